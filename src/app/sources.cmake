@@ -1,0 +1,9 @@
+list(APPEND XETCORE_SOURCES
+  ${XET_DIR}/messages.cpp ${XET_DIR}/messages.h
+  ${XET_DIR}/reporter.cpp ${XET_DIR}/reporter.h
+  ${XET_DIR}/operationlog.cpp ${XET_DIR}/operationlog.h
+  ${XET_DIR}/table.cpp ${XET_DIR}/table.h
+  ${XET_DIR}/prompter.h ${XET_DIR}/shell.h)
+list(APPEND XETGUI_SOURCES
+  ${XET_DIR}/qtprompter.cpp ${XET_DIR}/qtprompter.h
+  ${XET_DIR}/desktopshell.cpp ${XET_DIR}/desktopshell.h)

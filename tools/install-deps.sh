@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the demo need; only the missing ones.
+set -eu
+PKGS="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-webengine-dev-tools
+libqscintilla2-qt6-dev qtkeychain-qt6-dev libzip-dev libssl-dev libbenchmark-dev
+qt6-image-formats-plugins
+python3 python3-pyftpdlib python3-openssl curl xvfb xauth fonts-dejavu-core"
+missing=""
+for p in $PKGS; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+if ! $SUDO apt-get install -y --no-install-recommends $missing; then
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends $missing
+fi
