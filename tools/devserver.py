@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""Development server: FTP (pyftpdlib) and HTTP of the same folder on loopback.
+
+Prints one JSON ready line on stdout, then serves until stdin reaches EOF,
+so a test that dies takes its server with it.
+
+  /usr/bin/python3 tools/devserver.py [--root DIR] [--user U --password P]
+                                      [--tls] [--site DIR]
+"""
+import argparse
+import http.server
+import json
+import logging
+import os
+import random
+import secrets
+import shutil
+import socket
+import sys
+import tempfile
+import threading
+import urllib.parse
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+LOOPBACK = "127.0.0.1"
+BUFFER = 1024 * 1024
+
+
+def make_certificate(folder):
+    """Self-signed certificate for 127.0.0.1, new on every start."""
+    from OpenSSL import crypto
+
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.set_version(2)
+    cert.get_subject().CN = LOOPBACK
+    cert.get_subject().O = "Xetrovan dev server"
+    cert.set_issuer(cert.get_subject())
+    cert.set_serial_number(secrets.randbits(63))
+    cert.gmtime_adj_notBefore(-3600)
+    cert.gmtime_adj_notAfter(7 * 24 * 3600)
+    cert.set_pubkey(key)
+    cert.add_extensions([
+        crypto.X509Extension(b"basicConstraints", True, b"CA:TRUE"),
+        crypto.X509Extension(b"keyUsage", True, b"digitalSignature,keyEncipherment,keyCertSign"),
+        crypto.X509Extension(b"extendedKeyUsage", False, b"serverAuth"),
+        crypto.X509Extension(b"subjectAltName", False, b"IP:127.0.0.1,DNS:localhost"),
+    ])
+    cert.sign(key, "sha256")
+    cert_path = os.path.join(folder, "cert.pem")
+    key_path = os.path.join(folder, "key.pem")
+    with open(cert_path, "wb") as f:
+        f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    fd = os.open(key_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "wb") as f:
+        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
+    return cert_path, key_path
+
+
+def tls_context(cert_path, key_path):
+    from OpenSSL import SSL
+
+    ctx = SSL.Context(SSL.TLS_METHOD)
+    ctx.use_certificate_chain_file(cert_path)
+    ctx.use_privatekey_file(key_path)
+    ctx.set_options(SSL.OP_NO_SSLv2 | SSL.OP_NO_SSLv3 | SSL.OP_NO_COMPRESSION)
+    # Clients resume the control connection's session on data connections;
+    # without a session id context OpenSSL refuses those handshakes.
+    ctx.set_session_id(b"xet-devserver")
+    return ctx
+
+
+def free_port_range(size=400):
+    """A passive range whose first port is free now; busy ones are skipped later."""
+    for _ in range(50):
+        start = random.randint(20000, 60000 - size)
+        with socket.socket() as s:
+            try:
+                s.bind((LOOPBACK, start))
+            except OSError:
+                continue
+        return range(start, start + size)
+    return None  # let the kernel choose
+
+
+def make_http_handler(root, site):
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=root, **kwargs)
+
+        def end_headers(self):
+            self.send_header("Cache-Control", "no-store")
+            super().end_headers()
+
+        def log_message(self, fmt, *args):
+            pass
+
+        def translate_path(self, path):
+            if site is not None:
+                rel = urllib.parse.urlsplit(path).path
+                if rel == "/download" or rel.startswith("/download/"):
+                    # Serve the site's own download folder, not the FTP root.
+                    saved = self.directory
+                    self.directory = os.path.join(site, "download")
+                    try:
+                        return super().translate_path(path[len("/download"):] or "/")
+                    finally:
+                        self.directory = saved
+            return super().translate_path(path)
+
+        def do_GET(self):
+            if site is not None and self._update_answer():
+                return
+            super().do_GET()
+
+        def _update_answer(self):
+            parts = urllib.parse.urlsplit(self.path)
+            if parts.path != "/update.php":
+                return False
+            query = urllib.parse.parse_qs(parts.query)
+            body = None
+            if query.get("prog") == ["15"]:
+                try:
+                    with open(os.path.join(site, "update.txt"), "rb") as f:
+                        body = f.read()
+                except OSError:
+                    body = None
+            if body is None:
+                self.send_error(404)
+                return True
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return True
+
+    return Handler
+
+
+def watch_stdin(work):
+    try:
+        while sys.stdin.buffer.read(4096):
+            pass
+    except Exception:
+        pass
+    shutil.rmtree(work, ignore_errors=True)
+    os._exit(0)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root")
+    ap.add_argument("--user", default="xet")
+    ap.add_argument("--password")
+    ap.add_argument("--tls", action="store_true")
+    ap.add_argument("--site")
+    args = ap.parse_args()
+
+    logging.basicConfig(level=logging.DEBUG if os.environ.get("XET_DEVSERVER_LOG") else logging.ERROR,
+                        stream=sys.stderr)
+
+    work = tempfile.mkdtemp(prefix="xet-devserver-")
+    root = os.path.abspath(args.root) if args.root else os.path.join(work, "root")
+    os.makedirs(root, exist_ok=True)
+    password = args.password if args.password is not None else secrets.token_urlsafe(12)
+    site = os.path.abspath(args.site) if args.site else None
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, password, root, perm="elradfmwMT")
+
+    cert_path = ""
+    if args.tls:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+        cert_path, key_path = make_certificate(work)
+        handler = type("DevTLSHandler", (TLS_FTPHandler,), {})
+        handler.certfile = cert_path
+        handler.keyfile = key_path
+        handler.ssl_context = tls_context(cert_path, key_path)
+        # Plain logins are refused, so a test knows TLS was really used.
+        handler.tls_control_required = True
+        handler.tls_data_required = True
+        dtp = type("DevTLSDTP", (TLS_DTPHandler,), {})
+    else:
+        handler = type("DevHandler", (FTPHandler,), {})
+        dtp = type("DevDTP", (DTPHandler,), {})
+    dtp.ac_in_buffer_size = BUFFER
+    dtp.ac_out_buffer_size = BUFFER
+    handler.dtp_handler = dtp
+    handler.authorizer = authorizer
+    handler.passive_ports = free_port_range()
+    handler.permit_foreign_addresses = False  # active mode only back to the client's own address
+    handler.banner = "Xetrovan dev server ready."
+
+    ftp = FTPServer((LOOPBACK, 0), handler)
+    ftp_port = ftp.socket.getsockname()[1]
+
+    http_server = http.server.ThreadingHTTPServer((LOOPBACK, 0), make_http_handler(root, site))
+    http_server.daemon_threads = True
+    http_port = http_server.server_address[1]
+    threading.Thread(target=http_server.serve_forever, daemon=True).start()
+    threading.Thread(target=watch_stdin, args=(work,), daemon=True).start()
+
+    ready = {"ftp_port": ftp_port, "http_port": http_port, "root": root, "user": args.user,
+             "password": password, "tls": bool(args.tls), "cert": cert_path}
+    sys.stdout.write(json.dumps(ready) + "\n")
+    sys.stdout.flush()
+    try:
+        ftp.serve_forever(handle_exit=False)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
