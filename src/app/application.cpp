@@ -1,0 +1,94 @@
+#include "app/application.h"
+
+#include "app/desktopshell.h"
+#include "app/frmmain.h"
+#include "app/frmsplash.h"
+#include "app/frmstart.h"
+#include "app/placeholderwindows.h"
+#include "app/programdir.h"
+#include "app/qtprompter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace xet {
+
+Application::Application(Prompter *prompter, Shell *shell)
+{
+    if (!prompter) {
+        m_ownPrompter = std::make_unique<QtPrompter>();
+        prompter = m_ownPrompter.get();
+    }
+    if (!shell) {
+        m_ownShell = std::make_unique<DesktopShell>();
+        shell = m_ownShell.get();
+    }
+    m_prompter = prompter;
+    m_shell = shell;
+}
+
+Application::~Application()
+{
+    // the dialogs are children of the main window
+    m_windows.clear();
+    m_main.reset();
+    delete m_splash;
+}
+
+QDialog *Application::window(const QString &name) const
+{
+    for (QDialog *w : m_windows)
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+void Application::start(bool show)
+{
+    // 1. application title
+    QApplication::setApplicationName(QStringLiteral("XET"));
+    // 2. program directory
+    m_programDir = programDirectory();
+    // 3. a left-over update script goes; failures are ignored
+    deleteLeftoverUpdateScript(m_programDir);
+    // 4. language code
+    m_languageCode = languageCodeFor(systemLanguageName());
+    // 5. splash, painted at once
+    m_splash = new TfrmSplash;
+    m_splash->showNow();
+
+    // 6. every window once, in this order
+    m_main = std::make_unique<TfrmMain>(m_programDir, *m_prompter, *m_shell);
+    m_order << m_main->objectName();
+    m_main->setSplash(m_splash);
+    m_main->setLanguageCode(m_languageCode);
+    if (auto *qp = dynamic_cast<QtPrompter *>(m_prompter))
+        qp->setParent(m_main.get());
+    const struct
+    {
+        const char *name;
+        const char *title;
+    } windows[] = {{"frmInput", ""},       {"frmConflict", ""}, {"frmFTPConnect", ""},
+                   {"frmBrowsers", ""},    {"frmDownload", ""}, {"frmStart", nullptr},
+                   {"frmContact", "Névjegy"}};
+    for (const auto &w : windows) {
+        QDialog *dlg;
+        if (!w.title) {
+            m_start = new TfrmStart(m_main.get());
+            dlg = m_start;
+        } else {
+            dlg = new NamedDialog(QString::fromLatin1(w.name), QString::fromUtf8(w.title), m_main.get());
+        }
+        m_windows << dlg;
+        m_order << dlg->objectName();
+    }
+
+    // 8. the very first run greets the user
+    const bool firstRun = !QFileInfo::exists(m_programDir + QStringLiteral("config.ini"));
+    if (show)
+        m_main->show();
+    if (firstRun)
+        m_start->show();
+}
+
+} // namespace xet

@@ -1,0 +1,53 @@
+#pragma once
+// The start-up sequence: program directory, left-overs, language, splash,
+// every window once in its order, the last session, the first-run window.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+namespace xet {
+
+class Prompter;
+class Shell;
+class TfrmMain;
+class TfrmSplash;
+class TfrmStart;
+
+class Application : public QObject
+{
+    Q_OBJECT
+public:
+    // Prompter and shell default to the real ones; tests pass their own.
+    Application(Prompter *prompter = nullptr, Shell *shell = nullptr);
+    ~Application() override;
+
+    // Steps 1 to 8; the main window is shown at the end unless `show` is false.
+    void start(bool show = true);
+
+    TfrmMain *main() const { return m_main.get(); }
+    TfrmStart *startWindow() const { return m_start; }
+    QDialog *window(const QString &name) const;
+    // objectNames of the windows in the order they were created
+    QStringList creationOrder() const { return m_order; }
+    QString programDir() const { return m_programDir; }
+    QString languageCode() const { return m_languageCode; }
+
+private:
+    std::unique_ptr<Prompter> m_ownPrompter;
+    std::unique_ptr<Shell> m_ownShell;
+    Prompter *m_prompter;
+    Shell *m_shell;
+    QString m_programDir;
+    QString m_languageCode;
+    std::unique_ptr<TfrmMain> m_main;
+    QPointer<TfrmSplash> m_splash;
+    TfrmStart *m_start = nullptr;
+    QList<QDialog *> m_windows;
+    QStringList m_order;
+};
+
+} // namespace xet

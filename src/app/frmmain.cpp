@@ -1,0 +1,505 @@
+#include "app/frmmain.h"
+
+#include "app/mainactions.h"
+#include "app/shell.h"
+#include "app/siteconfig.h"
+#include "app/statusbar.h"
+#include "app/statuspanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusTipEvent>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
+
+namespace xet {
+
+namespace {
+
+void setHint(QWidget *w, const QString &hint)
+{
+    w->setProperty("hint", hint);
+    w->setToolTip(Messages::shortHint(hint));
+    w->setStatusTip(Messages::longHint(hint));
+}
+
+QToolBar *makeToolBar(const QString &name, QWidget *parent, Qt::Orientation o = Qt::Horizontal)
+{
+    auto *tb = new QToolBar(parent);
+    tb->setObjectName(name);
+    tb->setOrientation(o);
+    tb->setIconSize(QSize(16, 16));
+    tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tb->setMovable(false);
+    tb->setFloatable(false);
+    return tb;
+}
+
+QsciScintilla *makeCodeEditor(const QString &name, QWidget *parent)
+{
+    auto *ed = new QsciScintilla(parent);
+    ed->setObjectName(name);
+    ed->setUtf8(true);
+    ed->setEolMode(QsciScintilla::EolWindows);
+    return ed;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const QString &programDir, Prompter &prompter, Shell &shell, QWidget *parent)
+    : QMainWindow(parent), m_programDir(programDir), m_prompter(prompter), m_shell(shell),
+      m_reporter(prompter)
+{
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QAction *TfrmMain::action(const QString &name) const
+{
+    return m_actions->get(name);
+}
+
+void TfrmMain::FormCreate()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    m_actions = std::make_unique<MainActions>(this);
+    buildLayout();
+
+    // 1. captions: the open document's address later takes the place of "-"
+    setProperty("applicationTitle", QStringLiteral("XET - [ %1 ]").arg(QStringLiteral("-")));
+    setWindowTitle(QStringLiteral("Xetrovan - [ %1 ]").arg(QStringLiteral("-")));
+
+    // 6. initial texts
+    setHint(m_mftp, GM(2));
+    m_pg->setCurrentIndex(0);
+    if (auto *l = findChild<QLabel *>(QStringLiteral("lbl_infoTools")))
+        setHint(l, l->text());
+    for (const char *grid : {"sgbef", "sgaft"}) {
+        if (auto *g = findChild<QTableWidget *>(QString::fromLatin1(grid)))
+            g->setHorizontalHeaderLabels({GM(17), GM(18)});
+    }
+    if (auto *si = findChild<QsciScintilla *>(QStringLiteral("synInserted")))
+        setHint(si, GM(24));
+    if (auto *tt = findChild<QToolBar *>(QStringLiteral("toolTools")))
+        setHint(tt, GM(62));
+    for (const char *a : {"mi_editwysiwyg", "mi_editcode"}) {
+        QAction *act = action(QString::fromLatin1(a));
+        act->setToolTip(act->text());
+        act->setStatusTip(act->text());
+    }
+
+    // 7. version text
+    m_versionText = QStringLiteral(XET_VERSION_TEXT);
+
+    // 8. configuration with geometry; the settings layer replaces the defaults
+    applyDefaultGeometry();
+
+    // 9. only column 0 of the document list shows, as wide as the left panel
+    for (int c = 1; c <= 3; ++c)
+        m_files->setColumnHidden(c, true);
+    m_files->setColumnHidden(4, true);
+    m_files->setColumnWidth(0, m_pgBal->width());
+
+    // 10. the source toggle belongs to advanced mode
+    action(QStringLiteral("mi_viewcode"))->setVisible(false);
+
+    // 13, 14. help file, web site, update backup folder
+    setProperty("helpFile", m_programDir + QStringLiteral("Xetrovan.html"));
+    setProperty("updateBase", updateBaseAddress());
+    setProperty("downloadBase", downloadBaseAddress());
+    setProperty("updateBackupDir", m_programDir + QStringLiteral("backup/"));
+}
+
+void TfrmMain::buildLayout()
+{
+    setMinimumSize(200, 200);
+    setFont(QFont(QStringLiteral("Arial"), 8));
+
+    auto *central = new QWidget(this);
+    auto *v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(buildTopBar());
+
+    m_sp2 = new QSplitter(Qt::Horizontal, central);
+    m_sp2->setObjectName(QStringLiteral("sp2"));
+    m_sp2->setHandleWidth(5);
+    m_sp2->setChildrenCollapsible(false);
+    m_sp2->addWidget(buildLeftPanel());
+    m_sp2->addWidget(buildPages());
+    m_sp2->setStretchFactor(1, 1);
+    connect(m_sp2, &QSplitter::splitterMoved, this, [this] { sp2Moved(); });
+    v->addWidget(m_sp2, 1);
+    setCentralWidget(central);
+
+    m_status = new StatusBar(this);
+    setStatusBar(m_status);
+    qApp->installEventFilter(this);
+}
+
+QWidget *TfrmMain::buildTopBar()
+{
+    auto *pTools = new QWidget(this);
+    pTools->setObjectName(QStringLiteral("pTools"));
+    pTools->setFixedHeight(25);
+    auto *h = new QHBoxLayout(pTools);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+
+    QToolBar *tbMain = makeToolBar(QStringLiteral("tbMain"), pTools);
+    tbMain->addAction(action(QStringLiteral("mi_historynew")));
+    tbMain->addSeparator();
+    tbMain->addAction(action(QStringLiteral("mi_ftp")));
+    tbMain->addSeparator();
+    tbMain->addAction(action(QStringLiteral("mi_autosave")));
+    tbMain->addAction(action(QStringLiteral("mi_save")));
+    tbMain->addAction(action(QStringLiteral("mi_fileedit")));
+    tbMain->addSeparator();
+    tbMain->addAction(action(QStringLiteral("mi_history")));
+    tbMain->addSeparator();
+    tbMain->addAction(action(QStringLiteral("mi_options")));
+    for (const char *dropDown : {"mi_historynew", "mi_ftp"}) {
+        if (auto *b = qobject_cast<QToolButton *>(
+                tbMain->widgetForAction(action(QString::fromLatin1(dropDown)))))
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    h->addWidget(tbMain);
+
+    m_pload = new StatusPanel(pTools);
+    m_pload->setDetailViewer([this](const QString &detail) { ShowM(QStringLiteral("i"), detail); });
+    h->addWidget(m_pload, 1);
+    h->addStretch(0);
+
+    QToolBar *tbHelp = makeToolBar(QStringLiteral("tbHelp"), pTools);
+    tbHelp->addAction(action(QStringLiteral("mi_help")));
+    h->addWidget(tbHelp);
+    return pTools;
+}
+
+QWidget *TfrmMain::buildLeftPanel()
+{
+    m_pgBal = new QWidget(this);
+    m_pgBal->setObjectName(QStringLiteral("pgBal"));
+    m_pgBal->setMinimumWidth(1);
+    auto *v = new QVBoxLayout(m_pgBal);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    m_pftpsession = new QLabel(m_pgBal);
+    m_pftpsession->setObjectName(QStringLiteral("pftpsession"));
+    m_pftpsession->setFixedHeight(19);
+    m_pftpsession->setAlignment(Qt::AlignCenter);
+    m_pftpsession->setFrameShape(QFrame::Panel);
+    m_pftpsession->setFrameShadow(QFrame::Sunken);
+    v->addWidget(m_pftpsession);
+
+    QToolBar *tbFiles = makeToolBar(QStringLiteral("tbFiles"), m_pgBal);
+    tbFiles->addAction(action(QStringLiteral("mi_editwysiwyg")));
+    tbFiles->addAction(action(QStringLiteral("mi_editcode")));
+    tbFiles->addSeparator();
+    tbFiles->addAction(action(QStringLiteral("mi_historyadd")));
+    tbFiles->addAction(action(QStringLiteral("mi_historydel")));
+    v->addWidget(tbFiles);
+
+    m_sp3 = new QSplitter(Qt::Vertical, m_pgBal);
+    m_sp3->setObjectName(QStringLiteral("sp3"));
+    m_files = new QTableWidget(1, 5, m_sp3);
+    m_files->setObjectName(QStringLiteral("files"));
+    m_files->horizontalHeader()->hide();
+    m_files->verticalHeader()->hide();
+    m_files->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_files->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_files->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_files->setShowGrid(false);
+    m_files->verticalHeader()->setDefaultSectionSize(16);
+
+    m_mftp = new QPlainTextEdit(m_sp3);
+    m_mftp->setObjectName(QStringLiteral("mftp"));
+    m_mftp->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_mftp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_mftp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_mftp->setMinimumHeight(20);
+    m_sp3->addWidget(m_files);
+    m_sp3->addWidget(m_mftp);
+    m_sp3->setStretchFactor(0, 1);
+    m_sp3->setChildrenCollapsible(false);
+    m_mftp->hide();
+    v->addWidget(m_sp3, 1);
+
+    connect(&m_log, &OperationLog::appended, this, [this](const QString &line) {
+        m_logSync = true;
+        m_mftp->appendPlainText(line);
+        m_logSync = false;
+    });
+    connect(&m_log, &OperationLog::replaced, this, [this] {
+        m_logSync = true;
+        m_mftp->setPlainText(m_log.lines().join(u'\n'));
+        m_logSync = false;
+    });
+    connect(m_mftp, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_logSync) {
+            m_log.setTextFromUser(m_mftp->toPlainText());
+            mftpClick();
+        }
+    });
+    connect(m_mftp, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (!m_logSync)
+            mftpClick();
+    });
+    return m_pgBal;
+}
+
+QWidget *TfrmMain::buildPages()
+{
+    m_pg = new QStackedWidget(this);
+    m_pg->setObjectName(QStringLiteral("pg"));
+
+    // page 0: progress texts
+    auto *tb1 = new QWidget(m_pg);
+    tb1->setObjectName(QStringLiteral("tb1"));
+    auto *l1 = new QVBoxLayout(tb1);
+    auto *pinfo = new QLabel(tb1);
+    pinfo->setObjectName(QStringLiteral("pinfo"));
+    pinfo->setAlignment(Qt::AlignCenter);
+    pinfo->setWordWrap(true);
+    l1->addWidget(pinfo);
+    m_pg->addWidget(tb1);
+
+    // page 1: the visual view
+    auto *tb2 = new QWidget(m_pg);
+    tb2->setObjectName(QStringLiteral("tb2"));
+    auto *v2 = new QVBoxLayout(tb2);
+    v2->setContentsMargins(0, 0, 0, 0);
+    v2->setSpacing(0);
+    auto *info = new QLabel(tb2);
+    info->setObjectName(QStringLiteral("lbl_infoTools"));
+    info->hide();
+    v2->addWidget(info);
+    QToolBar *toolTools = makeToolBar(QStringLiteral("toolTools"), tb2);
+    v2->addWidget(toolTools);
+    auto *h2 = new QHBoxLayout;
+    h2->setSpacing(0);
+    QToolBar *tbEdit = makeToolBar(QStringLiteral("tbEdit"), tb2, Qt::Vertical);
+    for (const char *a : {"mi_edit1", "mi_edit2", "mi_edit3", "mi_edit4", "mi_edit5", "mi_edit6",
+                          "mi_edit7", "mi_edit8", "mi_edit9", "mi_edit10", "mi_edit11", "mi_edit12",
+                          "mi_editpage", "mi_viewcode"})
+        tbEdit->addAction(action(QString::fromLatin1(a)));
+    h2->addWidget(tbEdit);
+    auto *sp = new QSplitter(Qt::Vertical, tb2);
+    sp->setObjectName(QStringLiteral("sp"));
+    auto *wbHost = new QWidget(sp);
+    wbHost->setObjectName(QStringLiteral("wbHost"));
+    auto *wbLayout = new QVBoxLayout(wbHost);
+    wbLayout->setContentsMargins(0, 0, 0, 0);
+    auto *pghtml = new QStackedWidget(sp);
+    pghtml->setObjectName(QStringLiteral("pghtml"));
+    pghtml->addWidget(makeCodeEditor(QStringLiteral("SynCode"), pghtml));
+    for (const char *grid : {"sgaft", "sgbef"}) {
+        auto *g = new QTableWidget(1, 2, pghtml);
+        g->setObjectName(QString::fromLatin1(grid));
+        pghtml->addWidget(g);
+    }
+    pghtml->addWidget(makeCodeEditor(QStringLiteral("synInserted"), pghtml));
+    pghtml->hide();
+    sp->addWidget(wbHost);
+    sp->addWidget(pghtml);
+    sp->setStretchFactor(0, 1);
+    h2->addWidget(sp, 1);
+    v2->addLayout(h2, 1);
+    m_pg->addWidget(tb2);
+
+    // page 2: the code view
+    auto *tb3 = new QWidget(m_pg);
+    tb3->setObjectName(QStringLiteral("tb3"));
+    auto *h3 = new QHBoxLayout(tb3);
+    h3->setContentsMargins(0, 0, 0, 0);
+    h3->setSpacing(0);
+    QToolBar *tbSynEdit = makeToolBar(QStringLiteral("tbSynEdit"), tb3, Qt::Vertical);
+    for (const char *a : {"mi_edit5", "mi_edit6", "mi_edit7", "mi_edit8", "mi_edit9", "mi_edit10",
+                          "mi_edit15"})
+        tbSynEdit->addAction(action(QString::fromLatin1(a)));
+    h3->addWidget(tbSynEdit);
+    QsciScintilla *synedit = makeCodeEditor(QStringLiteral("synedit"), tb3);
+    synedit->setMarginType(0, QsciScintilla::NumberMargin);
+    synedit->setMarginWidth(0, QStringLiteral("00000"));
+    h3->addWidget(synedit, 1);
+    m_pg->addWidget(tb3);
+    return m_pg;
+}
+
+void TfrmMain::applyDefaultGeometry()
+{
+    applyGeometry(WindowGeometry{});
+}
+
+void TfrmMain::sp2Moved()
+{
+    m_files->setColumnWidth(0, m_pgBal->width());
+}
+
+bool TfrmMain::saveLogOption() const
+{
+    return property("saveLog").toBool();
+}
+
+bool TfrmMain::ShowM(const QString &kind, const QString &text, bool silent)
+{
+    return m_reporter.ShowM(kind, text, silent);
+}
+
+bool TfrmMain::Conf(const QString &text, bool noPrefix)
+{
+    return m_reporter.Conf(text, noPrefix);
+}
+
+void TfrmMain::ShowStatus2(const QString &text, const QString &detail)
+{
+    m_pload->ShowStatus2(text, detail);
+}
+
+void TfrmMain::PanelClick()
+{
+    m_pload->PanelClick();
+}
+
+void TfrmMain::OnHint(const QString &hint)
+{
+    const QString longPart = Messages::longHint(hint);
+    if (m_status->singleTextMode())
+        m_status->setSingleText(longPart);
+    else
+        m_status->setPanelText(1, longPart);
+}
+
+void TfrmMain::wbStatusTextChange(const QString &text)
+{
+    m_status->setSingleText(text);
+    // in single-text mode the current long hint replaces it at once
+    if (QWidget *w = QApplication::widgetAt(QCursor::pos()); w && !w->statusTip().isEmpty())
+        OnHint(w->statusTip());
+}
+
+void TfrmMain::Lg(const QString &text)
+{
+    m_log.Lg(text, saveLogOption());
+    m_mftp->setVisible(!m_log.isEmpty());
+}
+
+void TfrmMain::mftpClick()
+{
+    const QString line = m_mftp->textCursor().block().text();
+    m_mftp->setStatusTip(line);
+    m_mftp->setToolTip(line);
+    OnHint(line);
+}
+
+int TfrmMain::TaskBarHeight() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return 0;
+    const QRect full = s->geometry();
+    const QRect avail = s->availableGeometry();
+    return qMax(0, full.bottom() - avail.bottom());
+}
+
+void TfrmMain::FormShow()
+{
+    if (m_splash) {
+        m_splash->hide();
+        m_splash->deleteLater();
+        m_splash = nullptr;
+    }
+    if (property("checkAtStart").toBool() && startUpdateCheck)
+        startUpdateCheck();
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    if (m_ftpBusy) {
+        if (!Conf(Messages::GM(7, {CRLF}), true))
+            return false;
+        if (abortTransfer)
+            abortTransfer();
+    }
+    if (needToSave && !needToSave())
+        return false;
+    return true;
+}
+
+WindowGeometry TfrmMain::currentGeometry() const
+{
+    const QRect g = geometry();
+    return {g.left(), g.top(), g.width(), g.height(), m_pgBal->width(), m_mftp->height()};
+}
+
+void TfrmMain::applyGeometry(const WindowGeometry &g)
+{
+    // stored geometry is applied as it is, on a screen or not
+    setGeometry(g.left, g.top, g.width, g.height);
+    m_sp2->setSizes({qMax(1, g.leftWidth), qMax(1, g.width - g.leftWidth - m_sp2->handleWidth())});
+    m_pgBal->resize(qMax(1, g.leftWidth), m_pgBal->height());
+    m_sp3->setSizes({qMax(1, g.height - g.logHeight), qMax(20, g.logHeight)});
+    m_mftp->resize(m_mftp->width(), qMax(20, g.logHeight));
+    m_files->setColumnWidth(0, qMax(1, g.leftWidth));
+}
+
+void TfrmMain::FormClose()
+{
+    // geometry into the options, then options, log, sessions and documents
+    if (saveConfiguration)
+        saveConfiguration(currentGeometry());
+    if (deleteTemporaryFiles)
+        deleteTemporaryFiles();
+    if (closeConnections)
+        closeConnections();
+    emit closed();
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        OnHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+} // namespace xet

@@ -1,0 +1,275 @@
+// The main window and the start-up sequence, offscreen.
+#include "app/application.h"
+#include "app/frmmain.h"
+#include "app/frmstart.h"
+#include "app/statusbar.h"
+#include "app/statuspanel.h"
+#include "support/guitestenv.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompter.h"
+#include "support/tempprogramdir.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusTipEvent>
+
+using namespace xet;
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstRunCreatesEveryWindowInOrderAndGreets()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        QCOMPARE(app.creationOrder(),
+                 QStringList({"frmMain", "frmInput", "frmConflict", "frmFTPConnect", "frmBrowsers",
+                              "frmDownload", "frmStart", "frmContact"}));
+        TfrmMain *m = app.main();
+        QVERIFY(m->isVisible());
+        QCOMPARE(m->geometry(), QRect(200, 300, 650, 450));
+        QCOMPARE(m->findChild<QWidget *>("pgBal")->width(), 150);
+        QCOMPARE(m->windowTitle(), QStringLiteral("Xetrovan - [ - ]"));
+        QVERIFY(app.startWindow()->isVisible());
+        QCOMPARE(app.startWindow()->windowTitle(), QStringLiteral("Üdvözöllek a programban!"));
+        // above the main window, centred on it
+        QCOMPARE(app.startWindow()->pos(), QPoint(200 + 325 - 143, 300 - 224));
+        QVERIFY(p.records().isEmpty());
+    }
+
+    void laterRunShowsNoStartWindow()
+    {
+        test::TempProgramDir dir;
+        dir.write("config.ini", "[Program]\r\n");
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        QVERIFY(!app.startWindow()->isVisible());
+    }
+
+    void splashGoesWhenTheMainWindowShows()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start(false);
+        QWidget *splash = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmSplash" && w->isVisible())
+                splash = w;
+        QVERIFY(splash);
+        QPointer<QWidget> guard(splash);
+        app.main()->show();
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void startButtonsShowTheirMessage()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        TfrmStart *s = app.startWindow();
+        QVERIFY(s->text().startsWith(QStringLiteral("Élő Internet kapcsolat megléte ajánlott!\n\nAz egyes")));
+        auto *b2 = s->findChild<QPushButton *>("btn_start2");
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(b2, &enter);
+        QVERIFY(s->text().startsWith(QStringLiteral("A program dokumentációjának megismerése után")));
+        QVERIFY(s->text().contains(QStringLiteral("(vagyis beállítani aktívként).\nEzt követően")));
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::newRow("open") << "mi_historynew" << "Megnyitás" << "Ctrl+O";
+        QTest::newRow("files") << "mi_fileedit" << "Fájl kezelése" << "Shift+Ctrl+O";
+        QTest::newRow("ftp") << "mi_ftp" << "Ftp kezelő" << "Ctrl+N";
+        QTest::newRow("edit mode") << "mi_editpage" << "Szerkesztő mód ki/be" << "Ctrl+E";
+        QTest::newRow("source") << "mi_viewcode" << "Forrás ki/be" << "Ctrl+U";
+        QTest::newRow("redo") << "mi_edit9" << "Mégis" << "Shift+Ctrl+Z";
+        QTest::newRow("find") << "mi_edit10" << "Keresés" << "Ctrl+F";
+        QTest::newRow("modify") << "mi_modify" << "Módosítás" << "Ctrl+Return";
+        QTest::newRow("save") << "mi_save" << "Mentés (Feltöltés)" << "Ctrl+S";
+        QTest::newRow("picture") << "mi_insert1" << "Kép" << "F5";
+        QTest::newRow("previous") << "mi_searchprev" << "Előző" << "Ctrl+F3";
+        QTest::newRow("test view") << "mi_test" << "Tesztnézet" << "F9";
+        QTest::newRow("history") << "mi_history" << "Előző állapotok" << "Ctrl+H";
+        QTest::newRow("options") << "mi_options" << "Beállítások" << "";
+        QTest::newRow("help") << "mi_help" << "Súgó" << "F1";
+    }
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shortcut);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        QAction *a = m.action(name);
+        QVERIFY(a);
+        QCOMPARE(a->objectName(), name);
+        QCOMPARE(a->text(), caption);
+        QCOMPARE(a->shortcut(), QKeySequence(shortcut));
+    }
+
+    void openIsDisabledAndSourceToggleHiddenAtStart()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        QVERIFY(!m.action("mi_historynew")->isEnabled());
+        QVERIFY(!m.action("mi_viewcode")->isVisible());
+        QCOMPARE(m.action("mi_options")->statusTip(), QStringLiteral("Programbeállítások megnyitása"));
+        QCOMPARE(m.action("mi_options")->toolTip(), QStringLiteral("Beállítások"));
+    }
+
+    void statusAreaModes()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        StatusPanel *area = m.statusArea();
+        QVERIFY(!area->isVisible());
+
+        m.ShowStatus2("Feltöltés...", "");
+        QVERIFY(area->isVisible());
+        QCOMPARE(area->infoText(), QStringLiteral("Feltöltés... "));
+        QVERIFY(area->gauge()->isVisible());
+
+        m.ShowStatus2("Kész", " ");
+        QVERIFY(!area->gauge()->isVisible());
+        QVERIFY(!area->isAlert());
+        QTest::mouseClick(area, Qt::LeftButton);
+        QVERIFY(area->isVisible()); // no click action
+        QVERIFY(p.records().isEmpty());
+
+        m.ShowStatus2("A művelet nem sikerült!", "Ok: 550 nincs ilyen fájl");
+        QVERIFY(area->isAlert());
+        QCOMPARE(area->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QVERIFY(!area->isVisible());
+        QCOMPARE(p.records().size(), 1);
+        QCOMPARE(p.records()[0].kind, QStringLiteral("info"));
+        QCOMPARE(p.records()[0].text, QStringLiteral("Ok: 550 nincs ilyen fájl"));
+
+        // a later progress text loses the alert look and the click
+        m.ShowStatus2("Kapcsolódás", "");
+        QVERIFY(!area->isAlert());
+        QCOMPARE(area->cursor().shape(), Qt::ArrowCursor);
+        m.ShowStatus2("", "");
+        QVERIFY(!area->isVisible());
+    }
+
+    void hintsGoToTheStatusBar()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.OnHint("Beállítások|Programbeállítások megnyitása");
+        QCOMPARE(m.statusBarPanels()->panelText(1), QStringLiteral("Programbeállítások megnyitása"));
+        m.statusBarPanels()->setSingleTextMode(true);
+        m.OnHint("Egyrészes");
+        QCOMPARE(m.statusBarPanels()->singleText(), QStringLiteral("Egyrészes"));
+        QCOMPARE(m.statusBarPanels()->panelText(1), QStringLiteral("Programbeállítások megnyitása"));
+        // a control's status tip reaches the same display
+        QStatusTipEvent tip("Hosszú rész");
+        QApplication::sendEvent(&m, &tip);
+        QCOMPARE(m.statusBarPanels()->singleText(), QStringLiteral("Hosszú rész"));
+    }
+
+    void logPanelAppearsWithItsFirstLine()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        auto *mftp = m.findChild<QPlainTextEdit *>("mftp");
+        QVERIFY(!mftp->isVisible());
+        QCOMPARE(mftp->statusTip(), QStringLiteral("Program műveleti naplója"));
+        m.Lg("index.html feltöltése sikeres.");
+        QVERIFY(mftp->isVisible());
+        QCOMPARE(mftp->toPlainText(), QStringLiteral("index.html feltöltése sikeres."));
+        // the user's own edits count as changes of the log
+        mftp->appendPlainText("kézzel írt sor");
+        QCOMPARE(m.log().lines().last(), QStringLiteral("kézzel írt sor"));
+        QCOMPARE(m.statusBarPanels()->panelText(1), QStringLiteral("kézzel írt sor"));
+    }
+
+    void closeDuringTransferAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no keeps running") << false;
+        QTest::newRow("yes aborts and closes") << true;
+    }
+    void closeDuringTransferAsks()
+    {
+        QFETCH(bool, yes);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        bool aborted = false;
+        bool saved = false;
+        m.abortTransfer = [&] { aborted = true; };
+        m.saveConfiguration = [&](const WindowGeometry &) { saved = true; };
+        m.show();
+        m.setFtpBusy(true);
+        p.answerConfirm(yes);
+        QCOMPARE(m.close(), yes);
+        QCOMPARE(aborted, yes);
+        QCOMPARE(saved, yes);
+        QCOMPARE(m.isVisible(), !yes);
+        QCOMPARE(p.records().size(), 1);
+        QCOMPARE(p.records()[0].text,
+                 QStringLiteral("FTP művelet folyamatban van.\r\nMegszakítod a folyamatot és bezárod a programot?"));
+    }
+
+    void closeWithNothingPendingAsksNothing()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        WindowGeometry stored;
+        m.saveConfiguration = [&](const WindowGeometry &g) { stored = g; };
+        m.show();
+        m.setGeometry(210, 320, 700, 500);
+        QVERIFY(m.close());
+        QVERIFY(p.records().isEmpty());
+        QCOMPARE(stored.width, 700);
+        QCOMPARE(stored.height, 500);
+    }
+
+    void needToSaveCanRefuseClosing()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.needToSave = [] { return false; };
+        m.show();
+        QVERIFY(!m.close());
+        QVERIFY(m.isVisible());
+    }
+};
+
+XET_GUI_TEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
