@@ -1,0 +1,31 @@
+#!/bin/sh
+# Start-up time of the editor against a bare WebEngine window, interleaved
+# runs, medians; the last line is startup_vs_bare=R.
+# Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build}
+runs=${2:-7}
+probe="$build/bench/startup_probe"
+[ -x "$probe" ] || probe="$build/startup_probe"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+printf '[Program]\r\nCheckAtStart=0\r\n' > "$home/config.ini"
+export XETROVAN_HOME="$home"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking}"
+xs=""; bs=""
+"$probe" bare >/dev/null 2>&1 || true  # warm the file cache once
+"$probe" xet >/dev/null 2>&1 || true
+i=0
+while [ $i -lt "$runs" ]; do
+  b=$("$probe" bare 2>/dev/null | tail -n 1)
+  x=$("$probe" xet 2>/dev/null | tail -n 1)
+  echo "run $i: xet=${x}ms bare=${b}ms"
+  xs="$xs $x"; bs="$bs $b"
+  i=$((i + 1))
+done
+median() { printf '%s\n' $1 | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+mx=$(median "$xs"); mb=$(median "$bs")
+echo "median: xet=${mx}ms bare=${mb}ms"
+awk -v x="$mx" -v b="$mb" 'BEGIN { printf "startup_vs_bare=%.2f\n", x / b }'
