@@ -1,0 +1,3 @@
+list(APPEND XETCORE_SOURCES
+  ${XET_DIR}/documentlist.cpp ${XET_DIR}/documentlist.h
+  ${XET_DIR}/dropdownmenus.cpp ${XET_DIR}/dropdownmenus.h)
