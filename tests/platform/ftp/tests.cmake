@@ -1,1 +1,2 @@
 xet_core_test(tst_devserver ${XET_TEST_DIR}/tst_devserver.cpp)
+xet_core_test(tst_qtftpclient ${XET_TEST_DIR}/tst_qtftpclient.cpp)

@@ -1,0 +1,104 @@
+#pragma once
+// The FTP client the program talks to: blocking calls that keep the event
+// loop running while they wait (so buttons, timers and close requests are
+// handled meanwhile), progress signals, and one FtpError per failure.
+//
+// Progress signals map to the events the workflows use:
+//   workBegin(total) = OnWorkBegin, work(done) = OnWork, workEnd() = OnWorkEnd.
+// workBegin and workEnd always come in pairs, also when a transfer fails.
+#include "platform/ftp/ftplisting.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+
+namespace xet {
+
+enum TransferType { ftASCII, ftBinary };
+
+enum class FtpTlsMode {
+    None,     // plain FTP
+    Explicit, // AUTH TLS, PBSZ 0, PROT P; the server's certificate is verified
+};
+
+class FtpClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FtpClient(QObject *parent = nullptr) : QObject(parent) {}
+    ~FtpClient() override = default;
+
+    // Settings, written before connecting.
+    QString host() const { return m_host; }
+    void setHost(const QString &h) { m_host = h; }
+    int port() const { return m_port; }
+    void setPort(int p) { m_port = p; }
+    QString username() const { return m_username; }
+    void setUsername(const QString &u) { m_username = u; }
+    QString password() const { return m_password; }
+    void setPassword(const QString &p) { m_password = p; }
+    bool passive() const { return m_passive; }
+    void setPassive(bool on) { m_passive = on; }
+    int readTimeout() const { return m_readTimeout; } // ms; 0 or less: wait without limit
+    void setReadTimeout(int ms) { m_readTimeout = ms; }
+    TransferType transferType() const { return m_transferType; }
+    // While connected a change is sent to the server at once ("TYPE A"/"TYPE I").
+    virtual void setTransferType(TransferType t) { m_transferType = t; }
+    FtpTlsMode tlsMode() const { return m_tlsMode; }
+    void setTlsMode(FtpTlsMode m) { m_tlsMode = m; }
+    // Extra trusted roots for this client only (beside the system's), e.g. a
+    // server's own self-signed certificate the user chose to trust.
+    QList<QSslCertificate> caCertificates() const { return m_caCertificates; }
+    void setCaCertificates(const QList<QSslCertificate> &certs) { m_caCertificates = certs; }
+
+    // Connects and logs in, or throws.
+    virtual void connectToServer() = 0;
+    // False once the control connection is gone (e.g. after a 421).
+    virtual bool isConnected() const = 0;
+    // True while a call is waiting (another call then throws).
+    virtual bool isBusy() const = 0;
+    // "QUIT" when connected, then closed. Inside a running call it aborts that call.
+    virtual void quit() = 0;
+    // Closes at once; a pending connect or transfer ends with an FtpError.
+    virtual void disconnectFromServer() = 0;
+    // "ABOR": a running transfer ends with an FtpError; the client stays usable.
+    virtual void abort() = 0;
+
+    virtual void changeDir(const QString &path) = 0;
+    virtual QString currentDir() = 0;
+    // Raw lines of "LIST" (details) or "NLST"; a detailed list also rebuilds listing().
+    virtual QStringList list(const QString &specifier = QString(), bool details = true) = 0;
+    // Items of the last detailed list, in server order.
+    virtual QList<FtpListItem> listing() const = 0;
+    // An existing local file without `overwrite` is an error; a failed download
+    // leaves the local file as it was.
+    virtual void get(const QString &remoteName, const QString &localPath, bool overwrite) = 0;
+    virtual QByteArray get(const QString &remoteName) = 0;
+    virtual void put(const QString &localPath, const QString &remoteName) = 0;
+    virtual void putData(const QByteArray &data, const QString &remoteName) = 0;
+    virtual void makeDir(const QString &name) = 0;
+    virtual void removeDir(const QString &name) = 0;
+    virtual void deleteFile(const QString &name) = 0;
+    virtual void rename(const QString &oldName, const QString &newName) = 0;
+
+signals:
+    void workBegin(qint64 total); // 0 when the size is not known
+    void work(qint64 done);
+    void workEnd();
+
+protected:
+    QString m_host;
+    int m_port = 21;
+    QString m_username;
+    QString m_password;
+    bool m_passive = false;
+    int m_readTimeout = 30000;
+    TransferType m_transferType = ftBinary;
+    FtpTlsMode m_tlsMode = FtpTlsMode::None;
+    QList<QSslCertificate> m_caCertificates;
+};
+
+} // namespace xet

@@ -1,0 +1,25 @@
+#pragma once
+// The one error type of the FTP layer: a one-line text that is shown to the
+// user verbatim (the server's reply text or the network error).
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace xet {
+
+class FtpError : public std::exception
+{
+public:
+    explicit FtpError(QString text, int replyCode = 0);
+    const QString &text() const { return m_text; }
+    int replyCode() const { return m_code; } // 0 when no server reply caused it
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+    int m_code;
+};
+
+} // namespace xet

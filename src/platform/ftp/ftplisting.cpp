@@ -1,0 +1,323 @@
+#include "platform/ftp/ftplisting.h"
+
+#include <QStringView>
+
+namespace xet {
+
+namespace {
+
+struct Token
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+QList<Token> tokenize(QStringView s, int maxTokens)
+{
+    QList<Token> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && out.size() < maxTokens) {
+        while (i < n && (s[i] == u' ' || s[i] == u'\t'))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype b = i;
+        while (i < n && s[i] != u' ' && s[i] != u'\t')
+            ++i;
+        out.append({b, i});
+    }
+    return out;
+}
+
+bool allDigits(QStringView v)
+{
+    if (v.isEmpty())
+        return false;
+    for (QChar c : v)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+std::optional<qint64> toSize(QStringView v)
+{
+    if (!allDigits(v) || v.size() > 18)
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+int monthNumber(QStringView v)
+{
+    static const char *names[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (v.size() < 3)
+        return 0;
+    const QString low = v.left(3).toString().toLower();
+    for (int i = 0; i < 12; ++i)
+        if (low == QLatin1String(names[i]))
+            return i + 1;
+    return 0;
+}
+
+// "hh:mm" or "hh:mm:ss"
+bool parseClock(QStringView v, int *h, int *m, int *sec)
+{
+    const auto parts = v.split(u':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    for (const auto &p : parts)
+        if (!allDigits(p) || p.size() > 2)
+            return false;
+    *h = parts[0].toInt();
+    *m = parts[1].toInt();
+    *sec = parts.size() == 3 ? parts[2].toInt() : 0;
+    return *h < 24 && *m < 60 && *sec < 60;
+}
+
+QDateTime makeUtc(int y, int mo, int d, int h, int mi, int s)
+{
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return {};
+    return QDateTime(date, QTime(h, mi, s), Qt::UTC);
+}
+
+bool isPermissions(QStringView v)
+{
+    if (v.size() < 10)
+        return false;
+    if (!QStringView(u"-dlcbpsDn").contains(v[0]))
+        return false;
+    for (int i = 1; i < 10; ++i)
+        if (!QStringView(u"rwxsStTlL-").contains(v[i]))
+            return false;
+    // ACL or security-context markers after the nine bits
+    for (qsizetype i = 10; i < v.size(); ++i)
+        if (!QStringView(u"+.@").contains(v[i]))
+            return false;
+    return true;
+}
+
+// The name starts after the single blank that follows the date's last token.
+QString rest(const QString &line, qsizetype from)
+{
+    if (from < line.size() && (line[from] == u' ' || line[from] == u'\t'))
+        ++from;
+    return line.mid(from);
+}
+
+std::optional<FtpListItem> parseUnix(const QString &line, const QDateTime &now)
+{
+    const QList<Token> t = tokenize(line, 12);
+    if (t.size() < 6)
+        return std::nullopt;
+    auto tok = [&](qsizetype i) { return QStringView(line).mid(t[i].start, t[i].end - t[i].start); };
+    if (!isPermissions(tok(0)))
+        return std::nullopt;
+
+    // Find the date: "Mon DD (YYYY|hh:mm)", "DD Mon (YYYY|hh:mm)" or "YYYY-MM-DD hh:mm".
+    for (qsizetype i = 2; i + 1 < t.size(); ++i) {
+        int year = 0, month = 0, day = 0, h = 0, mi = 0, s = 0;
+        bool hasYear = false;
+        qsizetype last = -1;
+        const QStringView a = tok(i);
+        if (a.size() == 10 && a[4] == u'-' && a[7] == u'-' && allDigits(a.left(4)) && allDigits(a.mid(5, 2))
+            && allDigits(a.mid(8, 2))) {
+            if (!parseClock(tok(i + 1).left(8), &h, &mi, &s))
+                continue;
+            year = a.left(4).toInt();
+            month = a.mid(5, 2).toInt();
+            day = a.mid(8, 2).toInt();
+            hasYear = true;
+            last = i + 1;
+        } else if (i + 2 < t.size()) {
+            const QStringView b = tok(i + 1);
+            const QStringView c = tok(i + 2);
+            if (monthNumber(a) && a.size() <= 4 && allDigits(b) && b.size() <= 2) {
+                month = monthNumber(a);
+                day = b.toInt();
+            } else if (allDigits(a) && a.size() <= 2 && monthNumber(b) && b.size() <= 4) {
+                day = a.toInt();
+                month = monthNumber(b);
+            } else {
+                continue;
+            }
+            if (allDigits(c) && c.size() == 4) {
+                year = c.toInt();
+                hasYear = true;
+            } else if (!parseClock(c, &h, &mi, &s)) {
+                continue;
+            }
+            last = i + 2;
+        } else {
+            continue;
+        }
+
+        // The size is the token before the date; "major, minor" for devices.
+        const QStringView sizeTok = tok(i - 1);
+        qint64 size = 0;
+        if (auto v = toSize(sizeTok)) {
+            size = *v;
+            if (i - 2 >= 1 && tok(i - 2).endsWith(u','))
+                size = 0;
+        } else if (!(sizeTok.endsWith(u',') || (i - 2 >= 1 && tok(i - 2).endsWith(u',')))) {
+            continue;
+        }
+
+        if (!hasYear) {
+            // Shown with a time: within the last half year, so this year unless that is in the future.
+            year = now.date().year();
+            const QDateTime guess = makeUtc(year, month, day, h, mi, s);
+            if (!guess.isValid() || guess > now.addDays(2))
+                --year;
+        }
+        const QDateTime when = makeUtc(year, month, day, h, mi, s);
+        if (!when.isValid())
+            return std::nullopt;
+
+        FtpListItem item;
+        item.name = rest(line, t[last].end);
+        item.size = size;
+        item.modified = when;
+        const QChar type = line[t[0].start];
+        item.kind = type == u'd' ? FtpItemKind::Folder : type == u'l' ? FtpItemKind::Link : FtpItemKind::File;
+        if (item.kind == FtpItemKind::Link) {
+            const qsizetype arrow = item.name.indexOf(QLatin1String(" -> "));
+            if (arrow >= 0) {
+                item.linkTarget = item.name.mid(arrow + 4);
+                item.name.truncate(arrow);
+            }
+        }
+        if (item.name.isEmpty())
+            return std::nullopt;
+        return item;
+    }
+    return std::nullopt;
+}
+
+// "MM-DD-YY  hh:mmAM  <DIR>  name" or "... size name"; 4-digit years and 24-hour clocks too.
+std::optional<FtpListItem> parseDos(const QString &line)
+{
+    const QList<Token> t = tokenize(line, 3);
+    if (t.size() < 3)
+        return std::nullopt;
+    auto tok = [&](qsizetype i) { return QStringView(line).mid(t[i].start, t[i].end - t[i].start); };
+    const auto dparts = tok(0).split(u'-');
+    if (dparts.size() != 3 || !allDigits(dparts[0]) || !allDigits(dparts[1]) || !allDigits(dparts[2]))
+        return std::nullopt;
+    if (dparts[0].size() > 2 || dparts[1].size() > 2 || (dparts[2].size() != 2 && dparts[2].size() != 4))
+        return std::nullopt;
+    int month = dparts[0].toInt(), day = dparts[1].toInt(), year = dparts[2].toInt();
+    if (dparts[2].size() == 2)
+        year += year < 70 ? 2000 : 1900;
+
+    QStringView clock = tok(1);
+    bool pm = false, am = false;
+    if (clock.size() > 2 && (clock.endsWith(u"PM", Qt::CaseInsensitive) || clock.endsWith(u"AM", Qt::CaseInsensitive))) {
+        pm = clock.endsWith(u"PM", Qt::CaseInsensitive);
+        am = !pm;
+        clock.chop(2);
+    }
+    int h = 0, mi = 0, s = 0;
+    if (!parseClock(clock, &h, &mi, &s))
+        return std::nullopt;
+    if (am || pm) {
+        if (h < 1 || h > 12)
+            return std::nullopt;
+        h = (h % 12) + (pm ? 12 : 0);
+    }
+
+    FtpListItem item;
+    const QStringView third = tok(2);
+    if (third.compare(u"<DIR>", Qt::CaseInsensitive) == 0) {
+        item.kind = FtpItemKind::Folder;
+    } else if (auto v = toSize(third)) {
+        item.size = *v;
+    } else {
+        return std::nullopt;
+    }
+    qsizetype from = t[2].end;
+    while (from < line.size() && (line[from] == u' ' || line[from] == u'\t'))
+        ++from;
+    item.name = line.mid(from);
+    item.modified = makeUtc(year, month, day, h, mi, s);
+    if (item.name.isEmpty() || !item.modified.isValid())
+        return std::nullopt;
+    return item;
+}
+
+// "fact=value;fact=value; name"
+std::optional<FtpListItem> parseMlsd(const QString &line)
+{
+    const qsizetype sp = line.indexOf(QLatin1String("; "));
+    if (sp < 0 || !line.left(sp).contains(u'='))
+        return std::nullopt;
+    FtpListItem item;
+    item.name = line.mid(sp + 2);
+    bool typed = false;
+    for (QStringView fact : QStringView(line).left(sp).split(u';')) {
+        const qsizetype eq = fact.indexOf(u'=');
+        if (eq <= 0)
+            return std::nullopt;
+        const QString key = fact.left(eq).toString().toLower();
+        const QStringView val = fact.mid(eq + 1);
+        if (key == QLatin1String("type")) {
+            typed = true;
+            const QString v = val.toString().toLower();
+            if (v == QLatin1String("cdir") || v == QLatin1String("pdir"))
+                return std::nullopt;
+            if (v == QLatin1String("dir"))
+                item.kind = FtpItemKind::Folder;
+            else if (v.startsWith(QLatin1String("os.unix=slink")) || v.startsWith(QLatin1String("os.unix=symlink")))
+                item.kind = FtpItemKind::Link;
+            else
+                item.kind = FtpItemKind::File;
+        } else if (key == QLatin1String("size") || key == QLatin1String("sizd")) {
+            if (auto v = toSize(val))
+                item.size = *v;
+        } else if (key == QLatin1String("modify")) {
+            const QStringView d = val.left(14);
+            if (d.size() == 14 && allDigits(d))
+                item.modified = makeUtc(d.left(4).toInt(), d.mid(4, 2).toInt(), d.mid(6, 2).toInt(),
+                                        d.mid(8, 2).toInt(), d.mid(10, 2).toInt(), d.mid(12, 2).toInt());
+        }
+    }
+    if (!typed || item.name.isEmpty())
+        return std::nullopt;
+    return item;
+}
+
+} // namespace
+
+namespace FtpListing {
+
+std::optional<FtpListItem> parseLine(const QString &raw, const QDateTime &now)
+{
+    QString line = raw;
+    while (line.endsWith(u'\r') || line.endsWith(u'\n'))
+        line.chop(1);
+    if (line.trimmed().isEmpty())
+        return std::nullopt;
+    const QChar c = line[0];
+    if (c.isDigit()) {
+        if (auto item = parseDos(line))
+            return item;
+    }
+    if (auto item = parseUnix(line, now))
+        return item;
+    return parseMlsd(line);
+}
+
+QList<FtpListItem> parse(const QStringList &lines, const QDateTime &now)
+{
+    QList<FtpListItem> items;
+    items.reserve(lines.size());
+    for (const QString &l : lines)
+        if (auto item = parseLine(l, now))
+            items.append(std::move(*item));
+    return items;
+}
+
+} // namespace FtpListing
+} // namespace xet

@@ -1,0 +1,979 @@
+#include "platform/ftp/qtftpclient.h"
+
+#include "platform/ftp/ftperror.h"
+#include "platform/textcodec.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <memory>
+
+namespace xet {
+
+namespace {
+
+constexpr qint64 ChunkSize = 1024 * 1024;
+constexpr qint64 MaxPendingWrite = 4 * ChunkSize;
+constexpr int DefaultConnectTimeout = 30000;
+
+// Accepted data connections must be QSslSockets so that TLS can start on them.
+class DataListener : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        auto *s = new QSslSocket(this);
+        if (s->setSocketDescriptor(fd))
+            addPendingConnection(s);
+        else
+            delete s;
+    }
+};
+
+bool isPublicIpv4(const QHostAddress &a)
+{
+    bool ok = false;
+    const quint32 v = a.toIPv4Address(&ok);
+    if (!ok)
+        return false;
+    const quint32 b1 = v >> 24, b2 = (v >> 16) & 0xff;
+    if (b1 == 0 || b1 == 10 || b1 == 127 || b1 >= 224)
+        return false;
+    if (b1 == 169 && b2 == 254)
+        return false;
+    if (b1 == 172 && b2 >= 16 && b2 < 32)
+        return false;
+    if (b1 == 192 && b2 == 168)
+        return false;
+    if (b1 == 100 && b2 >= 64 && b2 < 128)
+        return false;
+    return true;
+}
+
+QString decodeName(const QByteArray &bytes)
+{
+    if (TextCodec::isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return TextCodec::decode1250(bytes);
+}
+
+// "(12345 bytes)" in a 150 reply announces the size of a download.
+qint64 announcedSize(const FtpReply &r)
+{
+    static const QRegularExpression re(QStringLiteral("\\((\\d+) bytes\\)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(r.text());
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+} // namespace
+
+struct QtFtpClient::Transfer
+{
+    bool upload = false;
+    // Download: receives every chunk; returns false when it could not store it.
+    std::function<bool(const char *, qint64)> sink;
+    // Upload source, read in chunks.
+    QIODevice *source = nullptr;
+    bool ascii = false;
+    bool lastWasCr = false;
+    qint64 total = 0;
+    qint64 done = 0;
+    qint64 expected = -1;
+    bool started = false;      // 1xx seen
+    bool encrypted = false;    // TLS up on the data connection (or not needed)
+    bool dataOpen = false;
+    bool dataClosed = false;
+    bool sourceDone = false;
+    bool closing = false;
+    bool haveFinal = false;
+    bool aborted = false;
+    FtpReply final;
+    QString localError;
+};
+
+class QtFtpClient::BusyGuard
+{
+public:
+    BusyGuard(QtFtpClient *c, bool needConnection = true) : m_c(c)
+    {
+        if (c->m_busy)
+            throw FtpError(tr("Another FTP operation is still running."));
+        if (needConnection && !c->isConnected())
+            throw FtpError(tr("Not connected."));
+        c->m_busy = true;
+        c->m_failure.clear();
+    }
+    ~BusyGuard() { m_c->m_busy = false; }
+
+private:
+    QtFtpClient *m_c;
+};
+
+QtFtpClient::QtFtpClient(QObject *parent) : FtpClient(parent), m_idle(new QTimer(this))
+{
+    m_idle->setSingleShot(true);
+    m_readBuffer.resize(ChunkSize);
+}
+
+QtFtpClient::~QtFtpClient()
+{
+    closeAll();
+}
+
+// ---------------------------------------------------------------- waiting
+
+int QtFtpClient::effectiveTimeout() const
+{
+    return m_readTimeout > 0 ? m_readTimeout : 0;
+}
+
+void QtFtpClient::waitUntil(const std::function<bool()> &done, int timeoutMs, const QString &timeoutText)
+{
+    if (done())
+        return;
+    if (!m_failure.isEmpty())
+        throw FtpError(m_failure);
+
+    QEventLoop loop;
+    bool timedOut = false;
+    m_idleMs = timeoutMs;
+    auto conn = connect(m_idle, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    if (timeoutMs > 0)
+        m_idle->start(timeoutMs);
+    QEventLoop *outer = m_loop;
+    m_loop = &loop;
+    while (!done() && m_failure.isEmpty() && !timedOut)
+        loop.exec();
+    m_loop = outer;
+    m_idle->stop();
+    disconnect(conn);
+
+    if (done())
+        return;
+    if (!m_failure.isEmpty())
+        throw FtpError(m_failure);
+    throw FtpError(timeoutText);
+}
+
+void QtFtpClient::wake(bool activity)
+{
+    if (activity && m_idleMs > 0 && m_idle->isActive())
+        m_idle->start(m_idleMs);
+    if (m_loop)
+        m_loop->quit();
+}
+
+void QtFtpClient::fail(const QString &text)
+{
+    if (m_failure.isEmpty())
+        m_failure = text.isEmpty() ? tr("Connection lost.") : text;
+    wake(false);
+}
+
+// ---------------------------------------------------------------- control connection
+
+bool QtFtpClient::isConnected() const
+{
+    return m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState && m_loggedIn;
+}
+
+void QtFtpClient::send(const QByteArray &line)
+{
+    if (!m_ctrl || m_ctrl->state() != QAbstractSocket::ConnectedState)
+        throw FtpError(m_failure.isEmpty() ? tr("Not connected.") : m_failure);
+    m_ctrl->write(line + "\r\n");
+}
+
+void QtFtpClient::onControlReadyRead()
+{
+    if (!m_ctrl)
+        return;
+    m_parser.feed(m_ctrl->readAll());
+    if (m_parser.failed()) {
+        fail(m_parser.error());
+        closeAll();
+        return;
+    }
+    wake(true);
+}
+
+void QtFtpClient::onControlClosed()
+{
+    if (m_ctrl && m_ctrl->bytesAvailable())
+        onControlReadyRead();
+    m_loggedIn = false;
+    fail(m_sslErrorText.isEmpty() ? tr("Connection closed by the server.") : m_sslErrorText);
+}
+
+FtpReply QtFtpClient::readReply()
+{
+    try {
+        waitUntil([this] { return m_parser.hasReply(); }, effectiveTimeout(), tr("Read timed out."));
+    } catch (const FtpError &) {
+        // A reply may still come later: the connection is out of step for good.
+        closeAll();
+        throw;
+    }
+    m_lastReply = m_parser.next();
+    if (m_lastReply.code == 421) {
+        // The server is closing the control connection.
+        m_loggedIn = false;
+        closeAll();
+    }
+    return m_lastReply;
+}
+
+FtpReply QtFtpClient::command(const QByteArray &line)
+{
+    send(line);
+    FtpReply r = readReply();
+    while (r.kind() == 1)
+        r = readReply();
+    return r;
+}
+
+void QtFtpClient::throwReply(const FtpReply &r)
+{
+    const QString text = r.text();
+    throw FtpError(text.isEmpty() ? QString::number(r.code) : text, r.code);
+}
+
+FtpReply QtFtpClient::expect(const QByteArray &line, int okKind)
+{
+    const FtpReply r = command(line);
+    if (r.kind() != okKind)
+        throwReply(r);
+    return r;
+}
+
+QByteArray QtFtpClient::withArgument(const char *verb, const QString &arg) const
+{
+    // A line break in a name would smuggle a second command to the server.
+    if (arg.contains(u'\r') || arg.contains(u'\n') || arg.contains(QChar(0)))
+        throw FtpError(tr("The name contains a line break or a NUL character."));
+    QByteArray line(verb);
+    if (!arg.isEmpty())
+        line += ' ' + arg.toUtf8();
+    return line;
+}
+
+void QtFtpClient::ensureType()
+{
+    if (m_typeOnServer == int(m_transferType))
+        return;
+    expect(m_transferType == ftASCII ? "TYPE A" : "TYPE I", 2);
+    m_typeOnServer = int(m_transferType);
+}
+
+void QtFtpClient::setTransferType(TransferType t)
+{
+    FtpClient::setTransferType(t);
+    if (!isConnected() || m_busy)
+        return; // sent before the next transfer
+    try {
+        BusyGuard guard(this);
+        ensureType();
+    } catch (const FtpError &) {
+        m_typeOnServer = -1; // retried before the next transfer, which then reports the error
+    }
+}
+
+void QtFtpClient::connectToServer()
+{
+    BusyGuard guard(this, false);
+    closeAll();
+    m_parser.reset();
+    m_failure.clear();
+    m_sslErrorText.clear();
+    m_features.clear();
+    m_typeOnServer = -1;
+    m_epsvRefused = false;
+    m_eprtRefused = false;
+
+    m_ctrl = new QSslSocket(this);
+    QSslSocket *ctrl = m_ctrl;
+    if (m_tlsMode != FtpTlsMode::None) {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        // Data connections resume this session; some servers insist on it.
+        conf.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+        if (!m_caCertificates.isEmpty()) {
+            QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
+            cas += m_caCertificates;
+            conf.setCaCertificates(cas);
+        }
+        ctrl->setSslConfiguration(conf);
+    }
+    connect(ctrl, &QSslSocket::readyRead, this, &QtFtpClient::onControlReadyRead);
+    connect(ctrl, &QSslSocket::connected, this, [this] { wake(true); });
+    connect(ctrl, &QSslSocket::encrypted, this, [this] { wake(true); });
+    connect(ctrl, &QSslSocket::disconnected, this, &QtFtpClient::onControlClosed);
+    connect(ctrl, &QSslSocket::errorOccurred, this, [this, ctrl](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            return; // disconnected() reports it
+        fail(m_sslErrorText.isEmpty() ? ctrl->errorString() : m_sslErrorText);
+    });
+    connect(ctrl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        if (!errors.isEmpty())
+            m_sslErrorText = tr("TLS: ") + errors.first().errorString();
+    });
+
+    try {
+        ctrl->connectToHost(m_host, quint16(m_port));
+        waitUntil([this] { return m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState; },
+                  m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout, tr("Connection timed out."));
+        FtpReply r = readReply();
+        while (r.kind() == 1)
+            r = readReply();
+        if (r.kind() != 2)
+            throwReply(r);
+        login();
+    } catch (...) {
+        closeAll();
+        throw;
+    }
+}
+
+void QtFtpClient::login()
+{
+    if (m_tlsMode == FtpTlsMode::Explicit) {
+        expect("AUTH TLS", 2);
+        m_ctrl->startClientEncryption();
+        waitUntil([this] { return m_ctrl && m_ctrl->isEncrypted(); }, effectiveTimeout(),
+                  tr("TLS handshake timed out."));
+    }
+    FtpReply r = command(withArgument("USER", m_username));
+    if (r.kind() == 3) {
+        // The password travels only on the wire; it never appears in an error text.
+        if (m_password.contains(u'\r') || m_password.contains(u'\n'))
+            throw FtpError(tr("The password contains a line break."));
+        r = command("PASS " + m_password.toUtf8());
+    }
+    if (r.kind() != 2)
+        throwReply(r);
+    if (m_tlsMode == FtpTlsMode::Explicit) {
+        expect("PBSZ 0", 2);
+        expect("PROT P", 2);
+    }
+    m_loggedIn = true;
+
+    const FtpReply feat = command("FEAT");
+    if (feat.kind() == 2) {
+        for (int i = 1; i + 1 < feat.lines.size(); ++i) {
+            const QString f = QString::fromLatin1(feat.lines[i]).trimmed().toUpper();
+            if (!f.isEmpty())
+                m_features << f;
+        }
+    }
+    if (m_features.contains(QStringLiteral("UTF8")))
+        command("OPTS UTF8 ON"); // refusal is harmless: names are sent as UTF-8 anyway
+    ensureType();
+}
+
+void QtFtpClient::closeData()
+{
+    if (m_data) {
+        QSslSocket *d = m_data;
+        m_data = nullptr;
+        d->disconnect(this);
+        d->abort();
+        d->deleteLater();
+    }
+    if (m_listener) {
+        QTcpServer *l = m_listener;
+        m_listener = nullptr;
+        l->disconnect(this);
+        l->close();
+        l->deleteLater();
+    }
+}
+
+void QtFtpClient::closeAll()
+{
+    closeData();
+    m_loggedIn = false;
+    if (m_ctrl) {
+        QSslSocket *c = m_ctrl;
+        m_ctrl = nullptr;
+        c->disconnect(this);
+        c->abort();
+        c->deleteLater();
+    }
+}
+
+void QtFtpClient::quit()
+{
+    if (m_busy) {
+        // Called from inside a running call (e.g. the disconnect command): end it.
+        if (m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState)
+            m_ctrl->write("QUIT\r\n");
+        if (m_ctrl)
+            m_ctrl->flush();
+        fail(tr("Connection closed."));
+        closeAll();
+        return;
+    }
+    if (isConnected()) {
+        try {
+            BusyGuard guard(this);
+            command("QUIT");
+        } catch (const FtpError &) {
+            // closing anyway
+        }
+    }
+    closeAll();
+}
+
+void QtFtpClient::disconnectFromServer()
+{
+    if (m_busy)
+        fail(tr("Connection closed."));
+    closeAll();
+}
+
+void QtFtpClient::abort()
+{
+    if (m_busy) {
+        if (!m_transfer || m_transfer->aborted)
+            return; // only a transfer can be aborted
+        m_transfer->aborted = true;
+        if (m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState)
+            m_ctrl->write("ABOR\r\n");
+        closeData();
+        wake(false);
+        return;
+    }
+    if (!isConnected())
+        return;
+    try {
+        BusyGuard guard(this);
+        command("ABOR");
+    } catch (const FtpError &) {
+        // nothing was running; a lost connection shows at the next call
+    }
+}
+
+// ---------------------------------------------------------------- simple commands
+
+void QtFtpClient::changeDir(const QString &path)
+{
+    BusyGuard guard(this);
+    expect(withArgument("CWD", path), 2);
+}
+
+QString QtFtpClient::currentDir()
+{
+    BusyGuard guard(this);
+    const FtpReply r = expect("PWD", 2);
+    const QByteArray line = r.lines.value(0);
+    const qsizetype open = line.indexOf('"');
+    if (open < 0)
+        return decodeName(line.trimmed().split(' ').value(0));
+    QByteArray path;
+    for (qsizetype i = open + 1; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+                path += '"';
+                ++i;
+                continue;
+            }
+            break;
+        }
+        path += line[i];
+    }
+    return decodeName(path);
+}
+
+void QtFtpClient::makeDir(const QString &name)
+{
+    BusyGuard guard(this);
+    expect(withArgument("MKD", name), 2);
+}
+
+void QtFtpClient::removeDir(const QString &name)
+{
+    BusyGuard guard(this);
+    expect(withArgument("RMD", name), 2);
+}
+
+void QtFtpClient::deleteFile(const QString &name)
+{
+    BusyGuard guard(this);
+    expect(withArgument("DELE", name), 2);
+}
+
+void QtFtpClient::rename(const QString &oldName, const QString &newName)
+{
+    BusyGuard guard(this);
+    const QByteArray to = withArgument("RNTO", newName);
+    expect(withArgument("RNFR", oldName), 3);
+    expect(to, 2);
+}
+
+// ---------------------------------------------------------------- data connections
+
+QHostAddress QtFtpClient::pasvAddress(const QHostAddress &offered) const
+{
+    // Only the server itself, or another public host when the server is public,
+    // may be the data peer: a reply naming 0.0.0.0 or a private address (NAT,
+    // or a server pointing us into the local network) means the control peer.
+    const QHostAddress peer = m_ctrl->peerAddress();
+    if (offered.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+        return peer;
+    if (isPublicIpv4(offered) && isPublicIpv4(peer))
+        return offered;
+    return peer;
+}
+
+void QtFtpClient::attachData(QSslSocket *s, Transfer &t)
+{
+    m_data = s;
+    t.dataOpen = true;
+    connect(s, &QSslSocket::readyRead, this, &QtFtpClient::onDataReadyRead);
+    connect(s, &QSslSocket::disconnected, this, &QtFtpClient::onDataClosed);
+    connect(s, &QSslSocket::encrypted, this, [this] {
+        if (m_transfer)
+            m_transfer->encrypted = true;
+        pumpUpload();
+        wake(true);
+    });
+    connect(s, &QSslSocket::bytesWritten, this, [this] {
+        pumpUpload();
+        wake(true);
+    });
+    // With TLS the plain socket drains after bytesWritten; keep feeding it then too.
+    connect(s, &QSslSocket::encryptedBytesWritten, this, [this] {
+        pumpUpload();
+        wake(true);
+    });
+    connect(s, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        if (!errors.isEmpty())
+            m_sslErrorText = tr("TLS: ") + errors.first().errorString();
+    });
+    connect(s, &QSslSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError) {
+            onDataClosed();
+            return;
+        }
+        fail(m_sslErrorText.isEmpty() ? tr("Data connection: ") + s->errorString() : m_sslErrorText);
+    });
+}
+
+void QtFtpClient::openDataConnection(Transfer &t)
+{
+    if (m_passive) {
+        QHostAddress addr;
+        int port = -1;
+        if (!m_epsvRefused) {
+            const FtpReply r = command("EPSV");
+            if (r.code == 229) {
+                // "(|||port|)": the address is the control peer's.
+                const QString text = r.text();
+                const qsizetype open = text.indexOf(u'(');
+                if (open >= 0 && open + 4 < text.size()) {
+                    const QChar d = text[open + 1];
+                    const qsizetype end = text.indexOf(d, open + 4);
+                    if (text[open + 2] == d && text[open + 3] == d && end > open + 4)
+                        port = text.mid(open + 4, end - open - 4).toInt();
+                }
+                addr = m_ctrl->peerAddress();
+            } else if (r.kind() == 5) {
+                m_epsvRefused = true;
+            } else {
+                throwReply(r);
+            }
+        }
+        if (port < 0) {
+            const FtpReply r = command("PASV");
+            if (r.code != 227)
+                throwReply(r);
+            static const QRegularExpression re(
+                QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
+            const auto m = re.match(r.text());
+            if (!m.hasMatch())
+                throw FtpError(tr("The server's passive mode reply is not understood."));
+            int n[6];
+            for (int i = 0; i < 6; ++i) {
+                n[i] = m.captured(i + 1).toInt();
+                if (n[i] > 255)
+                    throw FtpError(tr("The server's passive mode reply is not understood."));
+            }
+            addr = pasvAddress(QHostAddress(quint32((n[0] << 24) | (n[1] << 16) | (n[2] << 8) | n[3])));
+            port = n[4] * 256 + n[5];
+        }
+        if (port <= 0 || port > 65535)
+            throw FtpError(tr("The server's passive mode reply is not understood."));
+        auto *s = new QSslSocket(this);
+        attachData(s, t);
+        t.dataOpen = false;
+        connect(s, &QSslSocket::connected, this, [this] {
+            if (m_transfer)
+                m_transfer->dataOpen = true;
+            wake(true);
+        });
+        s->connectToHost(addr, quint16(port));
+        waitUntil([&t] { return t.dataOpen; }, m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout,
+                  tr("The data connection could not be opened in time."));
+        return;
+    }
+
+    // Active: listen on the control connection's own address.
+    auto *l = new DataListener(this);
+    const QHostAddress local = m_ctrl->localAddress();
+    if (!l->listen(local, 0)) {
+        const QString e = l->errorString();
+        delete l;
+        throw FtpError(tr("Data connection: ") + e);
+    }
+    m_listener = l;
+    connect(l, &QTcpServer::newConnection, this, [this, &t] {
+        while (m_listener && m_listener->hasPendingConnections()) {
+            auto *s = static_cast<QSslSocket *>(m_listener->nextPendingConnection());
+            // Only the server may connect back to us.
+            if (m_data || !m_ctrl
+                || !s->peerAddress().isEqual(m_ctrl->peerAddress(), QHostAddress::ConvertV4MappedToIPv4)) {
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
+            s->setParent(this);
+            attachData(s, t);
+            m_listener->close();
+            onDataReadyRead();
+            wake(true);
+        }
+    });
+    const quint16 port = l->serverPort();
+    bool sent = false;
+    if (!m_eprtRefused) {
+        const int family = local.protocol() == QAbstractSocket::IPv6Protocol ? 2 : 1;
+        QHostAddress shown = local;
+        bool v4 = false;
+        const quint32 v4addr = local.toIPv4Address(&v4);
+        if (v4)
+            shown = QHostAddress(v4addr);
+        const QByteArray cmd = "EPRT |" + QByteArray::number(v4 ? 1 : family) + '|' + shown.toString().toLatin1()
+                               + '|' + QByteArray::number(port) + '|';
+        const FtpReply r = command(cmd);
+        if (r.kind() == 2)
+            sent = true;
+        else if (r.kind() == 5)
+            m_eprtRefused = true;
+        else
+            throwReply(r);
+    }
+    if (!sent) {
+        bool v4 = false;
+        const quint32 a = local.toIPv4Address(&v4);
+        if (!v4)
+            throw FtpError(tr("The server refused active mode over IPv6."));
+        const QByteArray cmd = "PORT " + QByteArray::number(a >> 24) + ',' + QByteArray::number((a >> 16) & 0xff)
+                               + ',' + QByteArray::number((a >> 8) & 0xff) + ',' + QByteArray::number(a & 0xff)
+                               + ',' + QByteArray::number(port >> 8) + ',' + QByteArray::number(port & 0xff);
+        expect(cmd, 2);
+    }
+}
+
+void QtFtpClient::onDataReadyRead()
+{
+    Transfer *t = m_transfer;
+    if (!t || t->upload || !m_data)
+        return;
+    qint64 got = 0;
+    for (;;) {
+        const qint64 n = m_data->read(m_readBuffer.data(), m_readBuffer.size());
+        if (n <= 0)
+            break;
+        got += n;
+        if (!t->sink(m_readBuffer.constData(), n)) {
+            if (t->localError.isEmpty())
+                t->localError = tr("The local file could not be written.");
+            fail(t->localError);
+            return;
+        }
+        t->done += n;
+    }
+    if (got > 0) {
+        emit work(t->done);
+        wake(true);
+    }
+}
+
+void QtFtpClient::onDataClosed()
+{
+    Transfer *t = m_transfer;
+    if (!t)
+        return;
+    if (!t->upload)
+        onDataReadyRead();
+    t->dataClosed = true;
+    wake(true);
+}
+
+void QtFtpClient::pumpUpload()
+{
+    Transfer *t = m_transfer;
+    if (!t || !t->upload || !t->started || !t->encrypted || !m_data || t->sourceDone || t->aborted)
+        return;
+    bool progressed = false;
+    while (m_data->bytesToWrite() + m_data->encryptedBytesToWrite() < MaxPendingWrite) {
+        QByteArray chunk = t->source->read(ChunkSize);
+        if (chunk.isEmpty()) {
+            if (!t->source->atEnd()) {
+                // A read error must not end the upload as if the file were complete.
+                t->localError = tr("The local file could not be read: %1").arg(t->source->errorString());
+                fail(t->localError);
+                return;
+            }
+            t->sourceDone = true;
+            break;
+        }
+        t->done += chunk.size();
+        if (t->ascii) {
+            // LF -> CR LF; an existing CR LF stays as it is.
+            QByteArray out;
+            out.reserve(chunk.size() + chunk.size() / 16 + 2);
+            for (char c : std::as_const(chunk)) {
+                if (c == '\n' && !t->lastWasCr)
+                    out += '\r';
+                out += c;
+                t->lastWasCr = c == '\r';
+            }
+            chunk = out;
+        }
+        m_data->write(chunk);
+        progressed = true;
+    }
+    if (progressed)
+        emit work(t->done);
+}
+
+void QtFtpClient::syncAfterAbort()
+{
+    // Replies to the transfer and to ABOR may be one or two; a NOOP marks the end of them.
+    send("NOOP");
+    for (;;) {
+        const FtpReply r = readReply();
+        if (r.code == 200)
+            return;
+        if (r.code == 426 || r.code == 451)
+            m_transfer->final = r;
+    }
+}
+
+void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
+{
+    const bool tls = m_tlsMode == FtpTlsMode::Explicit;
+    t.encrypted = !tls;
+    ensureType();
+    m_sslErrorText.clear();
+
+    m_transfer = &t;
+    bool began = false;
+    auto finish = qScopeGuard([&] {
+        closeData();
+        m_transfer = nullptr;
+        if (began)
+            emit workEnd();
+    });
+
+    try {
+        openDataConnection(t);
+        send(cmd);
+        FtpReply r = readReply();
+        if (r.kind() != 1) {
+            if (r.kind() != 2)
+                throwReply(r);
+            // Finished without a preliminary reply (e.g. nothing to send).
+            t.haveFinal = true;
+            t.final = r;
+        } else {
+            t.started = true;
+            t.expected = t.upload ? -1 : announcedSize(r);
+        }
+        if (!t.upload && t.expected > 0)
+            t.total = t.expected;
+        emit workBegin(t.total);
+        began = true;
+
+        const int dataTimeout = m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout;
+        if (!t.haveFinal && !m_passive)
+            waitUntil([this, &t] { return (t.dataOpen && m_data) || t.aborted; }, dataTimeout,
+                      tr("The server did not open the data connection in time."));
+        if (tls && !t.haveFinal && m_data && !t.aborted) {
+            QSslConfiguration conf = m_ctrl->sslConfiguration();
+            m_data->setSslConfiguration(conf);
+            m_data->setPeerVerifyName(m_host);
+            m_data->startClientEncryption();
+        }
+        pumpUpload();
+
+        // Wait until the data side is complete and the final reply is in.
+        waitUntil(
+            [this, &t] {
+                if (t.aborted)
+                    return true;
+                if (!t.haveFinal && m_parser.hasReply()) {
+                    m_lastReply = m_parser.next();
+                    if (m_lastReply.code == 421)
+                        m_loggedIn = false;
+                    if (m_lastReply.kind() != 1) {
+                        t.final = m_lastReply;
+                        t.haveFinal = true;
+                    }
+                }
+                if (t.haveFinal && t.final.kind() != 2)
+                    return true; // failure reply: no need to wait for the data side
+                if (t.upload && t.sourceDone && !t.closing && m_data && t.encrypted
+                    && m_data->bytesToWrite() + m_data->encryptedBytesToWrite() == 0) {
+                    t.closing = true;
+                    m_data->disconnectFromHost(); // end of file for the server
+                }
+                const bool dataDone = t.upload ? (t.sourceDone && (t.dataClosed || !m_data || t.closing))
+                                               : (t.dataClosed || !m_data);
+                return t.haveFinal && dataDone;
+            },
+            effectiveTimeout(), tr("Read timed out."));
+
+        if (t.aborted) {
+            closeData();
+            syncAfterAbort();
+            const QString text = t.final.code ? t.final.text() : QString();
+            throw FtpError(text.isEmpty() ? tr("Transfer aborted.") : text, t.final.code);
+        }
+        if (t.final.kind() != 2)
+            throwReply(t.final);
+        if (!t.localError.isEmpty())
+            throw FtpError(t.localError);
+        if (!t.upload && t.expected >= 0 && t.done != t.expected)
+            throw FtpError(tr("The transfer ended early: %1 of %2 bytes arrived.").arg(t.done).arg(t.expected));
+    } catch (const FtpError &) {
+        if (!t.aborted && m_ctrl && isConnected() && !t.haveFinal && t.started) {
+            // The server still owes the transfer's reply: the connection is out of step.
+            closeAll();
+        }
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- transfers
+
+QStringList QtFtpClient::list(const QString &specifier, bool details)
+{
+    BusyGuard guard(this);
+    QByteArray raw;
+    Transfer t;
+    t.sink = [&raw](const char *p, qint64 n) {
+        raw.append(p, n);
+        return true;
+    };
+    const TransferType saved = m_transferType;
+    // Listings always travel as text.
+    m_transferType = ftASCII;
+    try {
+        runTransfer(withArgument(details ? "LIST" : "NLST", specifier), t);
+    } catch (...) {
+        m_transferType = saved;
+        throw;
+    }
+    m_transferType = saved;
+
+    QStringList lines;
+    for (QByteArray line : raw.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << decodeName(line);
+    }
+    if (details)
+        m_listing = FtpListing::parse(lines);
+    return lines;
+}
+
+void QtFtpClient::get(const QString &remoteName, const QString &localPath, bool overwrite)
+{
+    BusyGuard guard(this);
+    if (!overwrite && QFileInfo::exists(localPath))
+        throw FtpError(tr("The local file already exists: %1").arg(localPath));
+    // Written beside the target and renamed at the end: a failed download
+    // leaves the old file (or none) in place.
+    QSaveFile file(localPath);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FtpError(tr("The local file could not be created: %1").arg(file.errorString()));
+    Transfer t;
+    t.sink = [&file, &t](const char *p, qint64 n) {
+        if (file.write(p, n) == n)
+            return true;
+        t.localError = tr("The local file could not be written: %1").arg(file.errorString());
+        return false;
+    };
+    try {
+        runTransfer(withArgument("RETR", remoteName), t);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw FtpError(tr("The local file could not be written: %1").arg(file.errorString()));
+}
+
+QByteArray QtFtpClient::get(const QString &remoteName)
+{
+    BusyGuard guard(this);
+    QByteArray bytes;
+    Transfer t;
+    t.sink = [&bytes](const char *p, qint64 n) {
+        bytes.append(p, n);
+        return true;
+    };
+    runTransfer(withArgument("RETR", remoteName), t);
+    return bytes;
+}
+
+void QtFtpClient::put(const QString &localPath, const QString &remoteName)
+{
+    BusyGuard guard(this);
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FtpError(tr("The local file could not be read: %1").arg(file.errorString()));
+    Transfer t;
+    t.upload = true;
+    t.source = &file;
+    t.total = file.size();
+    t.ascii = m_transferType == ftASCII;
+    runTransfer(withArgument("STOR", remoteName), t);
+    if (file.error() != QFileDevice::NoError)
+        throw FtpError(tr("The local file could not be read: %1").arg(file.errorString()));
+}
+
+void QtFtpClient::putData(const QByteArray &data, const QString &remoteName)
+{
+    BusyGuard guard(this);
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    Transfer t;
+    t.upload = true;
+    t.source = &buffer;
+    t.total = data.size();
+    t.ascii = m_transferType == ftASCII;
+    runTransfer(withArgument("STOR", remoteName), t);
+}
+
+} // namespace xet

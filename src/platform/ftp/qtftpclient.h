@@ -1,0 +1,113 @@
+#pragma once
+// FtpClient on Qt Network: one control connection (QSslSocket, plain or with
+// explicit TLS) and one data connection per transfer, passive (EPSV, then
+// PASV) or active (EPRT, then PORT).
+#include "platform/ftp/ftpclient.h"
+#include "platform/ftp/ftpreply.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSslError>
+#include <QStringList>
+
+#include <functional>
+
+class QEventLoop;
+class QIODevice;
+class QSslSocket;
+class QTcpServer;
+class QTimer;
+
+namespace xet {
+
+class QtFtpClient : public FtpClient
+{
+    Q_OBJECT
+public:
+    explicit QtFtpClient(QObject *parent = nullptr);
+    ~QtFtpClient() override;
+
+    void setTransferType(TransferType t) override;
+
+    void connectToServer() override;
+    bool isConnected() const override;
+    bool isBusy() const override { return m_busy; }
+    void quit() override;
+    void disconnectFromServer() override;
+    void abort() override;
+
+    void changeDir(const QString &path) override;
+    QString currentDir() override;
+    QStringList list(const QString &specifier = QString(), bool details = true) override;
+    QList<FtpListItem> listing() const override { return m_listing; }
+    void get(const QString &remoteName, const QString &localPath, bool overwrite) override;
+    QByteArray get(const QString &remoteName) override;
+    void put(const QString &localPath, const QString &remoteName) override;
+    void putData(const QByteArray &data, const QString &remoteName) override;
+    void makeDir(const QString &name) override;
+    void removeDir(const QString &name) override;
+    void deleteFile(const QString &name) override;
+    void rename(const QString &oldName, const QString &newName) override;
+
+    // What the server offered in its FEAT answer (upper case keywords).
+    QStringList features() const { return m_features; }
+    // The last complete reply on the control connection.
+    FtpReply lastReply() const { return m_lastReply; }
+
+private:
+    struct Transfer;
+    class BusyGuard;
+
+    void waitUntil(const std::function<bool()> &done, int timeoutMs, const QString &timeoutText);
+    void wake(bool activity);
+    void fail(const QString &text);
+    int effectiveTimeout() const;
+
+    void send(const QByteArray &line);
+    FtpReply readReply();
+    FtpReply command(const QByteArray &line);
+    FtpReply expect(const QByteArray &line, int okKind);
+    [[noreturn]] void throwReply(const FtpReply &r);
+    QByteArray withArgument(const char *verb, const QString &arg) const;
+    void ensureType();
+
+    void login();
+    void closeAll();
+    void closeData();
+    void onControlReadyRead();
+    void onControlClosed();
+
+    void openDataConnection(Transfer &t);
+    void attachData(QSslSocket *s, Transfer &t);
+    void onDataReadyRead();
+    void onDataClosed();
+    void pumpUpload();
+    void runTransfer(const QByteArray &cmd, Transfer &t);
+    void syncAfterAbort();
+    QHostAddress pasvAddress(const QHostAddress &offered) const;
+
+    QSslSocket *m_ctrl = nullptr;
+    FtpReplyParser m_parser;
+    FtpReply m_lastReply;
+    QStringList m_features;
+    QList<FtpListItem> m_listing;
+    bool m_busy = false;
+    bool m_loggedIn = false;
+    bool m_epsvRefused = false;
+    bool m_eprtRefused = false;
+    int m_typeOnServer = -1;
+    QString m_failure;
+    QString m_sslErrorText;
+    QEventLoop *m_loop = nullptr;
+    QTimer *m_idle = nullptr;
+    int m_idleMs = 0;
+
+    // Data connection of the running transfer.
+    Transfer *m_transfer = nullptr;
+    QPointer<QSslSocket> m_data;
+    QPointer<QTcpServer> m_listener;
+    QByteArray m_readBuffer;
+};
+
+} // namespace xet
