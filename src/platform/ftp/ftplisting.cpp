@@ -99,6 +99,13 @@ bool isPermissions(QStringView v)
     return true;
 }
 
+// "8,1": major and minor device numbers written together
+bool isDeviceNumbers(QStringView v)
+{
+    const qsizetype comma = v.indexOf(u',');
+    return comma > 0 && allDigits(v.left(comma)) && allDigits(v.mid(comma + 1));
+}
+
 // The name starts after the single blank that follows the date's last token.
 QString rest(const QString &line, qsizetype from)
 {
@@ -161,7 +168,7 @@ std::optional<FtpListItem> parseUnix(const QString &line, const QDateTime &now)
             size = *v;
             if (i - 2 >= 1 && tok(i - 2).endsWith(u','))
                 size = 0;
-        } else if (!(sizeTok.endsWith(u',') || (i - 2 >= 1 && tok(i - 2).endsWith(u',')))) {
+        } else if (!(sizeTok.endsWith(u',') || (i - 2 >= 1 && tok(i - 2).endsWith(u',')) || isDeviceNumbers(sizeTok))) {
             continue;
         }
 
@@ -169,7 +176,10 @@ std::optional<FtpListItem> parseUnix(const QString &line, const QDateTime &now)
             // Shown with a time: within the last half year, so this year unless that is in the future.
             year = now.date().year();
             const QDateTime guess = makeUtc(year, month, day, h, mi, s);
-            if (!guess.isValid() || guess > now.addDays(2))
+            if (guess.isValid() && guess > now.addDays(2))
+                --year;
+            // Feb 29: the latest leap year before
+            for (int tries = 0; tries < 8 && !QDate(year, month, day).isValid() && month == 2 && day == 29; ++tries)
                 --year;
         }
         const QDateTime when = makeUtc(year, month, day, h, mi, s);
