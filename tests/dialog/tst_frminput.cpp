@@ -313,13 +313,14 @@ private slots:
         Fixture f;
         f.pointer = pointer;
         QRect frame;
+        QSize client;
         f.open(page, size.width(), size.height(), [&] {
             frame = f.dlg.frameGeometry();
+            client = f.dlg.size();
             f.dlg.btnwiz2Click();
         });
         QVERIFY(f.ran);
-        QCOMPARE(frame.size(), QSize(size.width(), size.height() + 15)
-                                   + (frame.size() - QSize(size.width(), size.height() + 15)));
+        QCOMPARE(client, QSize(size.width(), size.height() + 15));
         if (where == u"corner") {
             QCOMPARE(frame.x() + frame.width(), Screen.width());
             QCOMPARE(frame.y() + frame.height(), Screen.height() - TaskBar);
