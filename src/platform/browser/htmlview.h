@@ -1,0 +1,104 @@
+#pragma once
+// An embedded HTML view: a loaded page that can be switched into editing
+// mode, queried and changed. Queries are synchronous for the caller (they
+// wait in a local event loop, bounded); on a time-out or without a page they
+// answer an empty or failed result. Windows and tests use it through this
+// interface; the WebEngine implementation lives in the GUI library.
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace xet {
+
+class HtmlView : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Command { Undo, Redo, Cut, Copy, Paste };
+
+    struct Element
+    {
+        bool found = false;
+        QString tagName;   // upper case for HTML elements ("IMG")
+        QString outerHtml;
+    };
+
+    struct Selection
+    {
+        QString type;            // "None", "Text" or "Control" (one element selected)
+        QString htmlText;        // HTML of the selected part; empty for a caret
+        QString parentOuterHtml; // outer HTML of the element holding the selection
+    };
+
+    using QObject::QObject;
+    ~HtmlView() override = default;
+
+    // Loads `address` fresh from the server: no cache is read or written and
+    // no history entry stays behind.
+    virtual void navigate(const QString &address) = 0;
+    virtual void refresh() = 0;
+    virtual void stop() = 0;
+    virtual bool busy() const = 0;
+    // Address of the shown page; empty when none.
+    virtual QString locationAddress() const = 0;
+    virtual bool hasDocument() const = 0;
+
+    virtual void controlCommand(Command command) = 0;
+    // Keys go to the page.
+    virtual void focusPage() = 0;
+
+    // "On" or "Off" ("Off" also without a page).
+    virtual QString designMode() = 0;
+    virtual bool setDesignMode(bool on) = 0;
+    virtual bool queryCommandEnabled(const QString &command) = 0;
+    virtual bool execCommand(const QString &command, bool showUi = false,
+                             const QString &value = QString()) = 0;
+
+    // What a save of the document writes: doctype and root element, with the
+    // user's edits. Empty without a page.
+    virtual QString pageSource() = 0;
+    // The root element's text; empty without a page or a body.
+    virtual QString pageText() = 0;
+    // Addresses of the pictures and links, in document order.
+    virtual QStringList pictures() = 0;
+    virtual QStringList links() = 0;
+
+    // The element at a point of the view (widget coordinates). The element
+    // found is remembered: elementOuterHtml/setElementOuterHtml act on it
+    // until the next elementAt or a new page, whatever happens in between.
+    virtual Element elementAt(const QPoint &point) = 0;
+    virtual Element rememberedElement() = 0;
+    virtual bool setElementOuterHtml(const QString &html) = 0;
+    // For mouse moves: does not wait and does not touch the remembered
+    // element. `receiver` going away drops the answer.
+    virtual void lookupElementAt(const QPoint &point, QObject *receiver,
+                                 std::function<void(const Element &)> done) = 0;
+
+    virtual Selection selection() = 0;
+    // Replaces the selection (or inserts at the caret) with `html` as given.
+    virtual bool pasteHtml(const QString &html) = 0;
+
+    virtual QString bodyInnerHtml() = 0;
+    virtual bool setBodyInnerHtml(const QString &html) = 0;
+
+    // Shows the find bar over the page.
+    virtual void showFind() = 0;
+    // The document's character set as the page reports it ("windows-1250").
+    virtual QString characterSet() = 0;
+
+    // Empties the view's HTTP cache and visited links.
+    virtual void clearCache() = 0;
+
+signals:
+    void downloadBegin();
+    void progressChanged(int progress, int maximum);
+    void downloadComplete();
+    // After a page has loaded, with its success.
+    void documentComplete(const QString &address, bool ok);
+    void statusTextChanged(const QString &text);
+};
+
+} // namespace xet

@@ -1,0 +1,29 @@
+#pragma once
+// Scripts the HTML view runs in its own script world: the page's scripts
+// cannot see or disturb our variables, while the document is shared.
+#include <QString>
+
+namespace xet::detail::PageScripts {
+
+// A JavaScript string literal holding `text`, safe for any content.
+QString literal(const QString &text);
+
+QString pageSource();
+QString pageText();
+QString pictures();
+QString links();
+QString designMode();
+QString setDesignMode(bool on);
+QString queryCommandEnabled(const QString &command);
+QString execCommand(const QString &command, bool showUi, const QString &value);
+// `remember` keeps the element found for later reads and writes.
+QString elementAt(double x, double y, bool remember);
+QString rememberedElement();
+QString setElementOuterHtml(const QString &html);
+QString selection();
+QString pasteHtml(const QString &html);
+QString bodyInnerHtml();
+QString setBodyInnerHtml(const QString &html);
+QString characterSet();
+
+} // namespace xet::detail::PageScripts

@@ -1,0 +1,354 @@
+#include "platform/browser/webenginehtmlview.h"
+
+#include "platform/browser/htmlfindbar.h"
+#include "platform/browser/pagescripts.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <memory>
+
+namespace xet {
+
+namespace Scripts = detail::PageScripts;
+
+namespace detail {
+
+// A page being edited must not stop the program with its own dialogs: an
+// alert goes to the status text, a confirmation or prompt is declined, and
+// console chatter stays out of our output.
+class EditorPage : public QWebEnginePage
+{
+public:
+    EditorPage(QWebEngineProfile *profile, WebEngineHtmlView *owner)
+        : QWebEnginePage(profile, nullptr), m_owner(owner)
+    {
+    }
+
+protected:
+    void javaScriptAlert(const QUrl &, const QString &msg) override
+    {
+        emit m_owner->statusTextChanged(msg);
+    }
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
+    {
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    {
+    }
+
+private:
+    WebEngineHtmlView *m_owner;
+};
+
+} // namespace detail
+
+WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *profile)
+    : HtmlView(parentWidget), m_profile(profile)
+{
+    if (!m_profile) {
+        // No storage name: everything stays in memory, nothing on disk.
+        m_profile = new QWebEngineProfile();
+        m_ownProfile = true;
+        m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    }
+    m_page = new detail::EditorPage(m_profile, this);
+
+    m_container = new QWidget(parentWidget);
+    auto *layout = new QVBoxLayout(m_container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_view = new QWebEngineView(m_container);
+    m_view->setPage(m_page);
+    m_findBar = new HtmlFindBar(m_page, m_container);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_findBar);
+    m_findBar->hide();
+
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        m_busy = true;
+        emit downloadBegin();
+    });
+    connect(m_page, &QWebEnginePage::loadProgress, this,
+            [this](int progress) { emit progressChanged(progress, 100); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_busy = false;
+        // Pages are opened for editing one at a time: no way back.
+        m_page->history()->clear();
+        emit downloadComplete();
+        emit documentComplete(locationAddress(), ok);
+    });
+    connect(m_page, &QWebEnginePage::linkHovered, this,
+            [this](const QString &url) { emit statusTextChanged(url); });
+}
+
+WebEngineHtmlView::~WebEngineHtmlView()
+{
+    // The page must go before its profile, the view before its page.
+    delete m_container.data();
+    delete m_page.data();
+    if (m_ownProfile)
+        delete m_profile;
+}
+
+QWidget *WebEngineHtmlView::widget() const
+{
+    return m_container;
+}
+
+void WebEngineHtmlView::navigate(const QString &address)
+{
+    if (!m_page)
+        return;
+    QWebEngineHttpRequest request{QUrl(address)};
+    // Also tells anything between us and the server to fetch afresh.
+    request.setHeader("Cache-Control", "no-cache");
+    request.setHeader("Pragma", "no-cache");
+    m_busy = true;
+    m_page->load(request);
+}
+
+void WebEngineHtmlView::refresh()
+{
+    if (!m_page)
+        return;
+    m_busy = true;
+    m_page->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+}
+
+void WebEngineHtmlView::stop()
+{
+    if (!m_page)
+        return;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    m_busy = false;
+}
+
+QString WebEngineHtmlView::locationAddress() const
+{
+    if (!m_page)
+        return QString();
+    return m_page->url().toString();
+}
+
+bool WebEngineHtmlView::hasDocument() const
+{
+    return m_page && !m_page->url().isEmpty();
+}
+
+void WebEngineHtmlView::controlCommand(Command command)
+{
+    if (!m_page)
+        return;
+    QWebEnginePage::WebAction action = QWebEnginePage::Undo;
+    switch (command) {
+    case Command::Undo: action = QWebEnginePage::Undo; break;
+    case Command::Redo: action = QWebEnginePage::Redo; break;
+    case Command::Cut: action = QWebEnginePage::Cut; break;
+    case Command::Copy: action = QWebEnginePage::Copy; break;
+    case Command::Paste: action = QWebEnginePage::Paste; break;
+    }
+    m_page->triggerAction(action);
+}
+
+void WebEngineHtmlView::focusPage()
+{
+    if (m_view)
+        m_view->setFocus(Qt::OtherFocusReason);
+}
+
+QString WebEngineHtmlView::designMode()
+{
+    const QString mode = queryString(Scripts::designMode());
+    return mode == QLatin1String("On") ? mode : QStringLiteral("Off");
+}
+
+bool WebEngineHtmlView::setDesignMode(bool on)
+{
+    return queryBool(Scripts::setDesignMode(on));
+}
+
+bool WebEngineHtmlView::queryCommandEnabled(const QString &command)
+{
+    return queryBool(Scripts::queryCommandEnabled(command));
+}
+
+bool WebEngineHtmlView::execCommand(const QString &command, bool showUi, const QString &value)
+{
+    return queryBool(Scripts::execCommand(command, showUi, value));
+}
+
+QString WebEngineHtmlView::pageSource()
+{
+    return queryString(Scripts::pageSource());
+}
+
+QString WebEngineHtmlView::pageText()
+{
+    return queryString(Scripts::pageText());
+}
+
+QStringList WebEngineHtmlView::pictures()
+{
+    return query(Scripts::pictures()).toStringList();
+}
+
+QStringList WebEngineHtmlView::links()
+{
+    return query(Scripts::links()).toStringList();
+}
+
+HtmlView::Element WebEngineHtmlView::toElement(const QVariant &value)
+{
+    const QVariantList list = value.toList();
+    Element e;
+    if (list.size() == 3 && list.at(0).toBool()) {
+        e.found = true;
+        e.tagName = list.at(1).toString();
+        e.outerHtml = list.at(2).toString();
+    }
+    return e;
+}
+
+QPointF WebEngineHtmlView::toPagePoint(const QPoint &point) const
+{
+    const qreal zoom = m_page && m_page->zoomFactor() > 0 ? m_page->zoomFactor() : 1.0;
+    return QPointF(point.x() / zoom, point.y() / zoom);
+}
+
+HtmlView::Element WebEngineHtmlView::elementAt(const QPoint &point)
+{
+    const QPointF p = toPagePoint(point);
+    return toElement(query(Scripts::elementAt(p.x(), p.y(), true)));
+}
+
+HtmlView::Element WebEngineHtmlView::rememberedElement()
+{
+    return toElement(query(Scripts::rememberedElement()));
+}
+
+bool WebEngineHtmlView::setElementOuterHtml(const QString &html)
+{
+    return queryBool(Scripts::setElementOuterHtml(html));
+}
+
+void WebEngineHtmlView::lookupElementAt(const QPoint &point, QObject *receiver,
+                                        std::function<void(const Element &)> done)
+{
+    if (!hasDocument() || !done)
+        return;
+    const QPointF p = toPagePoint(point);
+    QPointer<QObject> guard(receiver);
+    m_page->runJavaScript(Scripts::elementAt(p.x(), p.y(), false), QWebEngineScript::ApplicationWorld,
+                          [guard, done = std::move(done)](const QVariant &value) {
+                              if (guard)
+                                  done(toElement(value));
+                          });
+}
+
+HtmlView::Selection WebEngineHtmlView::selection()
+{
+    const QVariantList list = query(Scripts::selection()).toList();
+    Selection s;
+    s.type = QStringLiteral("None");
+    if (list.size() == 3) {
+        s.type = list.at(0).toString();
+        s.htmlText = list.at(1).toString();
+        s.parentOuterHtml = list.at(2).toString();
+    }
+    return s;
+}
+
+bool WebEngineHtmlView::pasteHtml(const QString &html)
+{
+    return queryBool(Scripts::pasteHtml(html));
+}
+
+QString WebEngineHtmlView::bodyInnerHtml()
+{
+    return queryString(Scripts::bodyInnerHtml());
+}
+
+bool WebEngineHtmlView::setBodyInnerHtml(const QString &html)
+{
+    return queryBool(Scripts::setBodyInnerHtml(html));
+}
+
+void WebEngineHtmlView::showFind()
+{
+    if (m_findBar)
+        m_findBar->showAndFocus();
+}
+
+QString WebEngineHtmlView::characterSet()
+{
+    return queryString(Scripts::characterSet());
+}
+
+void WebEngineHtmlView::clearCache()
+{
+    if (m_profile) {
+        m_profile->clearHttpCache();
+        m_profile->clearAllVisitedLinks();
+    }
+    if (m_page)
+        m_page->history()->clear();
+}
+
+QVariant WebEngineHtmlView::query(const QString &script)
+{
+    if (!hasDocument())
+        return QVariant();
+    struct State
+    {
+        bool done = false;
+        QVariant value;
+        QEventLoop *loop = nullptr;
+    };
+    // Shared with the callback, which may still arrive after a time-out.
+    auto state = std::make_shared<State>();
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [state](const QVariant &v) {
+        state->done = true;
+        state->value = v;
+        if (state->loop)
+            state->loop->quit();
+    });
+    if (!state->done) {
+        QEventLoop loop;
+        state->loop = &loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto gone = connect(m_page.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        timer.start(m_timeoutMs);
+        loop.exec();
+        state->loop = nullptr;
+        disconnect(gone);
+    }
+    return state->done ? state->value : QVariant();
+}
+
+QString WebEngineHtmlView::queryString(const QString &script)
+{
+    return query(script).toString();
+}
+
+bool WebEngineHtmlView::queryBool(const QString &script)
+{
+    const QVariant v = query(script);
+    return v.typeId() == QMetaType::Bool && v.toBool();
+}
+
+} // namespace xet

@@ -1,0 +1,98 @@
+#pragma once
+// The HTML view on Qt WebEngine. It owns a widget (the page with our find
+// bar under it) and, unless given one, a private in-memory profile that
+// keeps no HTTP cache, so every navigation fetches from the server.
+#include "platform/browser/htmlview.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWidget>
+
+class QWidget;
+class QWebEngineView;
+
+class QWebEngineProfile;
+
+namespace xet {
+
+class HtmlFindBar;
+
+class WebEngineHtmlView : public HtmlView
+{
+    Q_OBJECT
+public:
+    // With `profile` null the view makes its own; a given profile must
+    // outlive the view.
+    explicit WebEngineHtmlView(QWidget *parentWidget = nullptr, QWebEngineProfile *profile = nullptr);
+    ~WebEngineHtmlView() override;
+
+    QWidget *widget() const;
+    QWebEngineView *view() const { return m_view; }
+    QWebEnginePage *page() const { return m_page; }
+    QWebEngineProfile *profile() const { return m_profile; }
+    HtmlFindBar *findBar() const { return m_findBar; }
+
+    // Longest wait of a synchronous query, in milliseconds.
+    void setQueryTimeout(int ms) { m_timeoutMs = ms; }
+    int queryTimeout() const { return m_timeoutMs; }
+
+    void navigate(const QString &address) override;
+    void refresh() override;
+    void stop() override;
+    bool busy() const override { return m_busy; }
+    QString locationAddress() const override;
+    bool hasDocument() const override;
+
+    void controlCommand(Command command) override;
+    void focusPage() override;
+
+    QString designMode() override;
+    bool setDesignMode(bool on) override;
+    bool queryCommandEnabled(const QString &command) override;
+    bool execCommand(const QString &command, bool showUi = false,
+                     const QString &value = QString()) override;
+
+    QString pageSource() override;
+    QString pageText() override;
+    QStringList pictures() override;
+    QStringList links() override;
+
+    Element elementAt(const QPoint &point) override;
+    Element rememberedElement() override;
+    bool setElementOuterHtml(const QString &html) override;
+    void lookupElementAt(const QPoint &point, QObject *receiver,
+                         std::function<void(const Element &)> done) override;
+
+    Selection selection() override;
+    bool pasteHtml(const QString &html) override;
+
+    QString bodyInnerHtml() override;
+    bool setBodyInnerHtml(const QString &html) override;
+
+    void showFind() override;
+    QString characterSet() override;
+
+    void clearCache() override;
+
+private:
+    // Runs `script` and waits for its answer in a local event loop (window
+    // events keep flowing); an invalid QVariant after a time-out, without a
+    // page, or when the script failed.
+    QVariant query(const QString &script);
+    QString queryString(const QString &script);
+    bool queryBool(const QString &script);
+    static Element toElement(const QVariant &value);
+    QPointF toPagePoint(const QPoint &point) const;
+
+    QPointer<QWidget> m_container;
+    QWebEngineView *m_view = nullptr;
+    QPointer<QWebEnginePage> m_page;
+    QWebEngineProfile *m_profile = nullptr;
+    bool m_ownProfile = false;
+    HtmlFindBar *m_findBar = nullptr;
+    bool m_busy = false;
+    int m_timeoutMs = 10000;
+};
+
+} // namespace xet
