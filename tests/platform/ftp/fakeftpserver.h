@@ -1,0 +1,249 @@
+#pragma once
+// A scripted FTP server on 127.0.0.1 for faults a real server will not
+// produce on demand. It runs in the test's own thread: the client's waiting
+// loop serves its sockets too.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+
+namespace xet::test {
+
+class FakeFtpServer
+{
+public:
+    enum class Greeting { Normal, Silent, CloseAtOnce, Garbage };
+    enum class Retr { Normal, DropAllMidway, Fail426Midway, ShortButComplete, NeverConnect };
+    enum class Pasv { Loopback, Unspecified, Private, RefusedPort };
+
+    Greeting greeting = Greeting::Normal;
+    Retr retr = Retr::Normal;
+    Pasv pasv = Pasv::Loopback;
+    bool userLogsIn = false; // USER answered with 230
+    bool epsv = false;       // else 502, so the client falls back to PASV
+    QByteArray pwdReply = "257 \"/\" is the current directory";
+    QMap<QByteArray, QByteArray> replies; // verb -> whole reply line(s), overriding the defaults
+    QByteArray payload = "0123456789abcdefghij";
+
+    QList<QByteArray> commands; // every line received
+    QByteArray stored;          // bytes of the last STOR
+    std::function<void()> onConnection;
+
+    FakeFtpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+        m_dataServer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_dataServer, &QTcpServer::newConnection, &m_dataServer, [this] {
+            while (m_dataServer.hasPendingConnections())
+                setData(m_dataServer.nextPendingConnection());
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    bool received(const QByteArray &prefix) const
+    {
+        for (const QByteArray &c : commands)
+            if (c.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    // The server ends the session on its own, as after an idle time-out.
+    void hangUp()
+    {
+        if (!m_ctrl)
+            return;
+        reply(m_ctrl, "421 Timeout.");
+        m_ctrl->disconnectFromHost();
+    }
+
+private:
+    void accept()
+    {
+        QTcpSocket *s = m_server.nextPendingConnection();
+        m_ctrl = s;
+        if (onConnection)
+            onConnection();
+        switch (greeting) {
+        case Greeting::Silent:
+            break;
+        case Greeting::CloseAtOnce:
+            s->disconnectFromHost();
+            return;
+        case Greeting::Garbage:
+            s->write("HELLO THERE\r\n");
+            break;
+        case Greeting::Normal:
+            s->write("220-Fake server\r\n220 ready\r\n");
+            break;
+        }
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+            while (s->canReadLine()) {
+                QByteArray line = s->readLine();
+                line.chop(line.endsWith("\r\n") ? 2 : 1);
+                commands << line;
+                handle(s, line);
+            }
+        });
+    }
+
+    void reply(QTcpSocket *s, const QByteArray &text) { s->write(text + "\r\n"); }
+
+    void handle(QTcpSocket *s, const QByteArray &line)
+    {
+        if (greeting == Greeting::Silent)
+            return;
+        const QByteArray verb = line.split(' ').first().toUpper();
+        if (replies.contains(verb)) {
+            reply(s, replies.value(verb));
+            if (replies.value(verb).startsWith("421"))
+                s->disconnectFromHost();
+            return;
+        }
+        if (verb == "USER")
+            reply(s, userLogsIn ? "230 No password needed" : "331 Password please");
+        else if (verb == "PASS")
+            reply(s, "230 Logged in");
+        else if (verb == "FEAT")
+            reply(s, "211-Features:\r\n UTF8\r\n SIZE\r\n211 End");
+        else if (verb == "PWD")
+            reply(s, pwdReply);
+        else if (verb == "EPSV" && epsv)
+            reply(s, "229 Entering Extended Passive Mode (|||" + QByteArray::number(m_dataServer.serverPort()) + "|)");
+        else if (verb == "EPSV")
+            reply(s, "502 Not implemented");
+        else if (verb == "PASV")
+            reply(s, pasvReply());
+        else if (verb == "PORT" || verb == "EPRT") {
+            m_activePort = activePort(line);
+            reply(s, "200 OK");
+        } else if (verb == "RETR" || verb == "LIST" || verb == "NLST" || verb == "STOR") {
+            startTransfer(s, verb);
+        } else if (verb == "QUIT") {
+            reply(s, "221 Bye");
+            s->disconnectFromHost();
+        } else if (verb == "ABOR") {
+            reply(s, "226 Nothing to abort");
+        } else {
+            reply(s, "200 OK");
+        }
+    }
+
+    QByteArray pasvReply()
+    {
+        quint16 p = m_dataServer.serverPort();
+        QByteArray host = "127,0,0,1";
+        if (pasv == Pasv::Unspecified)
+            host = "0,0,0,0";
+        else if (pasv == Pasv::Private)
+            host = "10,1,2,3";
+        else if (pasv == Pasv::RefusedPort) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            p = probe.serverPort(); // closed again when probe goes
+        }
+        return "227 Entering Passive Mode (" + host + ',' + QByteArray::number(p >> 8) + ','
+               + QByteArray::number(p & 0xff) + ")";
+    }
+
+    static quint16 activePort(const QByteArray &line)
+    {
+        if (line.startsWith("EPRT")) {
+            const QList<QByteArray> f = line.mid(5).split('|');
+            return f.size() > 3 ? quint16(f[3].toUInt()) : 0;
+        }
+        const QList<QByteArray> n = line.mid(5).split(',');
+        return n.size() == 6 ? quint16(n[4].toUInt() * 256 + n[5].toUInt()) : 0;
+    }
+
+    void setData(QTcpSocket *d)
+    {
+        m_data = d;
+        QObject::connect(d, &QTcpSocket::readyRead, d, [this, d] { stored += d->readAll(); });
+        QObject::connect(d, &QTcpSocket::disconnected, d, [this, d] {
+            stored += d->readAll();
+            if (m_pendingVerb == "STOR" && m_ctrl)
+                reply(m_ctrl, "226 Stored");
+            m_pendingVerb.clear();
+        });
+        if (!m_pendingVerb.isEmpty())
+            runTransfer();
+    }
+
+    void startTransfer(QTcpSocket *s, const QByteArray &verb)
+    {
+        m_pendingVerb = verb;
+        if (verb == "STOR")
+            stored.clear();
+        if (verb == "RETR" && retr == Retr::ShortButComplete)
+            reply(s, "150 Opening (" + QByteArray::number(payload.size() * 2) + " bytes)");
+        else
+            reply(s, "150 Opening data connection");
+        if (m_activePort) {
+            if (retr == Retr::NeverConnect)
+                return;
+            auto *d = new QTcpSocket(s);
+            QObject::connect(d, &QTcpSocket::connected, d, [this, d] { setData(d); });
+            d->connectToHost(QHostAddress::LocalHost, m_activePort);
+            m_activePort = 0;
+            return;
+        }
+        if (m_data)
+            runTransfer();
+    }
+
+    void runTransfer()
+    {
+        QTcpSocket *d = m_data;
+        if (m_pendingVerb == "STOR")
+            return; // wait for the client's end of file
+        const QByteArray verb = m_pendingVerb;
+        m_pendingVerb.clear();
+        m_data = nullptr;
+        if (verb == "LIST" || verb == "NLST") {
+            d->write("-rw-r--r-- 1 a b 20 Jan  1  2020 file.txt\r\n");
+            d->disconnectFromHost();
+            reply(m_ctrl, "226 Done");
+            return;
+        }
+        switch (retr) {
+        case Retr::Normal:
+            d->write(payload);
+            d->disconnectFromHost();
+            reply(m_ctrl, "226 Done");
+            break;
+        case Retr::ShortButComplete:
+            d->write(payload);
+            d->disconnectFromHost();
+            reply(m_ctrl, "226 Done");
+            break;
+        case Retr::DropAllMidway:
+            d->write(payload.left(payload.size() / 2));
+            d->disconnectFromHost();
+            m_ctrl->disconnectFromHost();
+            break;
+        case Retr::Fail426Midway:
+            d->write(payload.left(payload.size() / 2));
+            d->disconnectFromHost();
+            reply(m_ctrl, "426 Connection closed; transfer aborted.");
+            break;
+        case Retr::NeverConnect:
+            break;
+        }
+    }
+
+    QTcpServer m_server;
+    QTcpServer m_dataServer;
+    QPointer<QTcpSocket> m_ctrl;
+    QPointer<QTcpSocket> m_data;
+    QByteArray m_pendingVerb;
+    quint16 m_activePort = 0;
+};
+
+} // namespace xet::test

@@ -1,0 +1,314 @@
+// The client against a scripted server: wire details and faults, each of
+// which must end in one clear FtpError and a client that works again.
+#include "fakeftpserver.h"
+#include "platform/ftp/ftperror.h"
+#include "platform/ftp/qtftpclient.h"
+#include "support/testmain.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+
+using namespace xet;
+using xet::test::FakeFtpServer;
+
+Q_DECLARE_METATYPE(FakeFtpServer::Greeting)
+Q_DECLARE_METATYPE(FakeFtpServer::Retr)
+Q_DECLARE_METATYPE(FakeFtpServer::Pasv)
+
+namespace {
+
+void configure(QtFtpClient &c, quint16 port, bool passive = true)
+{
+    c.setHost(QStringLiteral("127.0.0.1"));
+    c.setPort(port);
+    c.setUsername(QStringLiteral("user"));
+    c.setPassword(QStringLiteral("pw-not-shown"));
+    c.setPassive(passive);
+    c.setReadTimeout(2000);
+}
+
+#define FTP_TRY(stmt)                                                                              \
+    do {                                                                                           \
+        try {                                                                                      \
+            stmt;                                                                                  \
+        } catch (const FtpError &e) {                                                              \
+            QFAIL(qPrintable(QStringLiteral("FtpError: ") + e.text()));                            \
+        }                                                                                          \
+    } while (0)
+
+// The text of the FtpError that `fn` ends with.
+QString errorOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const FtpError &e) {
+        return e.text();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The same client object must work against a healthy server afterwards.
+bool worksAgain(QtFtpClient &c)
+{
+    FakeFtpServer good;
+    c.setPort(good.port());
+    c.setReadTimeout(5000);
+    try {
+        c.connectToServer();
+        return c.currentDir() == QStringLiteral("/") && c.get(QStringLiteral("x")) == good.payload;
+    } catch (const FtpError &e) {
+        qWarning("%s", qPrintable(e.text()));
+        return false;
+    }
+}
+
+} // namespace
+
+class TstFtpFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void connectFaults_data()
+    {
+        QTest::addColumn<FakeFtpServer::Greeting>("greeting");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("textPart");
+        QTest::newRow("connection refused") << FakeFtpServer::Greeting::Normal << true << "refused";
+        QTest::newRow("accepts, never answers") << FakeFtpServer::Greeting::Silent << false << "timed out";
+        QTest::newRow("closes at once") << FakeFtpServer::Greeting::CloseAtOnce << false << "closed";
+        QTest::newRow("not an FTP server") << FakeFtpServer::Greeting::Garbage << false << "invalid reply";
+    }
+    void connectFaults()
+    {
+        QFETCH(FakeFtpServer::Greeting, greeting);
+        QFETCH(bool, refused);
+        QFETCH(QString, textPart);
+        FakeFtpServer server;
+        server.greeting = greeting;
+        quint16 port = server.port();
+        if (refused) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        QtFtpClient c;
+        configure(c, port);
+        c.setReadTimeout(300);
+        const QString text = errorOf([&] { c.connectToServer(); });
+        QVERIFY2(text.contains(textPart, Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY(!c.isConnected());
+        QVERIFY(!c.isBusy());
+        QVERIFY(worksAgain(c));
+    }
+
+    void disconnectWhileConnecting()
+    {
+        FakeFtpServer server;
+        server.greeting = FakeFtpServer::Greeting::Silent;
+        QtFtpClient c;
+        configure(c, server.port());
+        c.setReadTimeout(20000);
+        // As the connect window's Cancel button would, while the connect waits.
+        server.onConnection = [&] { c.disconnectFromServer(); };
+        const QString text = errorOf([&] { c.connectToServer(); });
+        QVERIFY2(text.contains(QStringLiteral("closed")), qPrintable(text));
+        QVERIFY(!c.isConnected());
+        QVERIFY(worksAgain(c));
+    }
+
+    void loginSequence()
+    {
+        FakeFtpServer server;
+        QtFtpClient c;
+        configure(c, server.port());
+        QVERIFY(errorOf([&] { c.connectToServer(); }) == QStringLiteral("<no error>"));
+        QVERIFY(server.received("USER user"));
+        QVERIFY(server.received("PASS pw-not-shown"));
+        QVERIFY(server.received("FEAT"));
+        QVERIFY(server.received("OPTS UTF8 ON")); // offered in FEAT
+        QVERIFY(server.received("TYPE I"));
+        // Names travel as UTF-8.
+        FTP_TRY(c.changeDir(QStringLiteral("Árvíz tűrő")));
+        QVERIFY(server.received(QByteArray("CWD ") + QStringLiteral("Árvíz tűrő").toUtf8()));
+    }
+
+    void userAloneLogsIn()
+    {
+        FakeFtpServer server;
+        server.userLogsIn = true;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        QVERIFY(c.isConnected());
+        QVERIFY(!server.received("PASS"));
+    }
+
+    void currentDirQuoting_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << QByteArray("257 \"/www/site\" is current") << "/www/site";
+        QTest::newRow("doubled quotes") << QByteArray("257 \"/a \"\"q\"\" b\" is current") << "/a \"q\" b";
+        QTest::newRow("utf-8") << QByteArray("257 \"/\xc3\xa9\"") << "/é";
+        QTest::newRow("no quotes") << QByteArray("257 /bare is current") << "/bare";
+    }
+    void currentDirQuoting()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, path);
+        FakeFtpServer server;
+        server.pwdReply = reply;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        FTP_TRY(QCOMPARE(c.currentDir(), path));
+    }
+
+    void passiveAddresses_data()
+    {
+        QTest::addColumn<FakeFtpServer::Pasv>("pasv");
+        QTest::addColumn<bool>("epsv");
+        QTest::newRow("EPSV") << FakeFtpServer::Pasv::Loopback << true;
+        QTest::newRow("PASV loopback") << FakeFtpServer::Pasv::Loopback << false;
+        QTest::newRow("PASV 0.0.0.0 uses the control peer") << FakeFtpServer::Pasv::Unspecified << false;
+        QTest::newRow("PASV private address uses the control peer") << FakeFtpServer::Pasv::Private << false;
+    }
+    void passiveAddresses()
+    {
+        QFETCH(FakeFtpServer::Pasv, pasv);
+        QFETCH(bool, epsv);
+        FakeFtpServer server;
+        server.pasv = pasv;
+        server.epsv = epsv;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload));
+        FTP_TRY(QCOMPARE(c.list().size(), 1));
+        FTP_TRY(QCOMPARE(c.listing().value(0).name, QStringLiteral("file.txt")));
+        QCOMPARE(server.received("PASV"), !epsv);
+    }
+
+    void uploadWire_data()
+    {
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("ascii LF becomes CR LF") << true << int(ftASCII) << QByteArray("a\nb\r\nc\n\n")
+                                                << QByteArray("a\r\nb\r\nc\r\n\r\n");
+        QTest::newRow("ascii lone CR stays") << false << int(ftASCII) << QByteArray("a\rb") << QByteArray("a\rb");
+        QTest::newRow("binary keeps LF") << true << int(ftBinary) << QByteArray("a\nb\r\n\0\xff", 7)
+                                         << QByteArray("a\nb\r\n\0\xff", 7);
+        QByteArray big;
+        for (int i = 0; i < 300000; ++i)
+            big += "line\n";
+        QTest::newRow("ascii across chunk borders")
+            << true << int(ftASCII) << big << QByteArray(big).replace("\n", "\r\n");
+    }
+    void uploadWire()
+    {
+        QFETCH(bool, passive);
+        QFETCH(int, type);
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, wire);
+        FakeFtpServer server;
+        QtFtpClient c;
+        configure(c, server.port(), passive);
+        c.setTransferType(TransferType(type));
+        FTP_TRY(c.connectToServer());
+        QVERIFY(server.received(type == ftASCII ? "TYPE A" : "TYPE I"));
+        FTP_TRY(c.putData(data, QStringLiteral("up.txt")));
+        QCOMPARE(server.stored.size(), wire.size());
+        QCOMPARE(server.stored, wire);
+    }
+
+    void transferFaults_data()
+    {
+        QTest::addColumn<FakeFtpServer::Retr>("retr");
+        QTest::addColumn<FakeFtpServer::Pasv>("pasv");
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<QString>("textPart");
+        QTest::newRow("server closes everything midway")
+            << FakeFtpServer::Retr::DropAllMidway << FakeFtpServer::Pasv::Loopback << true << "closed";
+        QTest::newRow("426 midway") << FakeFtpServer::Retr::Fail426Midway << FakeFtpServer::Pasv::Loopback << true
+                                    << "transfer aborted";
+        QTest::newRow("fewer bytes than announced") << FakeFtpServer::Retr::ShortButComplete
+                                                    << FakeFtpServer::Pasv::Loopback << true << "ended early";
+        QTest::newRow("active: server never connects")
+            << FakeFtpServer::Retr::NeverConnect << FakeFtpServer::Pasv::Loopback << false << "data connection";
+        QTest::newRow("passive: data port refused")
+            << FakeFtpServer::Retr::Normal << FakeFtpServer::Pasv::RefusedPort << true << "refused";
+    }
+    void transferFaults()
+    {
+        QFETCH(FakeFtpServer::Retr, retr);
+        QFETCH(FakeFtpServer::Pasv, pasv);
+        QFETCH(bool, passive);
+        QFETCH(QString, textPart);
+        FakeFtpServer server;
+        server.retr = retr;
+        server.pasv = pasv;
+        QtFtpClient c;
+        configure(c, server.port(), passive);
+        c.setReadTimeout(500);
+        FTP_TRY(c.connectToServer());
+        QSignalSpy begin(&c, &FtpClient::workBegin);
+        QSignalSpy end(&c, &FtpClient::workEnd);
+        const QString text = errorOf([&] { c.get(QStringLiteral("x")); });
+        QVERIFY2(text.contains(textPart, Qt::CaseInsensitive), qPrintable(text));
+        QCOMPARE(end.size(), begin.size()); // the busy flag never stays set
+        QVERIFY(!c.isBusy());
+        QVERIFY(worksAgain(c));
+    }
+
+    void serverClosing421()
+    {
+        FakeFtpServer server;
+        server.replies.insert("CWD", "421 Service not available, closing control connection.");
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        QCOMPARE(errorOf([&] { c.changeDir(QStringLiteral("/")); }),
+                 QStringLiteral("Service not available, closing control connection."));
+        QVERIFY(!c.isConnected());
+    }
+
+    void idleConnectionClosedByServer()
+    {
+        FakeFtpServer server;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        QVERIFY(c.isConnected());
+        server.hangUp(); // between two calls
+        QTRY_VERIFY_WITH_TIMEOUT(!c.isConnected(), 5000);
+        QVERIFY(errorOf([&] { c.currentDir(); }).contains(QStringLiteral("Not connected")));
+        QVERIFY(worksAgain(c));
+    }
+
+    void lineBreaksInNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nDELE victim");
+        QTest::newRow("LF") << QStringLiteral("a\nDELE victim");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    }
+    void lineBreaksInNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        FakeFtpServer server;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        QVERIFY(errorOf([&] { c.changeDir(name); }).contains(QStringLiteral("line break")));
+        QVERIFY(errorOf([&] { c.get(name); }).contains(QStringLiteral("line break")));
+        QVERIFY(errorOf([&] { c.rename(QStringLiteral("ok"), name); }).contains(QStringLiteral("line break")));
+        QVERIFY(!server.received("DELE"));
+        QVERIFY(!server.received("RNFR")); // refused before anything is sent
+        FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));
+    }
+};
+
+XET_TEST_MAIN(TstFtpFaults)
+#include "tst_ftpfaults.moc"
