@@ -57,19 +57,27 @@ SessionStore::SessionStore(const QString &configPath, Reporter &reporter, Passwo
 {
 }
 
-QString SessionStore::FTPPar(int column, bool write, const QString &value)
+QString SessionStore::FTPPar(int column) const
 {
     if (m_current.isEmpty())
         return {};
     const int row = m_sessions.find(m_current, SessionCol::Name);
     if (row < 0)
         return {};
-    if (write)
-        m_sessions.setCell(row, column, value);
     QString v = m_sessions.cell(row, column);
     if (column == SessionCol::WebBase && !v.isEmpty() && !v.endsWith(u'/'))
         v += u'/';
     return v;
+}
+
+QString SessionStore::FTPPar(int column, bool write, const QString &value)
+{
+    if (write && !m_current.isEmpty()) {
+        const int row = m_sessions.find(m_current, SessionCol::Name);
+        if (row >= 0)
+            m_sessions.setCell(row, column, value);
+    }
+    return FTPPar(column);
 }
 
 QString SessionStore::passwordFromStored(const QString &stored, const QString &sessionName,

@@ -84,7 +84,8 @@ public:
     // A cell of the current session's row, after storing `value` when
     // `write`; empty without a current session. The web base address
     // comes back ending in "/".
-    QString FTPPar(int column, bool write = false, const QString &value = QString());
+    QString FTPPar(int column) const;
+    QString FTPPar(int column, bool write, const QString &value);
 
     // Reads both sections and merges the sessions into the table;
     // `actualSession` becomes the current session.

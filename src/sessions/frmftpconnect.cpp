@@ -1,0 +1,81 @@
+#include "sessions/frmftpconnect.h"
+#include "app/messages.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace xet {
+
+TfrmFTPConnect::TfrmFTPConnect(QWidget *mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_main(mainWindow)
+{
+    setObjectName(QStringLiteral("frmFTPConnect"));
+    setFixedSize(261, 71);
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 6, 4, 6);
+    m_info = new QLabel(this);
+    m_info->setObjectName(QStringLiteral("linfo"));
+    m_info->setAlignment(Qt::AlignCenter);
+    v->addWidget(m_info);
+    m_button = new QPushButton(Messages::GM(93), this);
+    m_button->setObjectName(QStringLiteral("btnftp"));
+    m_button->setFixedSize(75, 25);
+    v->addWidget(m_button, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    setAutoFillBackground(true);
+    connect(m_button, &QPushButton::clicked, this, &TfrmFTPConnect::btnftpClick);
+}
+
+QString TfrmFTPConnect::text() const
+{
+    return m_info->text();
+}
+
+void TfrmFTPConnect::showWith(const QString &text)
+{
+    m_info->setText(text);
+    place();
+    show();
+    raise();
+    m_button->setFocus();
+    repaint();
+}
+
+void TfrmFTPConnect::place()
+{
+    QWidget *s = splash ? splash() : nullptr;
+    const QScreen *screen = m_main && m_main->screen() ? m_main->screen() : QGuiApplication::primaryScreen();
+    const QRect area = workArea ? workArea() : (screen ? screen->availableGeometry() : QRect());
+    if (s && s->isVisible()) {
+        s->close();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+        return;
+    }
+    if (!m_main)
+        return;
+    const QRect g = m_main->geometry();
+    int left = g.left() + g.width() / 2 - width() / 2;
+    int top = g.top() + g.height() / 2 - height() / 2;
+    if (left < area.left())
+        left = area.left();
+    else if (left + width() > area.right() + 1)
+        left = area.right() + 1 - width();
+    if (top < area.top())
+        top = area.top();
+    else if (top + height() > area.bottom() + 1)
+        top = area.bottom() + 1 - height();
+    move(left, top);
+}
+
+void TfrmFTPConnect::btnftpClick()
+{
+    if (cancel)
+        cancel();
+    close();
+}
+
+} // namespace xet
