@@ -1,9 +1,9 @@
 #include "settings/inidocument.h"
 
-#include "platform/textcodec.h"
-
 #include <QFile>
 #include <QSaveFile>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,53 +51,106 @@ QString encodeValue(const QString &value)
     return v;
 }
 
+// The section name of a section line.
+std::optional<QString> sectionName(const QString &text)
+{
+    const QString t = trimBlanks(text);
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(u']');
+    if (close <= 0)
+        return std::nullopt;
+    return trimBlanks(t.mid(1, close - 1));
+}
+
+QString keyOf(const QString &text)
+{
+    const QString t = trimBlanks(text);
+    if (t.startsWith(u';') || t.startsWith(u'['))
+        return {};
+    const qsizetype eq = t.indexOf(u'=');
+    return eq > 0 ? trimBlanks(t.left(eq)) : QString();
+}
+
 } // namespace
 
-IniDocument::Line IniDocument::parse(const QString &text)
+void IniDocument::Block::add(const QString &text, int at)
 {
-    Line line;
-    line.text = text;
-    const QString t = trimBlanks(text);
-    if (t.startsWith(u'[')) {
-        const qsizetype close = t.indexOf(u']');
-        if (close > 0) {
-            line.isSection = true;
-            line.section = trimBlanks(t.mid(1, close - 1));
-        }
-        return line;
-    }
-    if (t.startsWith(u';'))
-        return line;
-    const qsizetype eq = t.indexOf(u'=');
-    if (eq > 0)
-        line.key = trimBlanks(t.left(eq));
-    return line;
+    // callers insert only after the block's last key line (before trailing
+    // blank lines at most), so no indexed line moves
+    const QString key = keyOf(text);
+    if (at < 0 || at > lines.size())
+        at = int(lines.size());
+    lines.insert(at, {text, key});
+    if (!key.isEmpty() && !keys.contains(fold(key)))
+        keys.insert(fold(key), at);
+}
+
+void IniDocument::reindex()
+{
+    m_index.clear();
+    for (int i = 0; i < m_blocks.size(); ++i)
+        if (m_blocks.at(i).isSection && !m_index.contains(fold(m_blocks.at(i).name)))
+            m_index.insert(fold(m_blocks.at(i).name), i);
+}
+
+IniDocument::Block *IniDocument::findBlock(const QString &section)
+{
+    const auto it = m_index.constFind(fold(section));
+    return it == m_index.constEnd() ? nullptr : &m_blocks[it.value()];
+}
+
+const IniDocument::Block *IniDocument::findBlock(const QString &section) const
+{
+    const auto it = m_index.constFind(fold(section));
+    return it == m_index.constEnd() ? nullptr : &m_blocks.at(it.value());
+}
+
+bool IniDocument::isEmpty() const
+{
+    for (const Block &b : m_blocks)
+        if (b.isSection || !b.lines.isEmpty())
+            return false;
+    return true;
 }
 
 IniDocument IniDocument::fromBytes(const QByteArray &bytes)
 {
     IniDocument doc;
     const QString text = TextCodec::decodeServer(bytes, &doc.m_encoding);
+    doc.m_blocks.append(Block());
     if (text.isEmpty())
         return doc;
     // Lines end at LF only: a lone CR or a NUL inside a value (an old
     // scrambled password can hold one) stays part of that value.
     const QStringList lines = text.split(u'\n');
-    doc.m_lines.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString l = lines.at(i);
         if (l.endsWith(u'\r'))
             l.chop(1);
         if (i == lines.size() - 1 && l.isEmpty())
             break; // the final line break
-        doc.m_lines.append(parse(l));
+        if (const auto name = sectionName(l)) {
+            Block b;
+            b.name = *name;
+            b.header = l;
+            b.isSection = true;
+            doc.m_blocks.append(b);
+        } else {
+            Block &b = doc.m_blocks.last();
+            const QString key = keyOf(l);
+            b.lines.append({l, key});
+            if (!key.isEmpty() && !b.keys.contains(fold(key)))
+                b.keys.insert(fold(key), int(b.lines.size() - 1));
+        }
     }
+    doc.reindex();
     return doc;
 }
 
 IniDocument::LoadResult IniDocument::load(const QString &path)
 {
-    m_lines.clear();
+    *this = IniDocument();
     QFile f(path);
     if (!f.exists())
         return LoadResult::Missing;
@@ -110,43 +163,16 @@ IniDocument::LoadResult IniDocument::load(const QString &path)
     return LoadResult::Loaded;
 }
 
-int IniDocument::findSection(const QString &section) const
-{
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines.at(i).isSection
-            && m_lines.at(i).section.compare(section, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-int IniDocument::sectionEnd(int sectionLine) const
-{
-    int i = sectionLine + 1;
-    while (i < m_lines.size() && !m_lines.at(i).isSection)
-        ++i;
-    return i;
-}
-
-int IniDocument::findKey(const QString &section, const QString &key) const
-{
-    const int s = findSection(section);
-    if (s < 0)
-        return -1;
-    const int end = sectionEnd(s);
-    for (int i = s + 1; i < end; ++i)
-        if (!m_lines.at(i).key.isEmpty()
-            && m_lines.at(i).key.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 QString IniDocument::value(const QString &section, const QString &key,
                            const QString &defaultValue) const
 {
-    const int i = findKey(section, key);
-    if (i < 0)
+    const Block *b = findBlock(section);
+    if (!b)
         return defaultValue;
-    const QString &t = m_lines.at(i).text;
+    const auto it = b->keys.constFind(fold(key));
+    if (it == b->keys.constEnd())
+        return defaultValue;
+    const QString &t = b->lines.at(it.value()).text;
     QString v = trimBlanks(t.mid(t.indexOf(u'=') + 1));
     if (quoted(v))
         v = v.mid(1, v.size() - 2);
@@ -155,48 +181,67 @@ QString IniDocument::value(const QString &section, const QString &key,
 
 bool IniDocument::contains(const QString &section, const QString &key) const
 {
-    return findKey(section, key) >= 0;
+    const Block *b = findBlock(section);
+    return b && b->keys.contains(fold(key));
 }
 
 void IniDocument::setValue(const QString &section, const QString &key, const QString &value)
 {
     const QString k = trimBlanks(oneLine(key));
-    if (k.isEmpty())
+    if (k.isEmpty() || k.startsWith(u';') || k.startsWith(u'[') || k.contains(u'='))
         return;
-    Line line = parse(k + u'=' + encodeValue(value));
-    const int existing = findKey(section, k);
-    if (existing >= 0) {
-        m_lines[existing] = line;
-        return;
+    const QString text = k + u'=' + encodeValue(value);
+    Block *b = findBlock(section);
+    if (!b) {
+        if (m_blocks.isEmpty())
+            m_blocks.append(Block());
+        // a blank line before a new section, unless the file ends in one
+        Block &last = m_blocks.last();
+        const bool endsBlank = last.lines.isEmpty()
+                                   ? (!last.isSection)
+                                   : trimBlanks(last.lines.last().text).isEmpty();
+        if (!endsBlank)
+            last.add(QString());
+        Block nb;
+        nb.name = trimBlanks(oneLine(section));
+        nb.header = u'[' + nb.name + u']';
+        nb.isSection = true;
+        m_blocks.append(nb);
+        reindex();
+        b = &m_blocks.last();
     }
-    const int s = findSection(section);
-    if (s < 0) {
-        if (!m_lines.isEmpty() && !trimBlanks(m_lines.last().text).isEmpty())
-            m_lines.append(parse(QString()));
-        m_lines.append(parse(u'[' + trimBlanks(oneLine(section)) + u']'));
-        m_lines.append(line);
+    const auto it = b->keys.constFind(fold(k));
+    if (it != b->keys.constEnd()) {
+        b->lines[it.value()] = {text, k};
         return;
     }
     // after the section's last non-blank line, so blank separators stay last
-    int at = sectionEnd(s);
-    while (at > s + 1 && trimBlanks(m_lines.at(at - 1).text).isEmpty())
+    int at = int(b->lines.size());
+    while (at > 0 && trimBlanks(b->lines.at(at - 1).text).isEmpty())
         --at;
-    m_lines.insert(at, line);
+    b->add(text, at);
 }
 
 void IniDocument::eraseSection(const QString &section)
 {
     // every copy: a second one would otherwise surface with stale values
-    for (int s = findSection(section); s >= 0; s = findSection(section))
-        m_lines.remove(s, sectionEnd(s) - s);
+    const QString f = fold(section);
+    m_blocks.removeIf([&f](const Block &b) { return b.isSection && fold(b.name) == f; });
+    reindex();
 }
 
 QByteArray IniDocument::toBytes() const
 {
     QString text;
-    for (const Line &l : m_lines) {
-        text += l.text;
-        text += QLatin1String("\r\n");
+    for (const Block &b : m_blocks) {
+        if (b.isSection) {
+            text += b.header;
+            text += QLatin1String("\r\n");
+        }
+        for (const Line &l : b.lines) {
+            text += l.text;
+            text += QLatin1String("\r\n");
+        }
     }
     return text.toUtf8();
 }

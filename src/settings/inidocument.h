@@ -6,6 +6,7 @@
 #include "platform/textcodec.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -29,7 +30,7 @@ public:
     // section, a new section to the end of the document.
     void setValue(const QString &section, const QString &key, const QString &value);
     void eraseSection(const QString &section);
-    bool isEmpty() const { return m_lines.isEmpty(); }
+    bool isEmpty() const;
     // How the bytes were read: the bytes behind a value are
     // TextCodec::encode(value, encoding()).
     TextEncoding encoding() const { return m_encoding; }
@@ -46,19 +47,27 @@ public:
 private:
     struct Line
     {
-        QString text;    // as it will be written
-        QString section; // section name on a section line, else empty
-        QString key;     // key on a key line, else empty
-        bool isSection = false;
+        QString text; // as it will be written
+        QString key;  // on a key line, else empty
     };
-    static Line parse(const QString &text);
-    // Index of the first line of the first section named so, or -1.
-    int findSection(const QString &section) const;
-    // One past the section's last line.
-    int sectionEnd(int sectionLine) const;
-    int findKey(const QString &section, const QString &key) const;
+    // A section line and the lines up to the next one; the first block
+    // holds what stands before any section and has no name.
+    struct Block
+    {
+        QString name;
+        QString header;
+        bool isSection = false;
+        QList<Line> lines;
+        QHash<QString, int> keys; // folded key -> first line holding it
+        void add(const QString &text, int at = -1);
+    };
+    static QString fold(const QString &name) { return name.toCaseFolded(); }
+    Block *findBlock(const QString &section);
+    const Block *findBlock(const QString &section) const;
+    void reindex();
 
-    QList<Line> m_lines;
+    QList<Block> m_blocks;
+    QHash<QString, int> m_index; // folded section name -> first block
     TextEncoding m_encoding = TextEncoding::Utf8;
 };
 

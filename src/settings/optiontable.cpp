@@ -57,6 +57,16 @@ const OptionDefinition &OptionTable::definition(int row)
     return row >= 0 && row < Opt::Count ? kOptions[row] : kNoOption;
 }
 
+int OptionTable::rowOfControl(const QString &control)
+{
+    if (control.isEmpty())
+        return -1;
+    for (int r = 0; r < Opt::Count; ++r)
+        if (control == QStringView(kOptions[r].control))
+            return r;
+    return -1;
+}
+
 int OptionTable::OKI(int row) const
 {
     // A hand-edited or empty value must not stop the program: the row's

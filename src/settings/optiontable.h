@@ -77,6 +77,9 @@ public:
     // Drops one '\' or '/' at the start (atStart) or at the end.
     static QString DeletePathLastPer(const QString &text, bool atStart);
 
+    // The row an options-page control edits (its objectName), or -1.
+    static int rowOfControl(const QString &control);
+
     // Fills the row's five columns from its definition with `value`.
     void setRowFromDefinition(int row, const QString &value);
 

@@ -172,6 +172,8 @@ private slots:
         QCOMPARE(QString::fromUtf16(d.key), key);
         QCOMPARE(QString::fromUtf16(d.defaultValue), defaultValue);
         QCOMPARE(QString::fromUtf16(d.control), control);
+        if (!control.isEmpty())
+            QCOMPARE(OptionTable::rowOfControl(control), row);
     }
 };
 
