@@ -7,6 +7,8 @@
 #include "app/placeholderwindows.h"
 #include "app/programdir.h"
 #include "app/qtprompter.h"
+#include "dialog/frminput.h"
+#include "sessions/frmftpconnect.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,9 +37,9 @@ Application::~Application()
     delete m_splash;
 }
 
-QDialog *Application::window(const QString &name) const
+QWidget *Application::window(const QString &name) const
 {
-    for (QDialog *w : m_windows)
+    for (QWidget *w : m_windows)
         if (w->objectName() == name)
             return w;
     return nullptr;
@@ -64,24 +66,26 @@ void Application::start(bool show)
     m_main->setLanguageCode(m_languageCode);
     if (auto *qp = dynamic_cast<QtPrompter *>(m_prompter))
         qp->setParent(m_main.get());
-    const struct
-    {
-        const char *name;
-        const char *title;
-    } windows[] = {{"frmInput", ""},       {"frmConflict", ""}, {"frmFTPConnect", ""},
-                   {"frmBrowsers", ""},    {"frmDownload", ""}, {"frmStart", nullptr},
-                   {"frmContact", "Névjegy"}};
-    for (const auto &w : windows) {
-        QDialog *dlg;
-        if (!w.title) {
-            m_start = new TfrmStart(m_main.get());
-            dlg = m_start;
-        } else {
-            dlg = new NamedDialog(QString::fromLatin1(w.name), QString::fromUtf8(w.title), m_main.get());
-        }
-        m_windows << dlg;
-        m_order << dlg->objectName();
-    }
+    auto created = [this](QWidget *w) {
+        m_windows << w;
+        m_order << w->objectName();
+    };
+    auto *input = new TfrmInput(m_main->reporter(), m_main.get());
+    input->setObjectName(QStringLiteral("frmInput"));
+    m_main->attachInput(input);
+    created(input);
+    created(new NamedDialog(QStringLiteral("frmConflict"), QString(), m_main.get()));
+    auto *connectWindow = new TfrmFTPConnect(m_main.get());
+    m_main->attachConnectWindow(connectWindow);
+    created(connectWindow);
+    created(new NamedDialog(QStringLiteral("frmBrowsers"), QString(), m_main.get()));
+    created(new NamedDialog(QStringLiteral("frmDownload"), QString(), m_main.get()));
+    m_start = new TfrmStart(m_main.get());
+    created(m_start);
+    created(new NamedDialog(QStringLiteral("frmContact"), QStringLiteral("Névjegy"), m_main.get()));
+
+    // 7. the last current session, before the main window shows
+    m_main->restoreLastSession();
 
     // 8. the very first run greets the user
     const bool firstRun = !QFileInfo::exists(m_programDir + QStringLiteral("config.ini"));

@@ -30,7 +30,7 @@ public:
 
     TfrmMain *main() const { return m_main.get(); }
     TfrmStart *startWindow() const { return m_start; }
-    QDialog *window(const QString &name) const;
+    QWidget *window(const QString &name) const;
     // objectNames of the windows in the order they were created
     QStringList creationOrder() const { return m_order; }
     QString programDir() const { return m_programDir; }
@@ -46,7 +46,7 @@ private:
     std::unique_ptr<TfrmMain> m_main;
     QPointer<TfrmSplash> m_splash;
     TfrmStart *m_start = nullptr;
-    QList<QDialog *> m_windows;
+    QList<QWidget *> m_windows;
     QStringList m_order;
 };
 

@@ -5,6 +5,12 @@
 #include "app/siteconfig.h"
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
+#include "dialog/frminput.h"
+#include "documents/filesgrid.h"
+#include "platform/ftp/qtftpclient.h"
+#include "sessions/connection.h"
+#include "sessions/frmftpconnect.h"
+#include "upload/tempregister.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +84,17 @@ void TfrmMain::FormCreate()
     m_actions = std::make_unique<MainActions>(this);
     buildLayout();
 
+    // 2. the program's working objects
+    m_config = std::make_unique<Configuration>(m_programDir, m_reporter, m_log);
+    m_tmp = std::make_unique<TempRegister>(m_programDir, m_reporter);
+    m_ftp = std::make_unique<QtFtpClient>(this);
+    m_ftp->setObjectName(QStringLiteral("ftp"));
+    m_dialogFtp = std::make_unique<QtFtpClient>(this);
+    m_dialogFtp->setObjectName(QStringLiteral("IdFTP"));
+    m_connection = std::make_unique<SessionConnection>(sessions(), options(), m_files, *m_ftp, m_reporter);
+    m_filesGrid = new FilesGrid(m_filesWidget, m_files);
+    wireConnection();
+
     // 1. captions: the open document's address later takes the place of "-"
     setProperty("applicationTitle", QStringLiteral("XET - [ %1 ]").arg(QStringLiteral("-")));
     setWindowTitle(QStringLiteral("Xetrovan - [ %1 ]").arg(QStringLiteral("-")));
@@ -104,23 +121,34 @@ void TfrmMain::FormCreate()
     // 7. version text
     m_versionText = QStringLiteral(XET_VERSION_TEXT);
 
-    // 8. configuration with geometry; the settings layer replaces the defaults
+    // 8. configuration with geometry
     applyDefaultGeometry();
+    m_config->applyLogHeight = [this](int h) { m_sp3->setSizes({qMax(1, height() - h), qMax(20, h)}); };
+    m_config->applyCodeEditor = [this](bool wrap, bool margin) {
+        if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit"))) {
+            ed->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+            ed->setMarginWidth(0, margin ? QStringLiteral("00000") : QString());
+            ed->setMarginLineNumbers(0, margin);
+        }
+    };
+    m_config->LoadConfig(true);
+    applyGeometry(m_config->geometry());
 
     // 9. only column 0 of the document list shows, as wide as the left panel
     for (int c = 1; c <= 3; ++c)
-        m_files->setColumnHidden(c, true);
-    m_files->setColumnHidden(4, true);
-    m_files->setColumnWidth(0, m_pgBal->width());
+        m_filesWidget->setColumnHidden(c, true);
+    m_filesWidget->setColumnHidden(4, true);
+    m_filesWidget->setColumnWidth(0, m_pgBal->width());
 
     // 10. the source toggle belongs to advanced mode
-    action(QStringLiteral("mi_viewcode"))->setVisible(false);
+    action(QStringLiteral("mi_viewcode"))->setVisible(options().OKB(Opt::AdvancedMode));
 
     // 13, 14. help file, web site, update backup folder
     setProperty("helpFile", m_programDir + QStringLiteral("Xetrovan.html"));
     setProperty("updateBase", updateBaseAddress());
     setProperty("downloadBase", downloadBaseAddress());
-    setProperty("updateBackupDir", m_programDir + QStringLiteral("backup/"));
+    setProperty("updateBackupDir",
+                m_programDir + OptionTable::DeletePathLastPer(options().OKS(Opt::BackUpDir), false) + u'/');
 }
 
 void TfrmMain::buildLayout()
@@ -147,7 +175,6 @@ void TfrmMain::buildLayout()
 
     m_status = new StatusBar(this);
     setStatusBar(m_status);
-    qApp->installEventFilter(this);
 }
 
 QWidget *TfrmMain::buildTopBar()
@@ -204,6 +231,8 @@ QWidget *TfrmMain::buildLeftPanel()
     m_pftpsession->setAlignment(Qt::AlignCenter);
     m_pftpsession->setFrameShape(QFrame::Panel);
     m_pftpsession->setFrameShadow(QFrame::Sunken);
+    m_pftpsession->setCursor(Qt::PointingHandCursor);
+    m_pftpsession->installEventFilter(this);
     v->addWidget(m_pftpsession);
 
     QToolBar *tbFiles = makeToolBar(QStringLiteral("tbFiles"), m_pgBal);
@@ -216,15 +245,15 @@ QWidget *TfrmMain::buildLeftPanel()
 
     m_sp3 = new QSplitter(Qt::Vertical, m_pgBal);
     m_sp3->setObjectName(QStringLiteral("sp3"));
-    m_files = new QTableWidget(1, 5, m_sp3);
-    m_files->setObjectName(QStringLiteral("files"));
-    m_files->horizontalHeader()->hide();
-    m_files->verticalHeader()->hide();
-    m_files->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_files->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_files->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_files->setShowGrid(false);
-    m_files->verticalHeader()->setDefaultSectionSize(16);
+    m_filesWidget = new QTableWidget(1, 5, m_sp3);
+    m_filesWidget->setObjectName(QStringLiteral("files"));
+    m_filesWidget->horizontalHeader()->hide();
+    m_filesWidget->verticalHeader()->hide();
+    m_filesWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_filesWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_filesWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_filesWidget->setShowGrid(false);
+    m_filesWidget->verticalHeader()->setDefaultSectionSize(16);
 
     m_mftp = new QPlainTextEdit(m_sp3);
     m_mftp->setObjectName(QStringLiteral("mftp"));
@@ -232,7 +261,7 @@ QWidget *TfrmMain::buildLeftPanel()
     m_mftp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_mftp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_mftp->setMinimumHeight(20);
-    m_sp3->addWidget(m_files);
+    m_sp3->addWidget(m_filesWidget);
     m_sp3->addWidget(m_mftp);
     m_sp3->setStretchFactor(0, 1);
     m_sp3->setChildrenCollapsible(false);
@@ -347,12 +376,17 @@ void TfrmMain::applyDefaultGeometry()
 
 void TfrmMain::sp2Moved()
 {
-    m_files->setColumnWidth(0, m_pgBal->width());
+    m_filesWidget->setColumnWidth(0, m_pgBal->width());
 }
 
 bool TfrmMain::saveLogOption() const
 {
-    return property("saveLog").toBool();
+    return m_config && m_config->options().OKI(Opt::SaveLog) == 1;
+}
+
+bool TfrmMain::ftpBusy() const
+{
+    return m_ftpBusy || (m_connection && m_connection->ftpBusy());
 }
 
 bool TfrmMain::ShowM(const QString &kind, const QString &text, bool silent)
@@ -423,17 +457,19 @@ void TfrmMain::FormShow()
         m_splash->deleteLater();
         m_splash = nullptr;
     }
-    if (property("checkAtStart").toBool() && startUpdateCheck)
+    if (options().OKI(Opt::CheckAtStart) == 1 && startUpdateCheck)
         startUpdateCheck();
 }
 
 bool TfrmMain::FormCloseQuery()
 {
-    if (m_ftpBusy) {
+    if (ftpBusy()) {
         if (!Conf(Messages::GM(7, {CRLF}), true))
             return false;
         if (abortTransfer)
             abortTransfer();
+        else
+            m_ftp->abort();
     }
     if (needToSave && !needToSave())
         return false;
@@ -454,18 +490,18 @@ void TfrmMain::applyGeometry(const WindowGeometry &g)
     m_pgBal->resize(qMax(1, g.leftWidth), m_pgBal->height());
     m_sp3->setSizes({qMax(1, g.height - g.logHeight), qMax(20, g.logHeight)});
     m_mftp->resize(m_mftp->width(), qMax(20, g.logHeight));
-    m_files->setColumnWidth(0, qMax(1, g.leftWidth));
+    m_filesWidget->setColumnWidth(0, qMax(1, g.leftWidth));
 }
 
 void TfrmMain::FormClose()
 {
     // geometry into the options, then options, log, sessions and documents
-    if (saveConfiguration)
-        saveConfiguration(currentGeometry());
-    if (deleteTemporaryFiles)
-        deleteTemporaryFiles();
-    if (closeConnections)
-        closeConnections();
+    m_config->setGeometry(currentGeometry());
+    m_config->SetOpt();
+    // temporary copies of this run; a failure shows message 22
+    m_tmp->Tmp(QString(), true);
+    m_connection->CloseFTP(*m_ftp);
+    m_connection->CloseFTP(*m_dialogFtp);
     emit closed();
 }
 
@@ -480,6 +516,10 @@ bool TfrmMain::event(QEvent *event)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_pftpsession && event->type() == QEvent::MouseButtonRelease) {
+        pftpsessionClick();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -4,12 +4,16 @@
 #include "app/messages.h"
 #include "app/operationlog.h"
 #include "app/reporter.h"
+#include "documents/documentlist.h"
+#include "documents/dropdownmenus.h"
+#include "settings/configuration.h"
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
 class QAction;
+class QMenu;
 class QLabel;
 class QPlainTextEdit;
 class QSplitter;
@@ -20,21 +24,17 @@ class QWidget;
 
 namespace xet {
 
+class FilesGrid;
+class FtpClient;
 class MainActions;
+class SessionConnection;
+class SessionPage;
 class Shell;
 class StatusBar;
 class StatusPanel;
-
-// Main window geometry as the options keep it.
-struct WindowGeometry
-{
-    int left = 200;
-    int top = 300;
-    int width = 650;
-    int height = 450;
-    int leftWidth = 150;
-    int logHeight = 100;
-};
+class TempRegister;
+class TfrmFTPConnect;
+class TfrmInput;
 
 class TfrmMain : public QMainWindow
 {
@@ -48,8 +48,56 @@ public:
     QString languageCode() const { return m_languageCode; }
     void setLanguageCode(const QString &code) { m_languageCode = code; }
     QString versionText() const { return m_versionText; }
-    bool ftpBusy() const { return m_ftpBusy; }
+    bool ftpBusy() const;
     void setFtpBusy(bool busy) { m_ftpBusy = busy; }
+
+    // what the main window holds
+    Configuration &config() { return *m_config; }
+    OptionTable &options() { return m_config->options(); }
+    SessionStore &sessions() { return m_config->sessions(); }
+    QString FTPPar(int column, bool write = false, const QString &value = QString());
+    DocumentList &files() { return m_files; }
+    FtpClient &ftp() { return *m_ftp; }
+    FtpClient &dialogFtp() { return *m_dialogFtp; }
+    SessionConnection &connection() { return *m_connection; }
+    TempRegister &temporaryFiles() { return *m_tmp; }
+    TfrmInput *input() const { return m_input; }
+    TfrmFTPConnect *connectWindow() const { return m_connectWindow; }
+    SessionPage *sessionPage() const { return m_sessionPage; }
+    // The current document's address (empty: none; "a": offline code view).
+    QString currentDocument() const { return m_currentDocument; }
+    void setCurrentDocument(const QString &address) { m_currentDocument = address; }
+
+    // Windows made after the main window, handed over by the start-up.
+    void attachInput(TfrmInput *input);
+    void attachConnectWindow(TfrmFTPConnect *window);
+    // Start-up step: the last current session becomes current again.
+    void restoreLastSession();
+    bool OpenWiz(int page, int width, int height, const QString &caption);
+
+    // sessions and documents
+    bool ChangeFTPConnect(const QString &name);
+    bool SessionSelected(bool ask, bool connect, bool showErrors);
+    void mi_ftpExecute();
+    void pftpsessionClick();
+    void AddFileToList(const QString &entry, const QString &highlighter = QString())
+    {
+        m_files.AddFileToList(entry, highlighter);
+    }
+    void SetActiveFile();
+    void filesClick();
+    void filesDblClick();
+    void mi_historyaddExecute();
+    void mi_historydelExecute();
+    void pUniFeltolt(DropDown which, const QPoint &at);
+    void pUniMenuClick(const MenuItemSpec &item);
+    QList<MenuItemSpec> lastMenu() const { return m_lastMenu; }
+    // Opens a document in its view; the editing views hook in here.
+    std::function<void(const QString &address, const QString &kind)> openDocument;
+    std::function<void(const QString &code)> insertCode;
+    // The code view takes the highlighter named by a menu text; answers its code.
+    std::function<QString(const QString &text)> chooseHighlighter;
+    std::function<void()> clearBrowserData;
 
     // reporting
     static QString GM(int index) { return Messages::GM(index); }
@@ -82,10 +130,8 @@ public:
 
     // Hooks filled in by the subsystems that own these steps.
     std::function<bool()> needToSave;      // the unsaved-changes check; true = go on
-    std::function<void()> abortTransfer;   // abort the running FTP transfer
-    std::function<void()> closeConnections;
-    std::function<void(const WindowGeometry &)> saveConfiguration;
-    std::function<void()> deleteTemporaryFiles;
+    std::function<void()> abortTransfer;   // abort the running FTP transfer (default: ftp's ABOR)
+
     std::function<void()> startUpdateCheck;
 
 signals:
@@ -125,11 +171,29 @@ private:
     QWidget *m_pgBal = nullptr;
     QSplitter *m_sp2 = nullptr;
     QSplitter *m_sp3 = nullptr;
-    QTableWidget *m_files = nullptr;
+    QTableWidget *m_filesWidget = nullptr;
     QPlainTextEdit *m_mftp = nullptr;
     QStackedWidget *m_pg = nullptr;
     QLabel *m_pftpsession = nullptr;
     bool m_logSync = false;
+
+    std::unique_ptr<Configuration> m_config;
+    std::unique_ptr<TempRegister> m_tmp;
+    DocumentList m_files;
+    std::unique_ptr<FtpClient> m_ftp;
+    std::unique_ptr<FtpClient> m_dialogFtp;
+    std::unique_ptr<SessionConnection> m_connection;
+    FilesGrid *m_filesGrid = nullptr;
+    TfrmInput *m_input = nullptr;
+    TfrmFTPConnect *m_connectWindow = nullptr;
+    SessionPage *m_sessionPage = nullptr;
+    QString m_currentDocument;
+    QList<MenuItemSpec> m_lastMenu;
+    QMenu *m_pUni = nullptr;
+    QMenu *m_pFiles = nullptr;
+
+    void wireConnection();
+    void setTitles(const QString &document);
 };
 
 } // namespace xet

@@ -14,6 +14,7 @@ list(APPEND XETGUI_SOURCES
   ${XET_DIR}/statusbar.cpp ${XET_DIR}/statusbar.h
   ${XET_DIR}/mainactions.cpp ${XET_DIR}/mainactions.h
   ${XET_DIR}/frmmain.cpp ${XET_DIR}/frmmain.h
+  ${XET_DIR}/frmmainsessions.cpp
   ${XET_DIR}/frmsplash.cpp ${XET_DIR}/frmsplash.h
   ${XET_DIR}/frmstart.cpp ${XET_DIR}/frmstart.h
   ${XET_DIR}/placeholderwindows.cpp ${XET_DIR}/placeholderwindows.h

@@ -227,15 +227,13 @@ private slots:
         test::RecordingShell sh;
         TfrmMain m(dir.path(), p, sh);
         bool aborted = false;
-        bool saved = false;
         m.abortTransfer = [&] { aborted = true; };
-        m.saveConfiguration = [&](const WindowGeometry &) { saved = true; };
         m.show();
         m.setFtpBusy(true);
         p.answerConfirm(yes);
         QCOMPARE(m.close(), yes);
         QCOMPARE(aborted, yes);
-        QCOMPARE(saved, yes);
+        QCOMPARE(dir.exists("config.ini"), yes);
         QCOMPARE(m.isVisible(), !yes);
         QCOMPARE(p.records().size(), 1);
         QCOMPARE(p.records()[0].text,
@@ -248,14 +246,16 @@ private slots:
         test::ScriptedPrompter p;
         test::RecordingShell sh;
         TfrmMain m(dir.path(), p, sh);
-        WindowGeometry stored;
-        m.saveConfiguration = [&](const WindowGeometry &g) { stored = g; };
         m.show();
         m.setGeometry(210, 320, 700, 500);
         QVERIFY(m.close());
         QVERIFY(p.records().isEmpty());
-        QCOMPARE(stored.width, 700);
-        QCOMPARE(stored.height, 500);
+        const QByteArray ini = dir.read("config.ini");
+        QVERIFY(ini.contains("Width=700\r\n"));
+        QVERIFY(ini.contains("Height=500\r\n"));
+        // the next run comes back where this one ended
+        TfrmMain again(dir.path(), p, sh);
+        QCOMPARE(again.geometry().size(), QSize(700, 500));
     }
 
     void needToSaveCanRefuseClosing()

@@ -1,0 +1,362 @@
+// The main window's part in sessions and documents: it wires the windows
+// into the connection workflow and dispatches the document list's events.
+#include "app/frmmain.h"
+
+#include "app/mainactions.h"
+#include "app/statusbar.h"
+#include "app/statuspanel.h"
+#include "documents/filesgrid.h"
+#include "dialog/frminput.h"
+#include "platform/ftp/qtftpclient.h"
+#include "sessions/connection.h"
+#include "sessions/frmftpconnect.h"
+#include "sessions/sessionpage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <Qsci/qsciscintilla.h>
+
+namespace xet {
+
+QString TfrmMain::FTPPar(int column, bool write, const QString &value)
+{
+    return sessions().FTPPar(column, write, value);
+}
+
+void TfrmMain::setTitles(const QString &document)
+{
+    setProperty("applicationTitle", QStringLiteral("XET - [ %1 ]").arg(document));
+    setWindowTitle(QStringLiteral("Xetrovan - [ %1 ]").arg(document));
+}
+
+void TfrmMain::wireConnection()
+{
+    ConnectionHooks &h = m_connection->hooks;
+    h.showInfoPage = [this] { m_pg->setCurrentIndex(0); };
+    h.infoPageShown = [this] { return m_pg->currentIndex() == 0; };
+    h.sessionPanel = [this](const QString &caption, const QString &hint) {
+        m_pftpsession->setText(caption);
+        m_pftpsession->setToolTip(hint);
+        m_pftpsession->setStatusTip(hint);
+    };
+    h.openActionsEnabled = [this](bool on) {
+        action(QStringLiteral("mi_historynew"))->setEnabled(on);
+        action(QStringLiteral("mi_historydel"))->setEnabled(on);
+    };
+    h.disconnectButton = [this](const QString &caption, bool enabled) {
+        if (m_sessionPage) {
+            m_sessionPage->disconnectButton()->setText(caption);
+            m_sessionPage->disconnectButton()->setEnabled(enabled);
+        }
+    };
+    h.titles = [this](const QString &doc) { setTitles(doc); };
+    h.clearStatusBar = [this] {
+        m_status->setPanelText(0, QString());
+        m_status->setPanelText(1, QString());
+    };
+    h.showConnectWindow = [this](const QString &text) {
+        if (m_connectWindow)
+            m_connectWindow->showWith(text);
+    };
+    h.closeConnectWindow = [this] {
+        if (m_connectWindow)
+            m_connectWindow->close();
+    };
+    h.turnDialogToSessionPage = [this] {
+        if (m_input)
+            m_input->setActivePage(DialogPage::Sessions);
+    };
+    h.clearCodeViewDocument = [this] { setProperty("codeDocument", QString()); };
+    h.storeSessionPageFields = [this] {
+        if (m_sessionPage)
+            m_sessionPage->btn_wiz5Click();
+    };
+    h.openSessionManager = [this] { mi_ftpExecute(); };
+    h.setActiveFile = [this] { SetActiveFile(); };
+    h.checkNeedSave = [this] { return !needToSave || needToSave(); };
+    h.showStatus = [this](const QString &t, const QString &d) { ShowStatus2(t, d); };
+    h.progress = [this](int p) { m_pload->setProgress(p); };
+    h.clearBrowserData = [this] {
+        if (clearBrowserData)
+            clearBrowserData();
+    };
+    h.closeDialogClient = [this] { m_connection->CloseFTP(*m_dialogFtp); };
+    m_connection->newClient = [] { return std::make_unique<QtFtpClient>(); };
+
+    sessions().documentList = [this] {
+        DocumentListState s;
+        for (int r = 0; r < m_files.rowCount(); ++r)
+            s.files.setRow(r, m_files.table().row(r));
+        s.currentDocument = m_currentDocument;
+        s.selectedRow = m_files.selectedRow();
+        return s;
+    };
+
+    connect(action(QStringLiteral("mi_ftp")), &QAction::triggered, this, [this] { mi_ftpExecute(); });
+    connect(action(QStringLiteral("mi_historyadd")), &QAction::triggered, this,
+            [this] { mi_historyaddExecute(); });
+    connect(action(QStringLiteral("mi_historydel")), &QAction::triggered, this,
+            [this] { mi_historydelExecute(); });
+    connect(action(QStringLiteral("mishowhighs")), &QAction::triggered, this,
+            [this] { pUniFeltolt(DropDown::Highlighters, QCursor::pos()); });
+    for (const char *kindAction : {"mi_editwysiwyg", "mi_editcode"}) {
+        const QString kind = QString::fromLatin1(kindAction) == u"mi_editwysiwyg" ? QStringLiteral("1")
+                                                                                  : QStringLiteral("2");
+        connect(action(QString::fromLatin1(kindAction)), &QAction::triggered, this, [this, kind] {
+            const int row = m_files.selectedRow();
+            if (row < 0 || m_files.address(row).isEmpty())
+                return;
+            m_files.setKind(row, kind);
+            if (openDocument)
+                openDocument(m_files.address(row), kind);
+        });
+    }
+
+    m_pUni = new QMenu(this);
+    m_pUni->setObjectName(QStringLiteral("pUni"));
+    m_pFiles = new QMenu(this);
+    m_pFiles->setObjectName(QStringLiteral("pFiles"));
+    m_pFiles->addAction(action(QStringLiteral("mi_editwysiwyg")));
+    m_pFiles->addAction(action(QStringLiteral("mi_editcode")));
+    m_pFiles->addSeparator();
+    m_pFiles->addAction(action(QStringLiteral("mi_historyadd")));
+    m_pFiles->addAction(action(QStringLiteral("mi_historydel")));
+    m_pFiles->addSeparator();
+
+    if (auto *tbMain = findChild<QToolBar *>(QStringLiteral("tbMain"))) {
+        tbMain->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tbMain, &QWidget::customContextMenuRequested, this, [this](const QPoint &) {
+            if (!m_pUni->isEmpty())
+                m_pUni->popup(QCursor::pos());
+        });
+        // the drop-down arrows build their menus on demand
+        const struct
+        {
+            const char *action;
+            DropDown which;
+        } drops[] = {{"mi_historynew", DropDown::Documents}, {"mi_ftp", DropDown::Sessions}};
+        for (const auto &d : drops) {
+            auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(action(QString::fromLatin1(d.action))));
+            if (!button)
+                continue;
+            auto *menu = new QMenu(button);
+            button->setMenu(menu);
+            const DropDown which = d.which;
+            connect(menu, &QMenu::aboutToShow, this, [this, menu, which] {
+                menu->clear();
+                pUniFeltolt(which, QPoint());
+                for (QAction *a : m_pUni->actions())
+                    menu->addAction(a);
+            });
+        }
+    }
+
+    m_filesGrid->clicked = [this] { filesClick(); };
+    m_filesGrid->doubleClicked = [this] { filesDblClick(); };
+    m_filesGrid->deletePressed = [this] { mi_historydelExecute(); };
+    m_filesGrid->contextMenu = [this](const QPoint &at) { m_pFiles->popup(at); };
+    connect(&m_files, &DocumentList::selectionChanged, this, [this](int) { filesClick(); });
+    connect(m_connection.get(), &SessionConnection::sessionChanged, this, [this](const QString &) {
+        m_files.select(-1);
+    });
+}
+
+void TfrmMain::attachInput(TfrmInput *input)
+{
+    m_input = input;
+    input->connectWindowVisible = [this] { return m_connectWindow && m_connectWindow->isVisible(); };
+    input->taskBarHeight = [this] { return TaskBarHeight(); };
+    input->mainGeometry = [this] { return geometry(); };
+    m_sessionPage = new SessionPage(input->page(DialogPage::Sessions), *input, sessions(), options(),
+                                    *m_connection, m_reporter);
+    m_connection->SetActualFTPConnect();
+}
+
+void TfrmMain::attachConnectWindow(TfrmFTPConnect *window)
+{
+    m_connectWindow = window;
+    window->cancel = [this] { m_ftp->disconnectFromServer(); };
+    window->splash = [this]() -> QWidget * { return m_splash; };
+}
+
+void TfrmMain::restoreLastSession()
+{
+    const QString last = options().OKS(Opt::ActualSession);
+    // the loader remembered it; the switch makes it current and applies it
+    sessions().setCurrentSession(QString());
+    m_connection->SetActualFTPConnect();
+    if (!last.isEmpty())
+        ChangeFTPConnect(last);
+}
+
+bool TfrmMain::OpenWiz(int page, int width, int height, const QString &caption)
+{
+    return m_input && m_input->OpenWiz(page, width, height, caption);
+}
+
+bool TfrmMain::ChangeFTPConnect(const QString &name)
+{
+    return m_connection->ChangeFTPConnect(name);
+}
+
+bool TfrmMain::SessionSelected(bool ask, bool connect, bool showErrors)
+{
+    return m_connection->SessionSelected(ask, connect, showErrors);
+}
+
+void TfrmMain::mi_ftpExecute()
+{
+    OpenWiz(DialogPage::Sessions, 430, 571, GM(36));
+}
+
+void TfrmMain::pftpsessionClick()
+{
+    m_connection->pftpsessionClick();
+}
+
+void TfrmMain::SetActiveFile()
+{
+    if (options().OKI(Opt::LastAutoLoad) != 1 || sessions().currentSession().isEmpty())
+        return;
+    const QString key = asciiLower(sessions().currentSession());
+    const Table &docs = sessions().documents();
+    for (int r = 0; r < docs.rowCount(); ++r) {
+        if (asciiLower(docs.cell(r, DocCol::Session)) != key || docs.cell(r, DocCol::Current) != u"1")
+            continue;
+        const QString address = docs.cell(r, DocCol::Address);
+        for (int row = 0; row < m_files.rowCount() && !m_files.isEmpty(); ++row) {
+            if (m_files.cell(row, DocumentList::Shown).compare(address, Qt::CaseInsensitive) == 0) {
+                m_files.select(row);
+                filesDblClick();
+                return;
+            }
+        }
+        return;
+    }
+}
+
+void TfrmMain::filesClick()
+{
+    const int row = m_files.selectedRow();
+    if (row >= 0) {
+        const QString hint = FTPPar(SessionCol::WebBase) + m_files.address(row);
+        m_filesWidget->setToolTip(hint);
+        m_filesWidget->setStatusTip(hint);
+    }
+    action(QStringLiteral("mi_historydel"))->setEnabled(row >= 0 && !FTPPar(SessionCol::User).isEmpty());
+}
+
+void TfrmMain::filesDblClick()
+{
+    const int row = m_files.selectedRow();
+    if (row >= 0 && !m_files.address(row).isEmpty()) {
+        if (!m_files.kind(row).isEmpty()) {
+            if (openDocument)
+                openDocument(m_files.address(row), m_files.kind(row));
+        } else {
+            m_pFiles->popup(QCursor::pos());
+        }
+        return;
+    }
+    ShowM(QStringLiteral("i"), GM(12) + CRLF + GM(47));
+}
+
+void TfrmMain::mi_historydelExecute()
+{
+    if (!SessionSelected(true, false, false))
+        return;
+    m_connection->isFtpConnect3();
+    const int row = m_files.selectedRow();
+    if (row < 0 || m_files.isEmpty())
+        return;
+    if (!options().OKB(Opt::AdvancedMode) && !Conf(action(QStringLiteral("mi_historydel"))->text()))
+        return;
+    m_files.FilesDelete(row);
+    m_pg->setCurrentIndex(0);
+}
+
+void TfrmMain::mi_historyaddExecute()
+{
+    if (!SessionSelected(true, false, false))
+        return;
+    m_connection->isFtpConnect3();
+    const QString doc = m_currentDocument;
+    if (!doc.isEmpty() && doc != u"a" && doc != u"about:blank")
+        m_files.AddFileToList(doc);
+}
+
+void TfrmMain::pUniFeltolt(DropDown which, const QPoint &at)
+{
+    DropDownSources src;
+    src.sessions = &sessions().sessions();
+    src.currentSession = sessions().currentSession();
+    src.disconnectCaption = m_connection->disconnectCaption();
+    src.documents = &m_files;
+    if (auto *si = findChild<QsciScintilla *>(QStringLiteral("synInserted")))
+        src.insertedCode = si->text();
+    m_lastMenu = xet::pUniFeltolt(which, src);
+    m_pUni->clear();
+    for (const MenuItemSpec &spec : m_lastMenu) {
+        if (spec.separator) {
+            m_pUni->addSeparator();
+            continue;
+        }
+        QAction *a = m_pUni->addAction(spec.caption);
+        a->setToolTip(spec.hint);
+        a->setCheckable(spec.checked);
+        a->setChecked(spec.checked);
+        a->setData(int(spec.kind));
+        const MenuItemSpec copy = spec;
+        connect(a, &QAction::triggered, this, [this, copy] { pUniMenuClick(copy); });
+    }
+    if (!m_pUni->isEmpty() && !at.isNull())
+        m_pUni->popup(at);
+}
+
+void TfrmMain::pUniMenuClick(const MenuItemSpec &item)
+{
+    const QString text = menuItemText(item.caption);
+    switch (item.kind) {
+    case MenuItemKind::Session:
+        if (text != sessions().currentSession())
+            ChangeFTPConnect(text);
+        break;
+    case MenuItemKind::Disconnect:
+        m_connection->disconnect(DisconnectSender::Menu);
+        break;
+    case MenuItemKind::InsertedCode:
+        if (SessionSelected(false, true, true)) {
+            if (insertCode)
+                insertCode(text);
+        } else if (Conf(Messages::GM(74, {CRLF}), true)) {
+            QApplication::clipboard()->setText(text);
+        }
+        break;
+    case MenuItemKind::Document: {
+        const int row = m_files.table().find(item.hint, DocumentList::Shown);
+        if (row >= 0 && !m_files.isEmpty()) {
+            m_files.select(row);
+            filesDblClick();
+        }
+        break;
+    }
+    case MenuItemKind::Highlighter:
+        if (chooseHighlighter) {
+            const QString code = chooseHighlighter(text);
+            if (m_files.selectedRow() >= 0)
+                m_files.setHighlighter(m_files.selectedRow(), code);
+        }
+        break;
+    }
+}
+
+} // namespace xet
