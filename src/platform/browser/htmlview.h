@@ -42,7 +42,8 @@ public:
     virtual void refresh() = 0;
     virtual void stop() = 0;
     virtual bool busy() const = 0;
-    // Address of the shown page; empty when none.
+    // Address of the shown page; empty when none. While that is the page
+    // last navigated to, the address exactly as it was given.
     virtual QString locationAddress() const = 0;
     virtual bool hasDocument() const = 0;
 

@@ -22,6 +22,25 @@ namespace Scripts = detail::PageScripts;
 
 namespace detail {
 
+// The engine reports addresses in its canonical form (host in lower case, no
+// default port, "." and ".." resolved, non-ASCII percent-encoded); the same
+// page must still count as the page that was asked for.
+QString canonicalAddress(const QString &address)
+{
+    QUrl url(address);
+    if (!url.isValid())
+        return address;
+    url = url.adjusted(QUrl::NormalizePathSegments);
+    url.setHost(url.host().toLower());
+    url.setScheme(url.scheme().toLower());
+    if ((url.scheme() == QLatin1String("http") && url.port() == 80)
+        || (url.scheme() == QLatin1String("https") && url.port() == 443))
+        url.setPort(-1);
+    if (url.path().isEmpty() && !url.host().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
 // A page being edited must not stop the program with its own dialogs: an
 // alert goes to the status text, a confirmation or prompt is declined, and
 // console chatter stays out of our output.
@@ -117,6 +136,7 @@ void WebEngineHtmlView::navigate(const QString &address)
     request.setHeader("Cache-Control", "no-cache");
     request.setHeader("Pragma", "no-cache");
     m_busy = true;
+    m_requested = address;
     m_page->load(request);
 }
 
@@ -140,7 +160,15 @@ QString WebEngineHtmlView::locationAddress() const
 {
     if (!m_page)
         return QString();
-    return m_page->url().toString();
+    const QUrl shown = m_page->url();
+    if (shown.isEmpty())
+        return QString();
+    // While the view shows the page it was sent to, it answers with the
+    // address as it was given, so the editing check compares like with like.
+    if (!m_requested.isEmpty()
+        && detail::canonicalAddress(m_requested) == detail::canonicalAddress(shown.toString(QUrl::FullyEncoded)))
+        return m_requested;
+    return shown.toString();
 }
 
 bool WebEngineHtmlView::hasDocument() const

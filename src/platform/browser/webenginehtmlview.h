@@ -91,6 +91,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     bool m_ownProfile = false;
     HtmlFindBar *m_findBar = nullptr;
+    QString m_requested; // the address last given to navigate()
     bool m_busy = false;
     int m_timeoutMs = 10000;
 };

@@ -7,6 +7,8 @@
 #include "cachinghttpserver.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QTcpServer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,8 @@
 #include <optional>
 
 using namespace xet;
+
+Q_DECLARE_METATYPE(xet::HtmlView::Command)
 
 namespace {
 
@@ -174,6 +178,79 @@ private slots:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(alerted(), LoadTimeoutMs);
+    }
+
+    void locationAddress_data()
+    {
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("clickLink");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "loc.html" << "" << "loc.html";
+        QTest::newRow("space and accent kept as given") << "alma körte.html" << "" << "alma körte.html";
+        QTest::newRow("dot segments kept as given") << "sub/../loc.html" << "" << "sub/../loc.html";
+        // The server sends a folder address on to the address with "/".
+        QTest::newRow("redirect") << "sub" << "" << "sub/";
+        QTest::newRow("followed link") << "loc.html" << "l" << "sub/index.html";
+    }
+    void locationAddress()
+    {
+        QFETCH(QString, requested);
+        QFETCH(QString, clickLink);
+        QFETCH(QString, expected);
+        const QByteArray page = "<html><body><a id=\"l\" href=\"sub/index.html\">tovább</a></body></html>";
+        QVERIFY(QDir(m_server.root()).mkpath(QStringLiteral("sub")));
+        serve(QStringLiteral("sub/index.html"), page);
+        serve(QStringLiteral("loc.html"), page);
+        serve(QStringLiteral("alma körte.html"), page);
+
+        QVERIFY(load(m_server.httpBase() + requested));
+        if (!clickLink.isEmpty()) {
+            QSignalSpy done(m_view.get(), &HtmlView::documentComplete);
+            pageScript(QStringLiteral("document.getElementById('%1').click();").arg(clickLink));
+            QVERIFY(done.wait(LoadTimeoutMs));
+        }
+        QCOMPARE(m_view->locationAddress(), m_server.httpBase() + expected);
+    }
+
+    void unreachableServerEndsTheLoad()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString address = QStringLiteral("http://127.0.0.1:%1/x.html").arg(probe.serverPort());
+        probe.close();
+        QSignalSpy done(m_view.get(), &HtmlView::documentComplete);
+        m_view->navigate(address);
+        QVERIFY(done.wait(LoadTimeoutMs));
+        QVERIFY(!done.last().at(1).toBool());
+        QVERIFY(!m_view->busy());
+    }
+
+    void clipboardCommands_data()
+    {
+        QTest::addColumn<HtmlView::Command>("command");
+        QTest::addColumn<QString>("clipboardBefore");
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<QString>("clipboardAfter");
+        QTest::newRow("copy") << HtmlView::Command::Copy << "x" << "<p id=\"t\">alma körte</p>" << "alma";
+        // The engine keeps a leading space visible as &nbsp;.
+        QTest::newRow("cut") << HtmlView::Command::Cut << "x" << "<p id=\"t\">&nbsp;körte</p>" << "alma";
+        QTest::newRow("paste") << HtmlView::Command::Paste << "szilva" << "<p id=\"t\">szilva körte</p>"
+                               << "szilva";
+    }
+    void clipboardCommands()
+    {
+        QFETCH(HtmlView::Command, command);
+        QFETCH(QString, clipboardBefore);
+        QFETCH(QString, paragraph);
+        QFETCH(QString, clipboardAfter);
+        QVERIFY(open(QStringLiteral("clip.html"), kEditPage));
+        QVERIFY(m_view->setDesignMode(true));
+        m_view->focusPage();
+        QApplication::clipboard()->setText(clipboardBefore);
+        selectText(QStringLiteral("t"), 0, 4);
+        m_view->controlCommand(command);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text(), clipboardAfter, LoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->pageSource().contains(paragraph), LoadTimeoutMs);
     }
 
     void formattingChangesSourceAndUndoRestores_data()
