@@ -63,12 +63,13 @@ bool OperationLog::save(const QString &path, bool saveLog, Reporter &reporter)
 {
     if (!saveLog || isEmpty() || !m_modified)
         return true;
+    // unbuffered, so a short write shows up before the old file is replaced
+    const QByteArray bytes = text().toUtf8() + "\r\n";
     QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly);
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok) {
-        f.write(text().toUtf8());
-        f.write("\r\n");
-        ok = f.commit();
+        ok = f.write(bytes) == bytes.size();
+        ok = ok ? f.commit() : (f.cancelWriting(), false);
     }
     if (!ok) {
         reporter.ShowM(QStringLiteral("e"),
