@@ -12,12 +12,21 @@ struct Token
     qsizetype end;
 };
 
-QList<Token> tokenize(QStringView s, int maxTokens)
+constexpr int MaxTokens = 12;
+
+struct Tokens
 {
-    QList<Token> out;
+    Token t[MaxTokens];
+    int size = 0;
+};
+
+// Splits at blanks without allocating; 20,000-line listings pass through here.
+void tokenize(QStringView s, int maxTokens, Tokens &out)
+{
+    out.size = 0;
     qsizetype i = 0;
     const qsizetype n = s.size();
-    while (i < n && out.size() < maxTokens) {
+    while (i < n && out.size < maxTokens) {
         while (i < n && (s[i] == u' ' || s[i] == u'\t'))
             ++i;
         if (i >= n)
@@ -25,9 +34,8 @@ QList<Token> tokenize(QStringView s, int maxTokens)
         const qsizetype b = i;
         while (i < n && s[i] != u' ' && s[i] != u'\t')
             ++i;
-        out.append({b, i});
+        out.t[out.size++] = {b, i};
     }
-    return out;
 }
 
 bool allDigits(QStringView v)
@@ -49,29 +57,48 @@ std::optional<qint64> toSize(QStringView v)
 
 int monthNumber(QStringView v)
 {
-    static const char *names[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+    static const char names[] = "janfebmaraprmayjunjulaugsepoctnovdec";
     if (v.size() < 3)
         return 0;
-    const QString low = v.left(3).toString().toLower();
-    for (int i = 0; i < 12; ++i)
-        if (low == QLatin1String(names[i]))
-            return i + 1;
+    char low[3];
+    for (int i = 0; i < 3; ++i) {
+        const char16_t c = v[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            low[i] = char(c - u'A' + 'a');
+        else if (c >= u'a' && c <= u'z')
+            low[i] = char(c);
+        else
+            return 0;
+    }
+    for (int m = 0; m < 12; ++m)
+        if (names[m * 3] == low[0] && names[m * 3 + 1] == low[1] && names[m * 3 + 2] == low[2])
+            return m + 1;
     return 0;
 }
 
 // "hh:mm" or "hh:mm:ss"
 bool parseClock(QStringView v, int *h, int *m, int *sec)
 {
-    const auto parts = v.split(u':');
-    if (parts.size() < 2 || parts.size() > 3)
-        return false;
-    for (const auto &p : parts)
-        if (!allDigits(p) || p.size() > 2)
+    int parts[3] = {0, 0, 0};
+    int count = 0, digits = 0;
+    for (QChar c : v) {
+        if (c == u':') {
+            if (digits == 0 || ++count > 2)
+                return false;
+            digits = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            if (++digits > 2)
+                return false;
+            parts[count] = parts[count] * 10 + (c.unicode() - u'0');
+        } else {
             return false;
-    *h = parts[0].toInt();
-    *m = parts[1].toInt();
-    *sec = parts.size() == 3 ? parts[2].toInt() : 0;
+        }
+    }
+    if (count < 1 || digits == 0)
+        return false;
+    *h = parts[0];
+    *m = parts[1];
+    *sec = parts[2];
     return *h < 24 && *m < 60 && *sec < 60;
 }
 
@@ -116,15 +143,19 @@ QString rest(const QString &line, qsizetype from)
 
 std::optional<FtpListItem> parseUnix(const QString &line, const QDateTime &now)
 {
-    const QList<Token> t = tokenize(line, 12);
-    if (t.size() < 6)
+    const qsizetype blank = line.indexOf(u' ');
+    if (!isPermissions(QStringView(line).left(blank < 0 ? line.size() : blank)))
         return std::nullopt;
+    Tokens tk;
+    tokenize(line, MaxTokens, tk);
+    if (tk.size < 6)
+        return std::nullopt;
+    const Token *t = tk.t;
+    const int tcount = tk.size;
     auto tok = [&](qsizetype i) { return QStringView(line).mid(t[i].start, t[i].end - t[i].start); };
-    if (!isPermissions(tok(0)))
-        return std::nullopt;
 
     // Find the date: "Mon DD (YYYY|hh:mm)", "DD Mon (YYYY|hh:mm)" or "YYYY-MM-DD hh:mm".
-    for (qsizetype i = 2; i + 1 < t.size(); ++i) {
+    for (qsizetype i = 2; i + 1 < tcount; ++i) {
         int year = 0, month = 0, day = 0, h = 0, mi = 0, s = 0;
         bool hasYear = false;
         qsizetype last = -1;
@@ -138,7 +169,7 @@ std::optional<FtpListItem> parseUnix(const QString &line, const QDateTime &now)
             day = a.mid(8, 2).toInt();
             hasYear = true;
             last = i + 1;
-        } else if (i + 2 < t.size()) {
+        } else if (i + 2 < tcount) {
             const QStringView b = tok(i + 1);
             const QStringView c = tok(i + 2);
             if (monthNumber(a) && a.size() <= 4 && allDigits(b) && b.size() <= 2) {
@@ -209,9 +240,11 @@ std::optional<FtpListItem> parseUnix(const QString &line, const QDateTime &now)
 // "MM-DD-YY  hh:mmAM  <DIR>  name" or "... size name"; 4-digit years and 24-hour clocks too.
 std::optional<FtpListItem> parseDos(const QString &line)
 {
-    const QList<Token> t = tokenize(line, 3);
-    if (t.size() < 3)
+    Tokens tk;
+    tokenize(line, 3, tk);
+    if (tk.size < 3)
         return std::nullopt;
+    const Token *t = tk.t;
     auto tok = [&](qsizetype i) { return QStringView(line).mid(t[i].start, t[i].end - t[i].start); };
     const auto dparts = tok(0).split(u'-');
     if (dparts.size() != 3 || !allDigits(dparts[0]) || !allDigits(dparts[1]) || !allDigits(dparts[2]))
@@ -307,7 +340,10 @@ std::optional<FtpListItem> parseLine(const QString &raw, const QDateTime &now)
     QString line = raw;
     while (line.endsWith(u'\r') || line.endsWith(u'\n'))
         line.chop(1);
-    if (line.trimmed().isEmpty())
+    qsizetype firstText = 0;
+    while (firstText < line.size() && line[firstText].isSpace())
+        ++firstText;
+    if (firstText == line.size())
         return std::nullopt;
     const QChar c = line[0];
     if (c.isDigit()) {

@@ -732,9 +732,9 @@ void QtFtpClient::pumpUpload()
         return;
     bool progressed = false;
     while (m_data->bytesToWrite() + m_data->encryptedBytesToWrite() < MaxPendingWrite) {
-        QByteArray chunk = t->source->read(ChunkSize);
-        if (chunk.isEmpty()) {
-            if (!t->source->atEnd()) {
+        const qint64 n = t->source->read(m_readBuffer.data(), ChunkSize);
+        if (n <= 0) {
+            if (n < 0 || !t->source->atEnd()) {
                 // A read error must not end the upload as if the file were complete.
                 t->localError = tr("The local file could not be read: %1").arg(t->source->errorString());
                 fail(t->localError);
@@ -743,20 +743,22 @@ void QtFtpClient::pumpUpload()
             t->sourceDone = true;
             break;
         }
-        t->done += chunk.size();
+        t->done += n;
         if (t->ascii) {
             // LF -> CR LF; an existing CR LF stays as it is.
             QByteArray out;
-            out.reserve(chunk.size() + chunk.size() / 16 + 2);
-            for (char c : std::as_const(chunk)) {
+            out.reserve(n + n / 16 + 2);
+            for (qint64 i = 0; i < n; ++i) {
+                const char c = m_readBuffer[i];
                 if (c == '\n' && !t->lastWasCr)
                     out += '\r';
                 out += c;
                 t->lastWasCr = c == '\r';
             }
-            chunk = out;
+            m_data->write(out);
+        } else {
+            m_data->write(m_readBuffer.constData(), n);
         }
-        m_data->write(chunk);
         progressed = true;
     }
     if (progressed)
@@ -893,12 +895,14 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
     }
     m_transferType = saved;
 
+    // Decoded once as a whole: a 20,000-line listing must not cost per line.
+    const QString text = decodeName(raw);
     QStringList lines;
-    for (QByteArray line : raw.split('\n')) {
-        if (line.endsWith('\r'))
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
             line.chop(1);
         if (!line.isEmpty())
-            lines << decodeName(line);
+            lines << line.toString();
     }
     if (details)
         m_listing = FtpListing::parse(lines);

@@ -1,0 +1,208 @@
+// Uploads and downloads a large file and lists a 20,000-entry folder with our
+// client and with curl against the same dev server on loopback, interleaved,
+// and prints curl's time divided by ours for each.
+//
+//   ftp_throughput [--size-mb N] [--rounds N] [--entries N]
+#include "platform/ftp/ftperror.h"
+#include "platform/ftp/qtftpclient.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace xet;
+
+namespace {
+
+struct Server
+{
+    QProcess process;
+    int port = 0;
+    QString user;
+    QString password;
+};
+
+bool startServer(Server &s, const QString &root)
+{
+    s.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    s.process.start(QStringLiteral(XET_PYTHON),
+                    {QStringLiteral(XET_SOURCE_DIR "/tools/devserver.py"), QStringLiteral("--root"), root});
+    if (!s.process.waitForStarted(30000))
+        return false;
+    while (!s.process.canReadLine())
+        if (!s.process.waitForReadyRead(30000))
+            return false;
+    const QJsonObject o = QJsonDocument::fromJson(s.process.readLine()).object();
+    s.port = o.value(QStringLiteral("ftp_port")).toInt();
+    s.user = o.value(QStringLiteral("user")).toString();
+    s.password = o.value(QStringLiteral("password")).toString();
+    return s.port > 0;
+}
+
+double seconds(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+void curl(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-S")} + args);
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "curl failed (exit %d)\n", p.exitCode());
+        std::exit(2);
+    }
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int sizeMb = 256, rounds = 3, entries = 20000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--size-mb"))
+            sizeMb = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--rounds"))
+            rounds = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--entries"))
+            entries = args[i + 1].toInt();
+    }
+
+    QTemporaryDir work;
+    const QString root = work.filePath(QStringLiteral("root"));
+    const QString local = work.filePath(QStringLiteral("local"));
+    QDir().mkpath(root + QStringLiteral("/many"));
+    QDir().mkpath(local);
+
+    const QString src = local + QStringLiteral("/big.bin");
+    {
+        QFile f(src);
+        f.open(QIODevice::WriteOnly);
+        QByteArray chunk(4 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator gen(42);
+        for (int i = 0; i < sizeMb / 4; ++i) {
+            gen.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+            f.write(chunk);
+        }
+    }
+    QFile::copy(src, root + QStringLiteral("/big.bin"));
+    for (int i = 0; i < entries; ++i) {
+        QFile f(root + QStringLiteral("/many/entry number %1.html").arg(i, 5, 10, QLatin1Char('0')));
+        f.open(QIODevice::WriteOnly);
+    }
+    const QByteArray srcHash = fileHash(src);
+
+    Server server;
+    if (!startServer(server, root)) {
+        std::fprintf(stderr, "dev server did not start\n");
+        return 2;
+    }
+    const QString base = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/").arg(server.user, server.password).arg(server.port);
+
+    auto client = [&](QtFtpClient &c) {
+        c.setHost(QStringLiteral("127.0.0.1"));
+        c.setPort(server.port);
+        c.setUsername(server.user);
+        c.setPassword(server.password);
+        c.setPassive(true);
+        c.setReadTimeout(60000);
+    };
+
+    QList<double> upOurs, upCurl, downOurs, downCurl, listOurs, listCurl;
+    try {
+        for (int r = 0; r < rounds; ++r) {
+            // Each side connects, logs in, transfers and closes, as one curl call does.
+            upCurl << seconds([&] { curl({QStringLiteral("-T"), src, base + QStringLiteral("up_curl.bin")}); });
+            upOurs << seconds([&] {
+                QtFtpClient c;
+                client(c);
+                c.connectToServer();
+                c.put(src, QStringLiteral("up_ours.bin"));
+                c.quit();
+            });
+            const QString dlCurl = local + QStringLiteral("/dl_curl.bin");
+            const QString dlOurs = local + QStringLiteral("/dl_ours.bin");
+            QFile::remove(dlCurl);
+            QFile::remove(dlOurs);
+            downCurl << seconds([&] { curl({QStringLiteral("-o"), dlCurl, base + QStringLiteral("big.bin")}); });
+            downOurs << seconds([&] {
+                QtFtpClient c;
+                client(c);
+                c.connectToServer();
+                c.get(QStringLiteral("big.bin"), dlOurs, true);
+                c.quit();
+            });
+            listCurl << seconds([&] {
+                curl({QStringLiteral("-o"), local + QStringLiteral("/list_curl.txt"), base + QStringLiteral("many/")});
+            });
+            qsizetype parsed = 0;
+            listOurs << seconds([&] {
+                QtFtpClient c;
+                client(c);
+                c.connectToServer();
+                c.changeDir(QStringLiteral("many"));
+                c.list();
+                parsed = c.listing().size();
+                c.quit();
+            });
+            if (parsed != entries || fileHash(dlOurs) != srcHash
+                || fileHash(root + QStringLiteral("/up_ours.bin")) != srcHash) {
+                std::fprintf(stderr, "wrong result in round %d (parsed %lld)\n", r, qlonglong(parsed));
+                return 3;
+            }
+            std::printf("round %d: upload ours %.3fs curl %.3fs | download ours %.3fs curl %.3fs | "
+                        "listing ours %.3fs curl %.3fs\n",
+                        r + 1, upOurs.last(), upCurl.last(), downOurs.last(), downCurl.last(), listOurs.last(),
+                        listCurl.last());
+            std::fflush(stdout);
+        }
+    } catch (const FtpError &e) {
+        std::fprintf(stderr, "FtpError: %s\n", e.what());
+        return 2;
+    }
+    server.process.closeWriteChannel();
+    server.process.waitForFinished(10000);
+
+    const double mb = sizeMb;
+    std::printf("median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s | "
+                "listing of %d entries ours %.3fs curl %.3fs\n",
+                mb / median(upOurs), mb / median(upCurl), mb / median(downOurs), mb / median(downCurl), entries,
+                median(listOurs), median(listCurl));
+    std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f\n", median(upCurl) / median(upOurs),
+                median(downCurl) / median(downOurs), median(listCurl) / median(listOurs));
+    return 0;
+}
