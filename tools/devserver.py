@@ -5,7 +5,7 @@ Prints one JSON ready line on stdout, then serves until stdin reaches EOF,
 so a test that dies takes its server with it.
 
   /usr/bin/python3 tools/devserver.py [--root DIR] [--user U --password P]
-                                      [--tls] [--site DIR]
+                                      [--tls [--tls-reuse]] [--site DIR]
 """
 import argparse
 import http.server
@@ -72,6 +72,15 @@ def tls_context(cert_path, key_path):
     # without a session id context OpenSSL refuses those handshakes.
     ctx.set_session_id(b"xet-devserver")
     return ctx
+
+
+def require_reused_session(self):
+    """Data connections must resume the control session, as some servers insist."""
+    from OpenSSL._util import lib
+
+    if not lib.SSL_session_reused(self.socket._ssl):
+        self.cmd_channel.respond("522 Data connections must reuse the TLS session of the control connection.")
+        self.close()
 
 
 def free_port_range(size=400):
@@ -158,6 +167,8 @@ def main():
     ap.add_argument("--user", default="xet")
     ap.add_argument("--password")
     ap.add_argument("--tls", action="store_true")
+    ap.add_argument("--tls-reuse", action="store_true",
+                    help="refuse data connections that do not resume the control connection's TLS session")
     ap.add_argument("--site")
     args = ap.parse_args()
 
@@ -185,6 +196,8 @@ def main():
         handler.tls_control_required = True
         handler.tls_data_required = True
         dtp = type("DevTLSDTP", (TLS_DTPHandler,), {})
+        if args.tls_reuse:
+            dtp.handle_ssl_established = require_reused_session
     else:
         handler = type("DevHandler", (FTPHandler,), {})
         dtp = type("DevDTP", (DTPHandler,), {})

@@ -39,6 +39,8 @@ bool DevServer::start(QString *error)
         args << QStringLiteral("--site") << QDir(m_options.site).absolutePath();
     if (m_options.tls)
         args << QStringLiteral("--tls");
+    if (m_options.tls && m_options.tlsReuse)
+        args << QStringLiteral("--tls-reuse");
 
     // stderr goes to the test's own output; stdin stays open as the server's life line.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -13,6 +13,7 @@ public:
     struct Options
     {
         bool tls = false;      // explicit TLS required on control and data
+        bool tlsReuse = false; // with tls: data connections must resume the control's TLS session
         QString root;          // served folder; empty: a fresh temp folder
         QString site;          // program web site folder (update.php, download/)
         QString user = QStringLiteral("xet");

@@ -196,6 +196,40 @@ private slots:
         QVERIFY(!c.isConnected());
     }
 
+    void tlsSessionReusedOnData_data()
+    {
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("passive") << true;
+        QTest::newRow("active") << false;
+    }
+    void tlsSessionReusedOnData()
+    {
+        QFETCH(bool, passive);
+        DevServer::Options o;
+        o.tls = true;
+        o.tlsReuse = true; // the server refuses data connections with a fresh session
+        DevServer server(o);
+        QVERIFY(server.start());
+        QtFtpClient c;
+        c.setHost(QStringLiteral("127.0.0.1"));
+        c.setPort(server.ftpPort());
+        c.setUsername(server.user());
+        c.setPassword(server.password());
+        c.setPassive(passive);
+        c.setTlsMode(FtpTlsMode::Explicit);
+        c.setCaCertificates(QSslCertificate::fromPath(server.certPath()));
+        QFile page(server.root() + QStringLiteral("/p.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<p>tls</p>");
+        page.close();
+        FTP_TRY(c.connectToServer());
+        for (int i = 0; i < 3; ++i) { // every data connection, not only the first
+            FTP_TRY(QCOMPARE(c.get(QStringLiteral("p.html")), QByteArray("<p>tls</p>")));
+            FTP_TRY(QCOMPARE(c.list().size(), 1));
+        }
+        FTP_TRY(c.putData("up", QStringLiteral("u.txt")));
+    }
+
     void bigFileRoundTrip_data() { addModes(); }
     void bigFileRoundTrip()
     {
