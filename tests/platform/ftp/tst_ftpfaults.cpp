@@ -189,6 +189,29 @@ private slots:
         QCOMPARE(server.received("PASV"), !epsv);
     }
 
+    void activeModeCommands_data()
+    {
+        QTest::addColumn<bool>("eprtRefused");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("EPRT") << false << QByteArray("EPRT |1|127.0.0.1|");
+        QTest::newRow("PORT when EPRT is refused") << true << QByteArray("PORT 127,0,0,1,");
+    }
+    void activeModeCommands()
+    {
+        QFETCH(bool, eprtRefused);
+        QFETCH(QByteArray, sent);
+        FakeFtpServer server;
+        if (eprtRefused)
+            server.replies.insert("EPRT", "500 EPRT not understood");
+        QtFtpClient c;
+        configure(c, server.port(), false);
+        FTP_TRY(c.connectToServer());
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload));
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload)); // the refusal is remembered
+        QVERIFY(server.received(sent));
+        QVERIFY(!server.received("PASV") && !server.received("EPSV"));
+    }
+
     void uploadWire_data()
     {
         QTest::addColumn<bool>("passive");

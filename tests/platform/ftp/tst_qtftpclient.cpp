@@ -172,6 +172,12 @@ private slots:
         FTP_TRY(c.put(dir.filePath(QStringLiteral("up.bin")), QStringLiteral("up.bin")));
         FTP_TRY(c.rename(QStringLiteral("up.bin"), QStringLiteral("renamed bin")));
         QCOMPARE(readAll(f.local(folder + QStringLiteral("/renamed bin"))), QByteArray("uploaded"));
+        FTP_TRY(c.changeDir(QStringLiteral("/")));
+        FTP_TRY(lines = c.list(folder)); // with a specifier
+        QCOMPARE(c.listing().size(), 2);
+        FTP_TRY(lines = c.list(folder, false));
+        QCOMPARE(lines.size(), 2);
+        FTP_TRY(c.changeDir(folder));
         FTP_TRY(c.deleteFile(QStringLiteral("renamed bin")));
         FTP_TRY(c.deleteFile(name));
         FTP_TRY(c.changeDir(QStringLiteral("..")));
