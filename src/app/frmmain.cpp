@@ -7,6 +7,9 @@
 #include "app/statuspanel.h"
 #include "dialog/frminput.h"
 #include "documents/filesgrid.h"
+#include "editing/pageeditor.h"
+#include "editing/qscicodeeditor.h"
+#include "platform/browser/webenginehtmlview.h"
 #include "platform/ftp/qtftpclient.h"
 #include "sessions/connection.h"
 #include "sessions/frmftpconnect.h"
@@ -94,6 +97,7 @@ void TfrmMain::FormCreate()
     m_connection = std::make_unique<SessionConnection>(sessions(), options(), m_files, *m_ftp, m_reporter);
     m_filesGrid = new FilesGrid(m_filesWidget, m_files);
     wireConnection();
+    wireEditing();
 
     // 1. captions: the open document's address later takes the place of "-"
     setProperty("applicationTitle", QStringLiteral("XET - [ %1 ]").arg(QStringLiteral("-")));
@@ -516,6 +520,8 @@ bool TfrmMain::event(QEvent *event)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (keyFilter(watched, event))
+        return true;
     if (watched == m_pftpsession && event->type() == QEvent::MouseButtonRelease) {
         pftpsessionClick();
         return true;

@@ -25,6 +25,9 @@ class QWidget;
 namespace xet {
 
 class FilesGrid;
+class PageEditor;
+class QsciCodeEditor;
+class WebEngineHtmlView;
 class FtpClient;
 class MainActions;
 class SessionConnection;
@@ -65,8 +68,11 @@ public:
     TfrmFTPConnect *connectWindow() const { return m_connectWindow; }
     SessionPage *sessionPage() const { return m_sessionPage; }
     // The current document's address (empty: none; "a": offline code view).
-    QString currentDocument() const { return m_currentDocument; }
-    void setCurrentDocument(const QString &address) { m_currentDocument = address; }
+    QString currentDocument() const;
+    PageEditor &pageEditor() { return *m_pageEditor; }
+    WebEngineHtmlView &wb() { return *m_wb; }
+    // Runs the save command (the upload); true when the page was saved.
+    std::function<bool()> savePage;
 
     // Windows made after the main window, handed over by the start-up.
     void attachInput(TfrmInput *input);
@@ -187,12 +193,17 @@ private:
     TfrmInput *m_input = nullptr;
     TfrmFTPConnect *m_connectWindow = nullptr;
     SessionPage *m_sessionPage = nullptr;
-    QString m_currentDocument;
+    std::unique_ptr<WebEngineHtmlView> m_wb;
+    std::unique_ptr<QsciCodeEditor> m_synedit;
+    std::unique_ptr<QsciCodeEditor> m_synCode;
+    std::unique_ptr<PageEditor> m_pageEditor;
     QList<MenuItemSpec> m_lastMenu;
     QMenu *m_pUni = nullptr;
     QMenu *m_pFiles = nullptr;
 
     void wireConnection();
+    void wireEditing();
+    bool keyFilter(QObject *watched, QEvent *event);
     void setTitles(const QString &document);
 };
 

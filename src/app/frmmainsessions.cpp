@@ -6,6 +6,7 @@
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
 #include "documents/filesgrid.h"
+#include "editing/pageeditor.h"
 #include "dialog/frminput.h"
 #include "platform/ftp/qtftpclient.h"
 #include "sessions/connection.h"
@@ -75,7 +76,10 @@ void TfrmMain::wireConnection()
         if (m_input)
             m_input->setActivePage(DialogPage::Sessions);
     };
-    h.clearCodeViewDocument = [this] { setProperty("codeDocument", QString()); };
+    h.clearCodeViewDocument = [this] {
+        if (m_pageEditor)
+            m_pageEditor->setCodeDocumentAddress(QString());
+    };
     h.storeSessionPageFields = [this] {
         if (m_sessionPage)
             m_sessionPage->btn_wiz5Click();
@@ -96,7 +100,7 @@ void TfrmMain::wireConnection()
         DocumentListState s;
         for (int r = 0; r < m_files.rowCount(); ++r)
             s.files.setRow(r, m_files.table().row(r));
-        s.currentDocument = m_currentDocument;
+        s.currentDocument = currentDocument();
         s.selectedRow = m_files.selectedRow();
         return s;
     };
@@ -108,19 +112,6 @@ void TfrmMain::wireConnection()
             [this] { mi_historydelExecute(); });
     connect(action(QStringLiteral("mishowhighs")), &QAction::triggered, this,
             [this] { pUniFeltolt(DropDown::Highlighters, QCursor::pos()); });
-    for (const char *kindAction : {"mi_editwysiwyg", "mi_editcode"}) {
-        const QString kind = QString::fromLatin1(kindAction) == u"mi_editwysiwyg" ? QStringLiteral("1")
-                                                                                  : QStringLiteral("2");
-        connect(action(QString::fromLatin1(kindAction)), &QAction::triggered, this, [this, kind] {
-            const int row = m_files.selectedRow();
-            if (row < 0 || m_files.address(row).isEmpty())
-                return;
-            m_files.setKind(row, kind);
-            if (openDocument)
-                openDocument(m_files.address(row), kind);
-        });
-    }
-
     m_pUni = new QMenu(this);
     m_pUni->setObjectName(QStringLiteral("pUni"));
     m_pFiles = new QMenu(this);
@@ -289,7 +280,7 @@ void TfrmMain::mi_historyaddExecute()
     if (!SessionSelected(true, false, false))
         return;
     m_connection->isFtpConnect3();
-    const QString doc = m_currentDocument;
+    const QString doc = currentDocument();
     if (!doc.isEmpty() && doc != u"a" && doc != u"about:blank")
         m_files.AddFileToList(doc);
 }

@@ -15,6 +15,7 @@ list(APPEND XETGUI_SOURCES
   ${XET_DIR}/mainactions.cpp ${XET_DIR}/mainactions.h
   ${XET_DIR}/frmmain.cpp ${XET_DIR}/frmmain.h
   ${XET_DIR}/frmmainsessions.cpp
+  ${XET_DIR}/frmmainediting.cpp
   ${XET_DIR}/frmsplash.cpp ${XET_DIR}/frmsplash.h
   ${XET_DIR}/frmstart.cpp ${XET_DIR}/frmstart.h
   ${XET_DIR}/placeholderwindows.cpp ${XET_DIR}/placeholderwindows.h

@@ -1,0 +1,173 @@
+// The main window's part in editing: the two views, the edit commands and
+// the application-wide keys.
+#include "app/frmmain.h"
+
+#include "app/statusbar.h"
+#include "app/statuspanel.h"
+#include "dialog/frminput.h"
+#include "editing/highlighters.h"
+#include "editing/pageeditor.h"
+#include "editing/qscicodeeditor.h"
+#include "platform/browser/webenginehtmlview.h"
+#include "sessions/connection.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
+
+namespace xet {
+
+QString TfrmMain::currentDocument() const
+{
+    return m_pageEditor ? m_pageEditor->currentDocument() : QString();
+}
+
+void TfrmMain::wireEditing()
+{
+    QWidget *host = findChild<QWidget *>(QStringLiteral("wbHost"));
+    m_wb = std::make_unique<WebEngineHtmlView>(host);
+    m_wb->setObjectName(QStringLiteral("wb"));
+    m_wb->widget()->setObjectName(QStringLiteral("wb"));
+    host->layout()->addWidget(m_wb->widget());
+    auto *synedit = findChild<QsciScintilla *>(QStringLiteral("synedit"));
+    auto *synCode = findChild<QsciScintilla *>(QStringLiteral("SynCode"));
+    m_synedit = std::make_unique<QsciCodeEditor>(*synedit);
+    m_synCode = std::make_unique<QsciCodeEditor>(*synCode);
+    m_pageEditor = std::make_unique<PageEditor>(*m_wb, *m_synedit, *m_synCode, *m_connection, sessions(),
+                                                options(), m_files, m_reporter);
+
+    PageEditorHooks &h = m_pageEditor->hooks;
+    h.activePage = [this] { return m_pg->currentIndex(); };
+    h.showPage = [this](int p) { m_pg->setCurrentIndex(p); };
+    h.infoText = [this](const QString &t) {
+        if (auto *pinfo = findChild<QLabel *>(QStringLiteral("pinfo")))
+            pinfo->setText(t);
+    };
+    h.titles = [this](const QString &doc) { setTitles(doc); };
+    h.singleTextStatus = [this](bool on) { m_status->setSingleTextMode(on); };
+    h.showStatus = [this](const QString &t, const QString &d) { ShowStatus2(t, d); };
+    h.progress = [this](int p) { m_pload->setProgress(p); };
+    h.sourcePaneVisible = [this](bool on) {
+        auto *sp = findChild<QSplitter *>(QStringLiteral("sp"));
+        auto *pghtml = findChild<QStackedWidget *>(QStringLiteral("pghtml"));
+        if (!sp || !pghtml)
+            return;
+        pghtml->setCurrentIndex(0);
+        pghtml->setVisible(on);
+        if (on) {
+            const int total = sp->height();
+            sp->setSizes({total / 2, total - total / 2});
+        }
+    };
+    h.editModeAction = [this](bool on) {
+        QAction *a = action(QStringLiteral("mi_editpage"));
+        a->setCheckable(true);
+        a->setChecked(on);
+    };
+    h.addCurrentToList = [this] { mi_historyaddExecute(); };
+    h.uploadPage = [this] { return savePage && savePage(); };
+    h.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    h.mainVisible = [this] { return isVisible(); };
+
+    openDocument = [this](const QString &address, const QString &kind) {
+        m_pageEditor->OpenPage(address, kind);
+    };
+    needToSave = [this] { return m_pageEditor->CheckNeedSave(); };
+    clearBrowserData = [this] { m_wb->clearCache(); };
+    chooseHighlighter = [this](const QString &text) {
+        const HighlighterChoice c = m_pageEditor->SetGetHigh(text, QString());
+        action(QStringLiteral("mishowhighs"))->setStatusTip(Highlighters::hint(c));
+        action(QStringLiteral("mishowhighs"))->setToolTip(Highlighters::hint(c));
+        return c.code;
+    };
+    connect(m_wb.get(), &HtmlView::statusTextChanged, this, &TfrmMain::wbStatusTextChange);
+
+    connect(action(QStringLiteral("mi_editwysiwyg")), &QAction::triggered, this,
+            [this] { m_pageEditor->mi_editwysiwygExecute(QStringLiteral("1")); });
+    connect(action(QStringLiteral("mi_editcode")), &QAction::triggered, this,
+            [this] { m_pageEditor->mi_editwysiwygExecute(QStringLiteral("2")); });
+    connect(action(QStringLiteral("mi_editpage")), &QAction::triggered, this, [this] {
+        // the switch shows the workflow's state, not Qt's own toggling
+        m_pageEditor->mi_editpageExecute();
+        action(QStringLiteral("mi_editpage"))->setChecked(m_pageEditor->editMode());
+    });
+    connect(action(QStringLiteral("mi_viewcode")), &QAction::triggered, this,
+            [this] { m_pageEditor->mi_viewcodeExecute(); });
+    const struct
+    {
+        const char *name;
+        void (PageEditor::*handler)(const QString &);
+    } commands[] = {{"mi_edit1", &PageEditor::mi_edit1Execute},  {"mi_edit2", &PageEditor::mi_edit1Execute},
+                    {"mi_edit3", &PageEditor::mi_edit1Execute},  {"mi_edit4", &PageEditor::mi_edit1Execute},
+                    {"mi_edit5", &PageEditor::mi_edit5Execute},  {"mi_edit6", &PageEditor::mi_edit5Execute},
+                    {"mi_edit7", &PageEditor::mi_edit5Execute},  {"mi_edit8", &PageEditor::mi_edit8Execute},
+                    {"mi_edit9", &PageEditor::mi_edit8Execute},  {"mi_edit10", &PageEditor::mi_edit8Execute},
+                    {"mi_edit11", &PageEditor::mi_edit8Execute}, {"mi_edit12", &PageEditor::mi_edit8Execute},
+                    {"mi_edit15", &PageEditor::mi_edit8Execute}};
+    for (const auto &c : commands) {
+        const QString name = QString::fromLatin1(c.name);
+        auto handler = c.handler;
+        connect(action(name), &QAction::triggered, this,
+                [this, name, handler] { (m_pageEditor.get()->*handler)(name); });
+    }
+    static const char *const hints[][2] = {
+        {"mi_edit8", "Visszavonás|Az előző művelet visszavonása"},
+        {"mi_edit9", "Mégis|Újból végrehajt egy már visszavont műveletet"},
+        {"mi_edit10", "Keresés|Szöveg keresése"},
+        {"mi_edit11", "Frissítés|A betöltött weblap frissítése (újbóli betöltés)"},
+        {"mi_edit12", "Leállítás|A weblap betöltődésének megszakítása (Leállítás)"},
+        {"mi_edit15", "Forráskód frissítése (A fenti szerkesztőfelület forrásának újbóli lekérése)"},
+        {"mi_edit5", "Másolás|A lapon kijelölt szöveg/objektum másolása a Vágólapra"},
+        {"mi_edit6", "Kivágás|A lapon kijelölt szöveg/objektum áthelyezése a Vágólapra (az eredeti helyéről törlődik)"},
+        {"mi_edit7", "Beillesztés|A Vágólapon lévő szöveges adat beillesztése az aktuális kurzorpozícióba"},
+        {"mi_edit1", "Félkövér|Félkövér betűtípus ki/be"},
+        {"mi_edit2", "Dőlt|Dőlt betűtípus ki/be"},
+        {"mi_edit3", "Aláhúzott|Aláhúzott betűtípus ki/be"},
+        {"mi_edit4", "Áthúzott|Áthúzott betűtípus ki/be"},
+        {"mi_searchnext", "Következő találat keresése"},
+        {"mi_searchprev", "Előző találat keresése"}};
+    for (const auto &hint : hints) {
+        QAction *a = action(QString::fromLatin1(hint[0]));
+        const QString text = QString::fromUtf8(hint[1]);
+        a->setProperty("hint", text);
+        a->setToolTip(Messages::shortHint(text));
+        a->setStatusTip(Messages::longHint(text));
+    }
+    // Ctrl+S and Ctrl+O work from every window but the multi-page dialog
+    qApp->installEventFilter(this);
+}
+
+bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
+{
+    Q_UNUSED(watched);
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!(key->modifiers() & Qt::ControlModifier))
+        return false;
+    if (key->key() != Qt::Key_S && key->key() != Qt::Key_O)
+        return false;
+    if (m_input && m_input->isVisible())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // take the key ourselves, so that no shortcut runs it a second time
+        event->accept();
+        return true;
+    }
+    if (key->isAutoRepeat())
+        return true;
+    if (key->key() == Qt::Key_S)
+        action(QStringLiteral("mi_save"))->trigger();
+    else if (key->modifiers() & Qt::ShiftModifier)
+        action(QStringLiteral("mi_fileedit"))->trigger();
+    else
+        action(QStringLiteral("mi_historynew"))->trigger();
+    return true;
+}
+
+} // namespace xet

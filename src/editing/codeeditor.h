@@ -1,0 +1,30 @@
+#pragma once
+// A source editor as the editing workflow sees it (the code view and the
+// source pane). The QScintilla implementation lives in the GUI library.
+#include "editing/highlighters.h"
+
+#include <QString>
+
+namespace xet {
+
+class CodeEditor
+{
+public:
+    virtual ~CodeEditor() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString &text) = 0;
+    virtual bool isModified() const = 0;
+    virtual void setModified(bool modified) = 0;
+    virtual int caretPosition() const = 0;
+    virtual void setCaretPosition(int position) = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    virtual void copy() = 0;
+    virtual void cut() = 0;
+    virtual void paste() = 0;
+    virtual void focus() = 0;
+    // Removes the colouring, then sets the one chosen by `code` or `path`.
+    virtual HighlighterChoice SetGetHigh(const QString &code, const QString &path) = 0;
+};
+
+} // namespace xet

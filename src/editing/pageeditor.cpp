@@ -1,0 +1,388 @@
+#include "editing/pageeditor.h"
+
+#include "app/messages.h"
+#include "app/reporter.h"
+#include "documents/documentlist.h"
+#include "editing/addressmap.h"
+#include "editing/codeeditor.h"
+#include "platform/browser/htmlview.h"
+#include "platform/ftp/ftpclient.h"
+#include "platform/ftp/ftperror.h"
+#include "sessions/connection.h"
+#include "sessions/sessionstore.h"
+#include "settings/optiontable.h"
+
+#include <QHash>
+
+namespace xet {
+
+namespace {
+template <typename F, typename... A>
+void call(const F &f, A &&...args)
+{
+    if (f)
+        f(std::forward<A>(args)...);
+}
+const QString kInfo = QStringLiteral("i");
+} // namespace
+
+PageEditor::PageEditor(HtmlView &wb, CodeEditor &synedit, CodeEditor &synCode,
+                       SessionConnection &connection, SessionStore &store, OptionTable &options,
+                       DocumentList &files, Reporter &reporter, QObject *parent)
+    : QObject(parent), m_wb(wb), m_synedit(synedit), m_synCode(synCode), m_connection(connection),
+      m_store(store), m_options(options), m_files(files), m_reporter(reporter)
+{
+    connect(&m_wb, &HtmlView::downloadBegin, this, &PageEditor::wbDownloadBegin);
+    connect(&m_wb, &HtmlView::progressChanged, this, &PageEditor::wbProgressChange);
+    connect(&m_wb, &HtmlView::downloadComplete, this, &PageEditor::wbDownloadComplete);
+}
+
+int PageEditor::page() const
+{
+    return hooks.activePage ? hooks.activePage() : ViewPage::Info;
+}
+
+QString PageEditor::offlineCaption()
+{
+    return Messages::GM(135, {QStringLiteral(" ") + Messages::GM(136) + CRLF, CRLF + CRLF, CRLF,
+                              QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+C")});
+}
+
+QString PageEditor::offlineDetail()
+{
+    return Messages::GM(135, {CRLF, CRLF + CRLF, CRLF, QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+C")});
+}
+
+bool PageEditor::ActFileisReal(const QString &name, bool report)
+{
+    return AddressMap::ActFileisReal(name, report, m_wb.locationAddress(), m_openedWebAddress, m_reporter);
+}
+
+QString PageEditor::ShowCode(bool fromSourcePane, bool plainText)
+{
+    if (fromSourcePane)
+        return m_synCode.text();
+    return plainText ? m_wb.pageText() : m_wb.pageSource();
+}
+
+bool PageEditor::visualModified()
+{
+    return !m_wb.locationAddress().isEmpty() && m_wb.hasDocument() && ActFileisReal(QString(), false)
+        && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource;
+}
+
+void PageEditor::setEditMode(bool on)
+{
+    m_editMode = on;
+    call(hooks.editModeAction, on);
+}
+
+HighlighterChoice PageEditor::SetGetHigh(const QString &code, const QString &path)
+{
+    return m_synedit.SetGetHigh(code, path);
+}
+
+void PageEditor::wbSetfocus()
+{
+    if (m_wb.hasDocument())
+        m_wb.focusPage();
+}
+
+void PageEditor::OpenPage(const QString &address, const QString &kind)
+{
+    if (!m_connection.SessionSelected(true, true, true))
+        return;
+    if (address.isEmpty()) {
+        m_reporter.ShowM(kInfo, Messages::GM(70) + QStringLiteral("\"\""));
+        return;
+    }
+    if (!CheckNeedSave())
+        return;
+    if (m_wb.busy())
+        m_wb.stop();
+    m_codeDocument.clear();
+    call(hooks.titles, address);
+
+    const bool online = m_connection.isFtpConnect2(m_connection.ftp(), false);
+    if (!online && !m_currentDocument.isEmpty()) {
+        // the last page's source stays at hand while the server is away
+        call(hooks.showStatus, offlineCaption(), offlineDetail());
+        if (page() == ViewPage::Visual) {
+            SetGetHigh(QStringLiteral("1"), QString());
+            m_synedit.setText(m_wb.pageSource());
+        }
+        call(hooks.showPage, ViewPage::Code);
+        m_currentDocument = QStringLiteral("a");
+        m_codeDocument.clear();
+        return;
+    }
+    if (!online && m_synedit.text().isEmpty()) {
+        call(hooks.showPage, ViewPage::Info);
+        m_codeDocument.clear();
+        return;
+    }
+    if (kind == u"1")
+        openVisual(address);
+    else if (kind == u"2")
+        openCode(address);
+}
+
+void PageEditor::openVisual(const QString &address)
+{
+    call(hooks.showPage, ViewPage::Visual);
+    // navigating below replaces the shown page; a refresh first would load
+    // the old one once more for nothing
+    m_connection.clearBrowserCache();
+    call(hooks.singleTextStatus, true);
+    const QString web = AddressMap::webAddress(m_store.FTPPar(SessionCol::WebBase), address);
+    m_autoEdit = 0;
+    m_currentDocument = address;
+    m_openedWebAddress = web;
+    m_wb.navigate(web);
+    wbSetfocus();
+}
+
+void PageEditor::openCode(const QString &address)
+{
+    call(hooks.showPage, ViewPage::Info);
+    m_savedSource.clear();
+    const int row = m_files.selectedRow();
+    if (row < 0)
+        return;
+    const QString docAddress = m_files.address(row);
+    SetGetHigh(m_files.highlighter(row), docAddress);
+    m_currentDocument = address;
+    m_codeDocument = AddressMap::webAddress(m_store.FTPPar(SessionCol::WebBase), docAddress);
+    call(hooks.infoText, Messages::GM(91, {u'(' + docAddress + u')'}));
+    call(hooks.processEvents);
+
+    FtpClient &ftp = m_connection.ftp();
+    const AddressMap::ServerLocation where =
+        AddressMap::downloadLocation(m_store.FTPPar(SessionCol::RootFolder), docAddress);
+    bool ok = false;
+    try {
+        for (const QString &folder : where.folders)
+            ftp.changeDir(folder);
+        const QByteArray bytes = ftp.get(where.fileName);
+        TextEncoding enc = TextEncoding::Utf8;
+        const QString text = TextCodec::decodeServer(bytes, &enc);
+        m_codeEncoding = enc;
+        m_synedit.setText(text);
+        m_synedit.setModified(false);
+        m_savedSource = m_synedit.text();
+        ok = true;
+    } catch (const FtpError &) {
+    }
+    if (!ok) {
+        // Never leave the previous document's text under this one's name:
+        // a later save would write it over this document on the server.
+        m_synedit.setText(QString());
+        m_synedit.setModified(false);
+        m_codeDocument.clear();
+        m_currentDocument.clear();
+    }
+    call(hooks.showPage, ViewPage::Code);
+    if (ok && (!hooks.mainVisible || hooks.mainVisible()))
+        m_synedit.focus();
+    call(hooks.infoText, QString());
+}
+
+bool PageEditor::CheckNeedSave()
+{
+    if (m_store.currentSession().isEmpty() || m_store.FTPPar(SessionCol::User).isEmpty())
+        return true;
+    bool modified = false;
+    if (page() == ViewPage::Visual)
+        modified = visualModified();
+    else if (page() == ViewPage::Code)
+        modified = m_synedit.isModified();
+    if (!modified)
+        return true;
+    if (!m_reporter.Conf(Messages::GM(51), true))
+        return true;
+    const bool saved = hooks.uploadPage && hooks.uploadPage();
+    if (saved && page() == ViewPage::Visual)
+        m_wb.refresh();
+    return saved;
+}
+
+void PageEditor::mi_editpageExecute()
+{
+    if (page() != ViewPage::Visual)
+        return;
+    m_autoEdit = 1;
+    if (!m_wb.hasDocument()) {
+        m_reporter.ShowM(kInfo, Messages::GM(12));
+        return;
+    }
+    if (m_editMode) {
+        if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty()
+            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource
+            && m_reporter.Conf(Messages::GM(51), true)) {
+            if (!(hooks.uploadPage && hooks.uploadPage()))
+                return;
+        }
+        setEditMode(false);
+    } else {
+        setEditMode(true);
+        if (m_options.OKB(Opt::AutoAddFav))
+            call(hooks.addCurrentToList);
+    }
+    if (m_wb.designMode() == u"On")
+        m_wb.setDesignMode(false);
+    else if (ActFileisReal(QString(), true))
+        m_wb.setDesignMode(true);
+}
+
+void PageEditor::mi_viewcodeExecute()
+{
+    if (page() != ViewPage::Visual)
+        return;
+    if (!m_wb.hasDocument()) {
+        m_reporter.ShowM(kInfo, Messages::GM(12));
+        return;
+    }
+    m_sourcePane = !m_sourcePane;
+    if (m_sourcePane)
+        m_synCode.setText(m_wb.pageSource());
+    call(hooks.sourcePaneVisible, m_sourcePane);
+    if (m_sourcePane)
+        m_synCode.focus();
+}
+
+void PageEditor::mi_editwysiwygExecute(const QString &kind)
+{
+    if (!m_connection.SessionSelected(true, true, true))
+        return;
+    const int row = m_files.selectedRow();
+    if (row < 0 || m_files.address(row).isEmpty())
+        return;
+    m_files.setKind(row, kind);
+    const QString address = m_files.address(row);
+    OpenPage(address, kind);
+    if (kind == u"2" && m_files.highlighter(row).isEmpty())
+        m_files.setHighlighter(row, Highlighters::choose(QString(), address).code);
+}
+
+void PageEditor::refillSourcePane()
+{
+    if (!m_sourcePane)
+        return;
+    m_synCode.setText(m_wb.pageSource());
+    m_synCode.setCaretPosition(m_caretMark);
+    m_synCode.setModified(false);
+}
+
+void PageEditor::wbDownloadBegin()
+{
+    call(hooks.progress, 0);
+    call(hooks.showStatus, Messages::GM(26), QString());
+    refillSourcePane();
+}
+
+void PageEditor::wbProgressChange(int progress, int maximum)
+{
+    if (maximum > 0)
+        call(hooks.progress, int(qint64(progress) * 100 / maximum));
+}
+
+void PageEditor::wbDownloadComplete()
+{
+    if (m_wb.locationAddress().isEmpty())
+        return;
+    call(hooks.singleTextStatus, false);
+    call(hooks.progress, 0);
+    call(hooks.showStatus, QString(), QString());
+    call(hooks.readUsedElements);
+    if (m_autoEdit == 0 && m_options.OKB(Opt::AutoEdit) && !m_editMode) {
+        mi_editpageExecute();
+    }
+    m_autoEdit = 1;
+    m_savedSource = m_wb.pageSource();
+    refillSourcePane();
+}
+
+void PageEditor::mi_edit8Execute(const QString &action)
+{
+    if (action == u"mi_edit12") {
+        if (m_wb.busy())
+            m_wb.stop();
+        return;
+    }
+    if (page() == ViewPage::Code) {
+        if (action == u"mi_edit8")
+            m_synedit.undo();
+        else if (action == u"mi_edit9")
+            m_synedit.redo();
+        else if (action == u"mi_edit10")
+            call(hooks.showSearch);
+        return;
+    }
+    if (action == u"mi_edit15") {
+        if (m_sourcePane) {
+            m_synCode.setText(m_wb.pageSource());
+            m_synCode.setModified(false);
+            m_synCode.focus();
+        }
+        return;
+    }
+    if (page() != ViewPage::Visual || !m_wb.hasDocument()) {
+        m_reporter.ShowM(kInfo, Messages::GM(12));
+        return;
+    }
+    if (action == u"mi_edit8") {
+        m_wb.controlCommand(HtmlView::Command::Undo);
+    } else if (action == u"mi_edit9") {
+        m_wb.controlCommand(HtmlView::Command::Redo);
+    } else if (action == u"mi_edit10") {
+        m_wb.showFind();
+    } else if (action == u"mi_edit11") {
+        if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty() && m_wb.queryCommandEnabled(QStringLiteral("Undo"))
+            && m_wb.pageSource() != m_savedSource
+            && m_reporter.Conf(Messages::GM(51), true)) {
+            call(hooks.uploadPage);
+            return;
+        }
+        m_connection.clearBrowserCache();
+        OpenPage(m_currentDocument, QStringLiteral("1"));
+    }
+}
+
+void PageEditor::mi_edit5Execute(const QString &action)
+{
+    if (page() == ViewPage::Code) {
+        if (action == u"mi_edit5")
+            m_synedit.copy();
+        else if (action == u"mi_edit6")
+            m_synedit.cut();
+        else if (action == u"mi_edit7")
+            m_synedit.paste();
+        return;
+    }
+    if (page() == ViewPage::Visual && m_wb.hasDocument()) {
+        if (action == u"mi_edit5")
+            m_wb.controlCommand(HtmlView::Command::Copy);
+        else if (action == u"mi_edit6")
+            m_wb.controlCommand(HtmlView::Command::Cut);
+        else if (action == u"mi_edit7")
+            m_wb.controlCommand(HtmlView::Command::Paste);
+        return;
+    }
+    m_reporter.ShowM(kInfo, Messages::GM(12));
+}
+
+void PageEditor::mi_edit1Execute(const QString &action)
+{
+    static const QHash<QString, QString> commands = {
+        {QStringLiteral("mi_edit1"), QStringLiteral("Bold")},
+        {QStringLiteral("mi_edit2"), QStringLiteral("Italic")},
+        {QStringLiteral("mi_edit3"), QStringLiteral("Underline")},
+        {QStringLiteral("mi_edit4"), QStringLiteral("StrikeThrough")}};
+    if (page() == ViewPage::Visual && m_wb.hasDocument()) {
+        m_wb.execCommand(commands.value(action));
+        return;
+    }
+    m_reporter.ShowM(kInfo, Messages::GM(12));
+}
+
+} // namespace xet

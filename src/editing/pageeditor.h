@@ -1,0 +1,131 @@
+#pragma once
+// Opening a document in the visual or the code view, the save check that
+// guards every change of document, the editing-mode switch, the source
+// pane, the loading events, and the edit commands of both views.
+#include "editing/highlighters.h"
+#include "platform/textcodec.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace xet {
+
+class CodeEditor;
+class DocumentList;
+class FtpClient;
+class HtmlView;
+class OptionTable;
+class Reporter;
+class SessionConnection;
+class SessionStore;
+
+// Pages of the main window's page control.
+namespace ViewPage {
+inline constexpr int Info = 0;
+inline constexpr int Visual = 1;
+inline constexpr int Code = 2;
+} // namespace ViewPage
+
+struct PageEditorHooks
+{
+    std::function<int()> activePage;
+    std::function<void(int)> showPage;
+    std::function<void(const QString &)> infoText;          // pinfo
+    std::function<void(const QString &)> titles;            // the open document's address
+    std::function<void(bool)> singleTextStatus;             // the status bar's single-text mode
+    std::function<void(const QString &, const QString &)> showStatus; // ShowStatus2
+    std::function<void(int)> progress;
+    std::function<void(bool)> sourcePaneVisible;            // sp and pghtml
+    std::function<void(bool)> editModeAction;               // mi_editpage shown pressed
+    std::function<void()> readUsedElements;                 // pictures and links of the page
+    std::function<void()> addCurrentToList;                 // mi_historyaddExecute
+    std::function<bool()> uploadPage;                       // the save command; true when saved
+    std::function<void()> showSearch;                       // the search dialog
+    std::function<void()> processEvents;                   // let a progress text paint
+    std::function<bool()> mainVisible;
+};
+
+class PageEditor : public QObject
+{
+    Q_OBJECT
+public:
+    PageEditor(HtmlView &wb, CodeEditor &synedit, CodeEditor &synCode, SessionConnection &connection,
+               SessionStore &store, OptionTable &options, DocumentList &files, Reporter &reporter,
+               QObject *parent = nullptr);
+
+    PageEditorHooks hooks;
+
+    void OpenPage(const QString &address, const QString &kind);
+    bool CheckNeedSave();
+    void mi_editpageExecute();
+    void mi_viewcodeExecute();
+    // `kind` "1" (visual) or "2" (code) for the selected document.
+    void mi_editwysiwygExecute(const QString &kind);
+    HighlighterChoice SetGetHigh(const QString &code, const QString &path);
+    void wbSetfocus();
+
+    // Edit commands, by action name.
+    void mi_edit8Execute(const QString &action); // undo, redo, search, refresh, stop, source refresh
+    void mi_edit5Execute(const QString &action); // copy, cut, paste
+    void mi_edit1Execute(const QString &action); // bold, italic, underline, strike-through
+
+    // The browser's loading events.
+    void wbDownloadBegin();
+    void wbProgressChange(int progress, int maximum);
+    void wbDownloadComplete();
+
+    // State of the views.
+    QString currentDocument() const { return m_currentDocument; }
+    void setCurrentDocument(const QString &d) { m_currentDocument = d; }
+    QString openedWebAddress() const { return m_openedWebAddress; }
+    QString codeDocumentAddress() const { return m_codeDocument; }
+    void setCodeDocumentAddress(const QString &a) { m_codeDocument = a; }
+    QString savedSource() const { return m_savedSource; }
+    void setSavedSource(const QString &s) { m_savedSource = s; }
+    bool editMode() const { return m_editMode; }
+    int autoEditMarker() const { return m_autoEdit; }
+    bool sourcePaneOpen() const { return m_sourcePane; }
+    int caretMark() const { return m_caretMark; }
+    void setCaretMark(int mark) { m_caretMark = mark; }
+    // The code document's encoding as downloaded; the upload writes it back.
+    TextEncoding codeEncoding() const { return m_codeEncoding; }
+
+    // The editing check of the visual view.
+    bool ActFileisReal(const QString &name, bool report);
+    // The visual page counts as changed since it was loaded or saved.
+    bool visualModified();
+    QString ShowCode(bool fromSourcePane, bool plainText);
+
+    // Texts of the offline alert.
+    static QString offlineCaption();
+    static QString offlineDetail();
+
+private:
+    int page() const;
+    void setEditMode(bool on);
+    void refillSourcePane();
+    void openVisual(const QString &address);
+    void openCode(const QString &address);
+
+    HtmlView &m_wb;
+    CodeEditor &m_synedit;
+    CodeEditor &m_synCode;
+    SessionConnection &m_connection;
+    SessionStore &m_store;
+    OptionTable &m_options;
+    DocumentList &m_files;
+    Reporter &m_reporter;
+
+    QString m_currentDocument;
+    QString m_openedWebAddress;
+    QString m_codeDocument;
+    QString m_savedSource;
+    bool m_editMode = false;
+    int m_autoEdit = 1;
+    bool m_sourcePane = false;
+    int m_caretMark = 0;
+    TextEncoding m_codeEncoding = TextEncoding::Utf8;
+};
+
+} // namespace xet

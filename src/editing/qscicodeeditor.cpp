@@ -1,0 +1,77 @@
+#include "editing/qscicodeeditor.h"
+#include "editing/highlighterlexers.h"
+
+#include <Qsci/qsciscintilla.h>
+
+namespace xet {
+
+QString QsciCodeEditor::text() const
+{
+    return m_editor.text();
+}
+
+void QsciCodeEditor::setText(const QString &text)
+{
+    m_editor.setText(text);
+}
+
+bool QsciCodeEditor::isModified() const
+{
+    return m_editor.isModified();
+}
+
+void QsciCodeEditor::setModified(bool modified)
+{
+    m_editor.setModified(modified);
+}
+
+int QsciCodeEditor::caretPosition() const
+{
+    int line = 0, index = 0;
+    m_editor.getCursorPosition(&line, &index);
+    return m_editor.positionFromLineIndex(line, index);
+}
+
+void QsciCodeEditor::setCaretPosition(int position)
+{
+    int line = 0, index = 0;
+    m_editor.lineIndexFromPosition(position, &line, &index);
+    m_editor.setCursorPosition(line, index);
+}
+
+void QsciCodeEditor::undo()
+{
+    m_editor.undo();
+}
+
+void QsciCodeEditor::redo()
+{
+    m_editor.redo();
+}
+
+void QsciCodeEditor::copy()
+{
+    m_editor.copy();
+}
+
+void QsciCodeEditor::cut()
+{
+    m_editor.cut();
+}
+
+void QsciCodeEditor::paste()
+{
+    m_editor.paste();
+}
+
+void QsciCodeEditor::focus()
+{
+    m_editor.setFocus();
+}
+
+HighlighterChoice QsciCodeEditor::SetGetHigh(const QString &code, const QString &path)
+{
+    return HighlighterLexers::SetGetHigh(m_editor, code, path);
+}
+
+} // namespace xet
