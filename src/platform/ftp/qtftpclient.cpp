@@ -382,7 +382,7 @@ void QtFtpClient::login()
     }
     if (m_features.contains(QStringLiteral("UTF8")))
         command("OPTS UTF8 ON"); // refusal is harmless: names are sent as UTF-8 anyway
-    ensureType();
+    // TYPE goes out before the first transfer (ensureType), not here.
 }
 
 void QtFtpClient::closeData()
@@ -878,10 +878,30 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
 QStringList QtFtpClient::list(const QString &specifier, bool details)
 {
     BusyGuard guard(this);
-    QByteArray raw;
+    // Lines are decoded and parsed while the rest is still arriving: the
+    // server is the slow side for large folders.
+    QByteArray pending;
+    QStringList lines;
+    QList<FtpListItem> items;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto addLine = [&](QByteArrayView bytes) {
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (bytes.isEmpty())
+            return;
+        const QString line = bytes.isValidUtf8() ? QString::fromUtf8(bytes) : TextCodec::decode1250(bytes.toByteArray());
+        lines << line;
+        if (details)
+            if (auto item = FtpListing::parseLine(line, now))
+                items.append(std::move(*item));
+    };
     Transfer t;
-    t.sink = [&raw](const char *p, qint64 n) {
-        raw.append(p, n);
+    t.sink = [&](const char *p, qint64 n) {
+        pending.append(p, n);
+        qsizetype start = 0;
+        for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1)
+            addLine(QByteArrayView(pending.constData() + start, nl - start));
+        pending.remove(0, start);
         return true;
     };
     const TransferType saved = m_transferType;
@@ -894,18 +914,9 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
         throw;
     }
     m_transferType = saved;
-
-    // Decoded once as a whole: a 20,000-line listing must not cost per line.
-    const QString text = decodeName(raw);
-    QStringList lines;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines << line.toString();
-    }
+    addLine(pending); // a last line without line end
     if (details)
-        m_listing = FtpListing::parse(lines);
+        m_listing = std::move(items);
     return lines;
 }
 

@@ -126,6 +126,7 @@ private slots:
         QVERIFY(server.received("PASS pw-not-shown"));
         QVERIFY(server.received("FEAT"));
         QVERIFY(server.received("OPTS UTF8 ON")); // offered in FEAT
+        FTP_TRY(c.get(QStringLiteral("x")));
         QVERIFY(server.received("TYPE I"));
         // Names travel as UTF-8.
         FTP_TRY(c.changeDir(QStringLiteral("Árvíz tűrő")));
@@ -240,8 +241,8 @@ private slots:
         configure(c, server.port(), passive);
         c.setTransferType(TransferType(type));
         FTP_TRY(c.connectToServer());
-        QVERIFY(server.received(type == ftASCII ? "TYPE A" : "TYPE I"));
         FTP_TRY(c.putData(data, QStringLiteral("up.txt")));
+        QVERIFY(server.received(type == ftASCII ? "TYPE A" : "TYPE I"));
         QCOMPARE(server.stored.size(), wire.size());
         QCOMPARE(server.stored, wire);
     }
