@@ -90,7 +90,7 @@ public:
     // The document's character set as the page reports it ("windows-1250").
     virtual QString characterSet() = 0;
 
-    // Empties the view's HTTP cache and visited links.
+    // Forgets visited links and history; nothing cached is used again.
     virtual void clearCache() = 0;
 
 signals:

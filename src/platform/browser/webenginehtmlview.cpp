@@ -328,7 +328,9 @@ QString WebEngineHtmlView::characterSet()
 void WebEngineHtmlView::clearCache()
 {
     if (m_profile) {
-        m_profile->clearHttpCache();
+        // No clearHttpCache(): on this engine version it stalls every later
+        // load of the profile. Our own profile has no HTTP cache, and
+        // navigate() asks past any cache for the page itself.
         m_profile->clearAllVisitedLinks();
     }
     if (m_page)

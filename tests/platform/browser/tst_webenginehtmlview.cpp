@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -119,8 +120,24 @@ private slots:
         QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
     }
 
+    void everyNavigationFetchesFresh_data()
+    {
+        QTest::addColumn<bool>("memoryCache");
+        QTest::newRow("own profile") << false;
+        QTest::newRow("given profile with a cache") << true;
+    }
     void everyNavigationFetchesFresh()
     {
+        QFETCH(bool, memoryCache);
+        std::unique_ptr<QWebEngineProfile> profile;
+        if (memoryCache) {
+            m_view.reset();
+            profile = std::make_unique<QWebEngineProfile>();
+            profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+            m_view = std::make_unique<WebEngineHtmlView>(nullptr, profile.get());
+            m_view->widget()->show();
+        }
+        auto viewGoesFirst = qScopeGuard([&] { m_view.reset(); });
         // The server allows an hour of caching; we must still ask it every time.
         test::CachingHttpServer http([](const QString &, int n) {
             return QStringLiteral("<html><body><p>v%1</p><img src=\"/pic.png\"></body></html>")
@@ -146,6 +163,39 @@ private slots:
         QVERIFY(!m_view->page()->history()->canGoBack());
         m_view->clearCache();
         QVERIFY(!m_view->page()->history()->canGoBack());
+    }
+
+    void clearingTheCacheNeverBlocksLoading_data()
+    {
+        QTest::addColumn<bool>("loadFirst");
+        QTest::addColumn<bool>("memoryCache");
+        QTest::newRow("fresh view") << false << false;
+        QTest::newRow("after a load") << true << false;
+        QTest::newRow("memory cache, fresh view") << false << true;
+        QTest::newRow("memory cache, after a load") << true << true;
+    }
+    void clearingTheCacheNeverBlocksLoading()
+    {
+        // Every visual opening clears the cache right before it navigates.
+        QFETCH(bool, loadFirst);
+        QFETCH(bool, memoryCache);
+        std::unique_ptr<QWebEngineProfile> profile;
+        if (memoryCache) {
+            m_view.reset();
+            profile = std::make_unique<QWebEngineProfile>();
+            profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+            m_view = std::make_unique<WebEngineHtmlView>(nullptr, profile.get());
+            m_view->widget()->show();
+        }
+        auto viewGoesFirst = qScopeGuard([&] { m_view.reset(); });
+        const QString address = serve(QStringLiteral("clear.html"), kEditPage);
+        if (loadFirst)
+            QVERIFY(load(address));
+        for (int i = 0; i < 2; ++i) {
+            m_view->clearCache();
+            QVERIFY(load(address));
+            QVERIFY(m_view->pageText().contains(QStringLiteral("alma")));
+        }
     }
 
     void loadingStateAndEvents()

@@ -1,0 +1,168 @@
+// Time from sending the visual view to a page until the page is editable,
+// against a bare QWebEngineView loading the same address from the same
+// server; the medians of the rounds are compared. The last line is "open_vs_bare=R".
+#include "platform/browser/webenginehtmlview.h"
+#include "support/devserver.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Rounds = 7;
+constexpr int LoadTimeoutMs = 60000;
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A page of ordinary size: text, a table and a few pictures.
+bool writeSite(const QString &root)
+{
+    for (int i = 0; i < 3; ++i) {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 100, 180, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        if (!writeFile(QDir(root).filePath(QStringLiteral("kep%1.png").arg(i)), png))
+            return false;
+    }
+    QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Mérés</title>"
+                      "<style>td { border: 1px solid #999; }</style></head><body><h1>Mérés</h1>\n";
+    for (int i = 0; i < 150; ++i) {
+        page += "<p>Árvíztűrő tükörfúrógép " + QByteArray::number(i)
+                + ": Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor."
+                  " <a href=\"p" + QByteArray::number(i) + ".html\">tovább</a></p>\n";
+        if (i % 50 == 0)
+            page += "<img src=\"kep" + QByteArray::number(i / 50) + ".png\" alt=\"\">\n";
+    }
+    page += "<table>";
+    for (int r = 0; r < 40; ++r)
+        page += "<tr><td>" + QByteArray::number(r) + "</td><td>sor</td><td>adat</td></tr>";
+    page += "</table></body></html>\n";
+    return writeFile(QDir(root).filePath(QStringLiteral("page.html")), page);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Waits for `done` in a local loop, bounded.
+template<typename Done>
+bool waitFor(Done done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > LoadTimeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The program keeps one visual view for the whole run, so each side keeps
+// one view and is sent to the page again every round.
+double openOurs(xet::WebEngineHtmlView &view, const QString &address, bool *ok)
+{
+    bool loaded = false;
+    const auto c = QObject::connect(&view, &xet::HtmlView::documentComplete,
+                                    [&](const QString &, bool) { loaded = true; });
+    QElapsedTimer t;
+    t.start();
+    view.clearCache();
+    view.navigate(address);
+    // setDesignMode answers true only once the page reads "on".
+    *ok = waitFor([&] { return loaded; }) && view.setDesignMode(true);
+    const double ms = t.nsecsElapsed() / 1e6;
+    QObject::disconnect(c);
+    return ms;
+}
+
+double openBare(QWebEngineView &view, const QString &address, bool *ok)
+{
+    bool loaded = false;
+    const auto c = QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    QElapsedTimer t;
+    t.start();
+    view.load(QUrl(address));
+    *ok = waitFor([&] { return loaded; });
+    const double ms = t.nsecsElapsed() / 1e6;
+    QObject::disconnect(c);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    xet::test::DevServer server;
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "dev server: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!writeSite(server.root())) {
+        std::fprintf(stderr, "cannot write the page\n");
+        return 1;
+    }
+    const QString address = server.httpBase() + QStringLiteral("page.html");
+
+    xet::WebEngineHtmlView ourView;
+    ourView.widget()->resize(1000, 700);
+    ourView.widget()->show();
+    QWebEngineView bareView;
+    bareView.resize(1000, 700);
+    bareView.show();
+
+    // Both sides find the engine running and their view warmed up once.
+    bool okOurs = false, okBare = false;
+    openOurs(ourView, address, &okOurs);
+    openBare(bareView, address, &okBare);
+    if (!okOurs || !okBare) {
+        std::fprintf(stderr, "warm-up load failed\n");
+        return 1;
+    }
+
+    std::vector<double> ours, bare;
+    for (int i = 0; i < Rounds; ++i) {
+        ours.push_back(openOurs(ourView, address, &okOurs));
+        bare.push_back(openBare(bareView, address, &okBare));
+        if (!okOurs || !okBare) {
+            std::fprintf(stderr, "round %d failed (ours %d, bare %d)\n", i + 1, okOurs, okBare);
+            return 1;
+        }
+    }
+    const double o = median(ours), b = median(bare);
+    std::printf("open_visual_ms=%.1f\nbare_load_ms=%.1f\nrounds=%d\nopen_vs_bare=%.2f\n", o, b, Rounds, o / b);
+    return 0;
+}
