@@ -42,7 +42,9 @@ public:
     void setPassword(const QString &p) { m_password = p; }
     bool passive() const { return m_passive; }
     void setPassive(bool on) { m_passive = on; }
-    int readTimeout() const { return m_readTimeout; } // ms; 0 or less: wait without limit
+    // ms of silence before a wait gives up; 0 or less: replies are awaited
+    // without limit (connects and data connections still give up after 30 s).
+    int readTimeout() const { return m_readTimeout; }
     void setReadTimeout(int ms) { m_readTimeout = ms; }
     TransferType transferType() const { return m_transferType; }
     // While connected a change is sent to the server at once ("TYPE A"/"TYPE I").

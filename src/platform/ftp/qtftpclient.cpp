@@ -99,7 +99,8 @@ struct QtFtpClient::Transfer
     bool closing = false;
     bool haveFinal = false;
     bool aborted = false;
-    FtpReply final;
+    bool truncated = false;    // upload: the data connection closed before the end
+    FtpReply finalReply;
     QString localError;
 };
 
@@ -721,6 +722,8 @@ void QtFtpClient::onDataClosed()
         return;
     if (!t->upload)
         onDataReadyRead();
+    else if (!t->closing)
+        t->truncated = true;
     t->dataClosed = true;
     wake(true);
 }
@@ -728,7 +731,8 @@ void QtFtpClient::onDataClosed()
 void QtFtpClient::pumpUpload()
 {
     Transfer *t = m_transfer;
-    if (!t || !t->upload || !t->started || !t->encrypted || !m_data || t->sourceDone || t->aborted)
+    if (!t || !t->upload || !t->started || !t->encrypted || !m_data || t->sourceDone || t->aborted
+        || t->truncated)
         return;
     bool progressed = false;
     while (m_data->bytesToWrite() + m_data->encryptedBytesToWrite() < MaxPendingWrite) {
@@ -755,9 +759,14 @@ void QtFtpClient::pumpUpload()
                 out += c;
                 t->lastWasCr = c == '\r';
             }
-            m_data->write(out);
-        } else {
-            m_data->write(m_readBuffer.constData(), n);
+            if (m_data->write(out) < 0)
+                t->truncated = true;
+        } else if (m_data->write(m_readBuffer.constData(), n) < 0) {
+            t->truncated = true;
+        }
+        if (t->truncated) {
+            wake(true);
+            return;
         }
         progressed = true;
     }
@@ -774,7 +783,7 @@ void QtFtpClient::syncAfterAbort()
         if (r.code == 200)
             return;
         if (r.code == 426 || r.code == 451)
-            m_transfer->final = r;
+            m_transfer->finalReply = r;
     }
 }
 
@@ -803,7 +812,7 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
                 throwReply(r);
             // Finished without a preliminary reply (e.g. nothing to send).
             t.haveFinal = true;
-            t.final = r;
+            t.finalReply = r;
         } else {
             t.started = true;
             t.expected = t.upload ? -1 : announcedSize(r);
@@ -835,19 +844,20 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
                     if (m_lastReply.code == 421)
                         m_loggedIn = false;
                     if (m_lastReply.kind() != 1) {
-                        t.final = m_lastReply;
+                        t.finalReply = m_lastReply;
                         t.haveFinal = true;
                     }
                 }
-                if (t.haveFinal && t.final.kind() != 2)
+                if (t.haveFinal && t.finalReply.kind() != 2)
                     return true; // failure reply: no need to wait for the data side
                 if (t.upload && t.sourceDone && !t.closing && m_data && t.encrypted
                     && m_data->bytesToWrite() + m_data->encryptedBytesToWrite() == 0) {
                     t.closing = true;
                     m_data->disconnectFromHost(); // end of file for the server
                 }
-                const bool dataDone = t.upload ? (t.sourceDone && (t.dataClosed || !m_data || t.closing))
-                                               : (t.dataClosed || !m_data);
+                const bool dataDone = t.upload
+                                          ? (t.truncated || (t.sourceDone && (t.dataClosed || !m_data || t.closing)))
+                                          : (t.dataClosed || !m_data);
                 return t.haveFinal && dataDone;
             },
             effectiveTimeout(), tr("Read timed out."));
@@ -855,11 +865,15 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
         if (t.aborted) {
             closeData();
             syncAfterAbort();
-            const QString text = t.final.code ? t.final.text() : QString();
-            throw FtpError(text.isEmpty() ? tr("Transfer aborted.") : text, t.final.code);
+            // The server's own words when it reported the transfer as failed.
+            const bool failedReply = t.finalReply.kind() == 4 || t.finalReply.kind() == 5;
+            const QString text = failedReply ? t.finalReply.text() : QString();
+            throw FtpError(text.isEmpty() ? tr("Transfer aborted.") : text, failedReply ? t.finalReply.code : 0);
         }
-        if (t.final.kind() != 2)
-            throwReply(t.final);
+        if (t.finalReply.kind() != 2)
+            throwReply(t.finalReply);
+        if (t.truncated)
+            throw FtpError(tr("The data connection closed before the upload was complete."));
         if (!t.localError.isEmpty())
             throw FtpError(t.localError);
         if (!t.upload && t.expected >= 0 && t.done != t.expected)

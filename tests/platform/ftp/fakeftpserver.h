@@ -20,10 +20,12 @@ public:
     enum class Greeting { Normal, Silent, CloseAtOnce, Garbage };
     enum class Retr { Normal, DropAllMidway, Fail426Midway, ShortButComplete, NeverConnect };
     enum class Pasv { Loopback, Unspecified, Private, RefusedPort };
+    enum class Stor { Normal, CutShortButClaimSuccess };
 
     Greeting greeting = Greeting::Normal;
     Retr retr = Retr::Normal;
     Pasv pasv = Pasv::Loopback;
+    Stor stor = Stor::Normal;
     bool userLogsIn = false; // USER answered with 230
     bool epsv = false;       // else 502, so the client falls back to PASV
     QByteArray pwdReply = "257 \"/\" is the current directory";
@@ -165,9 +167,17 @@ private:
     void setData(QTcpSocket *d)
     {
         m_data = d;
-        QObject::connect(d, &QTcpSocket::readyRead, d, [this, d] { stored += d->readAll(); });
-        QObject::connect(d, &QTcpSocket::disconnected, d, [this, d] {
+        QObject::connect(d, &QTcpSocket::readyRead, d, [this, d] {
             stored += d->readAll();
+            if (stor == Stor::CutShortButClaimSuccess && m_pendingVerb == "STOR" && !stored.isEmpty()) {
+                m_pendingVerb.clear();
+                d->abort();
+                reply(m_ctrl, "226 Stored");
+            }
+        });
+        QObject::connect(d, &QTcpSocket::disconnected, d, [this, d] {
+            if (d->isOpen())
+                stored += d->readAll();
             if (m_pendingVerb == "STOR" && m_ctrl)
                 reply(m_ctrl, "226 Stored");
             m_pendingVerb.clear();

@@ -286,6 +286,21 @@ private slots:
         QVERIFY(worksAgain(c));
     }
 
+    void uploadCutShortIsNoSuccess()
+    {
+        FakeFtpServer server;
+        server.stor = FakeFtpServer::Stor::CutShortButClaimSuccess;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        const QByteArray data(32 * 1024 * 1024, 'u');
+        const QString text = errorOf([&] { c.putData(data, QStringLiteral("up.bin")); });
+        QVERIFY2(text != QStringLiteral("<no error>"), "a cut upload was reported as done");
+        QVERIFY2(text.contains(QStringLiteral("before the upload was complete")), qPrintable(text));
+        QVERIFY(server.stored.size() < data.size());
+        QVERIFY(worksAgain(c));
+    }
+
     void serverClosing421()
     {
         FakeFtpServer server;
