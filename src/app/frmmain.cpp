@@ -50,7 +50,8 @@ QToolBar *makeToolBar(const QString &name, QWidget *parent, Qt::Orientation o = 
     tb->setObjectName(name);
     tb->setOrientation(o);
     tb->setIconSize(QSize(16, 16));
-    tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // the top bar reads as text; the narrow side bars show their glyphs
+    tb->setToolButtonStyle(o == Qt::Vertical ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
     tb->setMovable(false);
     tb->setFloatable(false);
     return tb;
@@ -240,6 +241,7 @@ QWidget *TfrmMain::buildLeftPanel()
     v->addWidget(m_pftpsession);
 
     QToolBar *tbFiles = makeToolBar(QStringLiteral("tbFiles"), m_pgBal);
+    tbFiles->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbFiles->addAction(action(QStringLiteral("mi_editwysiwyg")));
     tbFiles->addAction(action(QStringLiteral("mi_editcode")));
     tbFiles->addSeparator();
@@ -326,10 +328,15 @@ QWidget *TfrmMain::buildPages()
     auto *h2 = new QHBoxLayout;
     h2->setSpacing(0);
     QToolBar *tbEdit = makeToolBar(QStringLiteral("tbEdit"), tb2, Qt::Vertical);
-    for (const char *a : {"mi_edit1", "mi_edit2", "mi_edit3", "mi_edit4", "mi_edit5", "mi_edit6",
-                          "mi_edit7", "mi_edit8", "mi_edit9", "mi_edit10", "mi_edit11", "mi_edit12",
-                          "mi_editpage", "mi_viewcode"})
-        tbEdit->addAction(action(QString::fromLatin1(a)));
+    // groups of the visual view's commands; an empty name is a separator
+    for (const char *a : {"mi_editpage", "", "mi_viewcode", "", "mi_edit5", "mi_edit6", "mi_edit7", "",
+                          "mi_edit8", "mi_edit9", "", "mi_edit10", "", "mi_edit11", "mi_edit12", "",
+                          "mi_edit1", "mi_edit2", "mi_edit3", "mi_edit4", "", "mi_test"}) {
+        if (*a)
+            tbEdit->addAction(action(QString::fromLatin1(a)));
+        else
+            tbEdit->addSeparator();
+    }
     h2->addWidget(tbEdit);
     auto *sp = new QSplitter(Qt::Vertical, tb2);
     sp->setObjectName(QStringLiteral("sp"));
@@ -339,7 +346,16 @@ QWidget *TfrmMain::buildPages()
     wbLayout->setContentsMargins(0, 0, 0, 0);
     auto *pghtml = new QStackedWidget(sp);
     pghtml->setObjectName(QStringLiteral("pghtml"));
-    pghtml->addWidget(makeCodeEditor(QStringLiteral("SynCode"), pghtml));
+    auto *sourcePage = new QWidget(pghtml);
+    auto *sourceLayout = new QHBoxLayout(sourcePage);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    sourceLayout->setSpacing(0);
+    QToolBar *sourceBar = makeToolBar(QStringLiteral("tbSynCode"), sourcePage, Qt::Vertical);
+    sourceBar->addAction(action(QStringLiteral("mi_save1")));
+    sourceBar->addAction(action(QStringLiteral("mi_edit15")));
+    sourceLayout->addWidget(sourceBar);
+    sourceLayout->addWidget(makeCodeEditor(QStringLiteral("SynCode"), sourcePage), 1);
+    pghtml->addWidget(sourcePage);
     for (const char *grid : {"sgaft", "sgbef"}) {
         auto *g = new QTableWidget(1, 2, pghtml);
         g->setObjectName(QString::fromLatin1(grid));
@@ -361,9 +377,13 @@ QWidget *TfrmMain::buildPages()
     h3->setContentsMargins(0, 0, 0, 0);
     h3->setSpacing(0);
     QToolBar *tbSynEdit = makeToolBar(QStringLiteral("tbSynEdit"), tb3, Qt::Vertical);
-    for (const char *a : {"mi_edit5", "mi_edit6", "mi_edit7", "mi_edit8", "mi_edit9", "mi_edit10",
-                          "mi_edit15"})
-        tbSynEdit->addAction(action(QString::fromLatin1(a)));
+    for (const char *a : {"mishowhighs", "", "mi_edit8", "mi_edit9", "", "mi_edit5", "mi_edit6", "mi_edit7",
+                          "", "mi_edit10", "mi_searchnext", "mi_searchprev"}) {
+        if (*a)
+            tbSynEdit->addAction(action(QString::fromLatin1(a)));
+        else
+            tbSynEdit->addSeparator();
+    }
     h3->addWidget(tbSynEdit);
     QsciScintilla *synedit = makeCodeEditor(QStringLiteral("synedit"), tb3);
     synedit->setMarginType(0, QsciScintilla::NumberMargin);

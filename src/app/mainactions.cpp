@@ -2,7 +2,11 @@
 #include "app/messages.h"
 
 #include <QAction>
+#include <QFont>
+#include <QIcon>
 #include <QKeySequence>
+#include <QPainter>
+#include <QPixmap>
 
 namespace xet {
 
@@ -48,12 +52,70 @@ QList<ActionSpec> MainActions::specs()
     };
 }
 
+namespace {
+
+// Small drawn glyphs, so the narrow toolbars need no picture files.
+QIcon glyph(const QString &text, bool bold = false, bool italic = false, bool underline = false,
+            bool strike = false)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(text.size() > 2 ? 13 : 20);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strike);
+    p.setFont(f);
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    p.drawText(pm.rect(), Qt::AlignCenter, text);
+    return QIcon(pm);
+}
+
+QIcon iconFor(const QString &name)
+{
+    static const QHash<QString, QIcon> icons = [] {
+        QHash<QString, QIcon> m;
+        m.insert(QStringLiteral("mi_edit1"), glyph(QStringLiteral("B"), true));
+        m.insert(QStringLiteral("mi_edit2"), glyph(QStringLiteral("I"), false, true));
+        m.insert(QStringLiteral("mi_edit3"), glyph(QStringLiteral("U"), false, false, true));
+        m.insert(QStringLiteral("mi_edit4"), glyph(QStringLiteral("S"), false, false, false, true));
+        m.insert(QStringLiteral("mi_edit5"), glyph(QStringLiteral("❐")));
+        m.insert(QStringLiteral("mi_edit6"), glyph(QStringLiteral("✂")));
+        m.insert(QStringLiteral("mi_edit7"), glyph(QStringLiteral("⇩")));
+        m.insert(QStringLiteral("mi_edit8"), glyph(QStringLiteral("↶")));
+        m.insert(QStringLiteral("mi_edit9"), glyph(QStringLiteral("↷")));
+        m.insert(QStringLiteral("mi_edit10"), glyph(QStringLiteral("⌕")));
+        m.insert(QStringLiteral("mi_edit11"), glyph(QStringLiteral("⟳")));
+        m.insert(QStringLiteral("mi_edit15"), glyph(QStringLiteral("⟳")));
+        m.insert(QStringLiteral("mi_edit12"), glyph(QStringLiteral("■")));
+        m.insert(QStringLiteral("mi_editpage"), glyph(QStringLiteral("✎")));
+        m.insert(QStringLiteral("mi_viewcode"), glyph(QStringLiteral("</>")));
+        m.insert(QStringLiteral("mi_editwysiwyg"), glyph(QStringLiteral("W"), true));
+        m.insert(QStringLiteral("mi_editcode"), glyph(QStringLiteral("</>")));
+        m.insert(QStringLiteral("mi_historyadd"), glyph(QStringLiteral("+"), true));
+        m.insert(QStringLiteral("mi_historydel"), glyph(QStringLiteral("−"), true));
+        m.insert(QStringLiteral("mishowhighs"), glyph(QStringLiteral("Aa")));
+        m.insert(QStringLiteral("mi_searchnext"), glyph(QStringLiteral("↓")));
+        m.insert(QStringLiteral("mi_searchprev"), glyph(QStringLiteral("↑")));
+        m.insert(QStringLiteral("mi_test"), glyph(QStringLiteral("◉")));
+        m.insert(QStringLiteral("mi_save1"), glyph(QStringLiteral("⇪")));
+        return m;
+    }();
+    return icons.value(name);
+}
+
+} // namespace
+
 MainActions::MainActions(QObject *owner)
 {
     for (const ActionSpec &s : specs()) {
         auto *a = new QAction(QString::fromUtf8(s.caption), owner);
         const QString name = QString::fromLatin1(s.name);
         a->setObjectName(name);
+        a->setIcon(iconFor(name));
         const QString hint = *s.hint ? QString::fromUtf8(s.hint) : QString::fromUtf8(s.caption);
         // the whole two-part hint is kept; tooltip and status bar take their parts
         a->setProperty("hint", hint);
