@@ -3,6 +3,7 @@
 #include "platform/browser/htmlfindbar.h"
 #include "platform/browser/pagescripts.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,8 +43,10 @@ QString canonicalAddress(const QString &address)
 }
 
 // A page being edited must not stop the program with its own dialogs: an
-// alert goes to the status text, a confirmation or prompt is declined, and
-// console chatter stays out of our output.
+// alert goes to the status text, a confirmation or prompt is declined, the
+// page's "leave this page?" question is answered yes (the program's own
+// save check decides about unsaved edits), and console chatter stays out of
+// our output.
 class EditorPage : public QWebEnginePage
 {
 public:
@@ -57,7 +60,14 @@ protected:
     {
         emit m_owner->statusTextChanged(msg);
     }
-    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
+    bool javaScriptConfirm(const QUrl &, const QString &msg) override
+    {
+        // The engine asks before-unload through a confirmation with this text.
+        static const QString leaving = QCoreApplication::translate(
+            "QWebEnginePage",
+            "Are you sure you want to leave this page? Changes that you made may not be saved.");
+        return msg == leaving;
+    }
     bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
     {
         return false;

@@ -303,6 +303,58 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_view->pageSource().contains(paragraph), LoadTimeoutMs);
     }
 
+    void pageQuestionsAreDeclined_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("confirm") << "confirm('Törlöd?')" << "false";
+        QTest::newRow("prompt") << "prompt('Neved?', 'x')" << "null";
+    }
+    void pageQuestionsAreDeclined()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, answer);
+        QVERIFY(open(QStringLiteral("ask.html"),
+                     QStringLiteral("<html><body><p id=\"r\"></p><script>document.getElementById('r')"
+                                    ".textContent = String(%1);</script></body></html>")
+                         .arg(call)
+                         .toUtf8()));
+        QCOMPARE(m_view->bodyInnerHtml().section(QLatin1Char('<'), 1, 1),
+                 QStringLiteral("p id=\"r\">") + answer);
+    }
+
+    void leavingAnEditedPageIsNotHeldUp()
+    {
+        // The page asks to stay when left; the program has its own save check.
+        const QString other = serve(QStringLiteral("other.html"), kEditPage);
+        QVERIFY(open(QStringLiteral("stay.html"),
+                     "<html><body><p id=\"t\">alma</p><script>window.addEventListener('beforeunload',"
+                     " function (e) { e.preventDefault(); e.returnValue = 'maradj'; return 'maradj'; });"
+                     "</script></body></html>"));
+        QVERIFY(m_view->setDesignMode(true));
+        selectText(QStringLiteral("t"), 0, 4);
+        m_view->focusPage();
+        QWidget *target = m_view->view()->focusProxy();
+        QTRY_VERIFY_WITH_TIMEOUT(target && target->hasFocus(), LoadTimeoutMs);
+        QTest::keyClicks(target, QStringLiteral("korte"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->pageText().contains(QStringLiteral("korte")), LoadTimeoutMs);
+        QVERIFY(load(other));
+        QCOMPARE(m_view->locationAddress(), other);
+    }
+
+    void nestedQueriesEachGetTheirAnswer()
+    {
+        // A window event handled while one query waits may run another.
+        QVERIFY(open(QStringLiteral("nested.html"), kEditPage));
+        QString inner;
+        QTimer::singleShot(0, this, [&] { inner = m_view->bodyInnerHtml(); });
+        const QString outer = m_view->pageText();
+        QTRY_VERIFY_WITH_TIMEOUT(!inner.isEmpty(), LoadTimeoutMs);
+        QVERIFY2(outer.contains(QStringLiteral("alma körte")) && !outer.contains(QLatin1Char('<')),
+                 qPrintable(outer));
+        QVERIFY2(inner.startsWith(QStringLiteral("<h1>Cím</h1>")), qPrintable(inner));
+    }
+
     void formattingChangesSourceAndUndoRestores_data()
     {
         QTest::addColumn<bool>("editable");
