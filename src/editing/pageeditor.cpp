@@ -169,7 +169,8 @@ void PageEditor::openCode(const QString &address)
         m_codeEncoding = enc;
         m_synedit.setText(text);
         m_synedit.setModified(false);
-        m_savedSource = m_synedit.text();
+        // the editor holds exactly this text; reading 5 MB back out costs time
+        m_savedSource = text;
         ok = true;
     } catch (const FtpError &) {
     }

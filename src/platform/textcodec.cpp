@@ -1,6 +1,9 @@
 #include "platform/textcodec.h"
 
 #include <QHash>
+#include <QStringDecoder>
+
+#include <optional>
 
 namespace xet::TextCodec {
 
@@ -113,19 +116,28 @@ QString decodeLocal(const QByteArray &bytes)
     return decode1250(bytes);
 }
 
+namespace {
+// One pass: decoded text, or nullopt when the bytes are not valid UTF-8.
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+} // namespace
+
 QString decodeServer(const QByteArray &bytes, TextEncoding *encoding)
 {
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    std::optional<QString> text = strictUtf8(QByteArrayView(bytes).sliced(bom ? 3 : 0));
     TextEncoding enc = TextEncoding::Windows1250;
-    QByteArray body = bytes;
-    if (bytes.startsWith("\xEF\xBB\xBF") && isValidUtf8(bytes.mid(3))) {
-        enc = TextEncoding::Utf8Bom;
-        body = bytes.mid(3);
-    } else if (isValidUtf8(bytes)) {
-        enc = TextEncoding::Utf8;
-    }
+    if (text)
+        enc = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
     if (encoding)
         *encoding = enc;
-    return enc == TextEncoding::Windows1250 ? decode1250(body) : QString::fromUtf8(body);
+    return text ? *text : decode1250(bytes);
 }
 
 QByteArray encode(const QString &text, TextEncoding encoding, bool *lossless)
