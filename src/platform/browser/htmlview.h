@@ -74,7 +74,7 @@ public:
     virtual Element rememberedElement() = 0;
     virtual bool setElementOuterHtml(const QString &html) = 0;
     // For mouse moves: does not wait and does not touch the remembered
-    // element. `receiver` going away drops the answer.
+    // element. `receiver` (when given) going away drops the answer.
     virtual void lookupElementAt(const QPoint &point, QObject *receiver,
                                  std::function<void(const Element &)> done) = 0;
 

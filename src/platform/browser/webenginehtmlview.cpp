@@ -21,7 +21,7 @@ namespace xet {
 
 namespace Scripts = detail::PageScripts;
 
-namespace detail {
+namespace {
 
 // The engine reports addresses in its canonical form (host in lower case, no
 // default port, "." and ".." resolved, non-ASCII percent-encoded); the same
@@ -81,7 +81,7 @@ private:
     WebEngineHtmlView *m_owner;
 };
 
-} // namespace detail
+} // namespace
 
 WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *profile)
     : HtmlView(parentWidget), m_profile(profile)
@@ -93,7 +93,7 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
         m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     }
-    m_page = new detail::EditorPage(m_profile, this);
+    m_page = new EditorPage(m_profile, this);
 
     m_container = new QWidget(parentWidget);
     auto *layout = new QVBoxLayout(m_container);
@@ -176,7 +176,7 @@ QString WebEngineHtmlView::locationAddress() const
     // While the view shows the page it was sent to, it answers with the
     // address as it was given, so the editing check compares like with like.
     if (!m_requested.isEmpty()
-        && detail::canonicalAddress(m_requested) == detail::canonicalAddress(shown.toString(QUrl::FullyEncoded)))
+        && canonicalAddress(m_requested) == canonicalAddress(shown.toString(QUrl::FullyEncoded)))
         return m_requested;
     return shown.toString();
 }
@@ -289,9 +289,10 @@ void WebEngineHtmlView::lookupElementAt(const QPoint &point, QObject *receiver,
         return;
     const QPointF p = toPagePoint(point);
     QPointer<QObject> guard(receiver);
+    const bool guarded = receiver != nullptr;
     m_page->runJavaScript(Scripts::elementAt(p.x(), p.y(), false), QWebEngineScript::ApplicationWorld,
-                          [guard, done = std::move(done)](const QVariant &value) {
-                              if (guard)
+                          [guard, guarded, done = std::move(done)](const QVariant &value) {
+                              if (!guarded || guard)
                                   done(toElement(value));
                           });
 }

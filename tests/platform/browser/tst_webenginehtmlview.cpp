@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,24 @@ private slots:
             QVERIFY(done.wait(LoadTimeoutMs));
         }
         QCOMPARE(m_view->locationAddress(), m_server.httpBase() + expected);
+    }
+
+    void localFileOpens()
+    {
+        // Backup copies are shown from local files.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("mentés 1.html"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kEditPage);
+        f.close();
+        const QString address = QUrl::fromLocalFile(path).toString();
+        QVERIFY(load(address));
+        QCOMPARE(m_view->locationAddress(), address);
+        QVERIFY(m_view->pageText().contains(QStringLiteral("alma körte")));
+        QVERIFY(m_view->setBodyInnerHtml(QStringLiteral("<p>visszaállítva</p>")));
+        QCOMPARE(m_view->bodyInnerHtml(), QStringLiteral("<p>visszaállítva</p>"));
     }
 
     void unreachableServerEndsTheLoad()
