@@ -73,6 +73,10 @@ void TfrmMain::wireEditing()
     h.uploadPage = [this] { return savePage && savePage(); };
     h.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     h.mainVisible = [this] { return isVisible(); };
+    h.highlighterHint = [this](const QString &hint) {
+        action(QStringLiteral("mishowhighs"))->setStatusTip(hint);
+        action(QStringLiteral("mishowhighs"))->setToolTip(hint);
+    };
 
     openDocument = [this](const QString &address, const QString &kind) {
         m_pageEditor->OpenPage(address, kind);
@@ -80,10 +84,7 @@ void TfrmMain::wireEditing()
     needToSave = [this] { return m_pageEditor->CheckNeedSave(); };
     clearBrowserData = [this] { m_wb->clearCache(); };
     chooseHighlighter = [this](const QString &text) {
-        const HighlighterChoice c = m_pageEditor->SetGetHigh(text, QString());
-        action(QStringLiteral("mishowhighs"))->setStatusTip(Highlighters::hint(c));
-        action(QStringLiteral("mishowhighs"))->setToolTip(Highlighters::hint(c));
-        return c.code;
+        return m_pageEditor->SetGetHigh(text, QString()).code;
     };
     connect(m_wb.get(), &HtmlView::statusTextChanged, this, &TfrmMain::wbStatusTextChange);
 

@@ -79,7 +79,9 @@ void PageEditor::setEditMode(bool on)
 
 HighlighterChoice PageEditor::SetGetHigh(const QString &code, const QString &path)
 {
-    return m_synedit.SetGetHigh(code, path);
+    const HighlighterChoice choice = m_synedit.SetGetHigh(code, path);
+    call(hooks.highlighterHint, Highlighters::hint(choice));
+    return choice;
 }
 
 void PageEditor::wbSetfocus()

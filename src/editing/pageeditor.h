@@ -44,6 +44,7 @@ struct PageEditorHooks
     std::function<void()> showSearch;                       // the search dialog
     std::function<void()> processEvents;                   // let a progress text paint
     std::function<bool()> mainVisible;
+    std::function<void(const QString &)> highlighterHint;   // mishowhighs
 };
 
 class PageEditor : public QObject
