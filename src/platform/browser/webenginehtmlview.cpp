@@ -190,6 +190,12 @@ void WebEngineHtmlView::controlCommand(Command command)
 {
     if (!m_page)
         return;
+    // The page's own undo stack answers the document command at once; the
+    // page action reaches it only while the view has the focus.
+    if (command == Command::Undo || command == Command::Redo) {
+        execCommand(command == Command::Undo ? QStringLiteral("undo") : QStringLiteral("redo"));
+        return;
+    }
     QWebEnginePage::WebAction action = QWebEnginePage::Undo;
     switch (command) {
     case Command::Undo: action = QWebEnginePage::Undo; break;

@@ -1,0 +1,301 @@
+// Opening documents in the two views with the real WebEngine and the dev server.
+#include "app/application.h"
+#include "app/frmmain.h"
+#include "app/messages.h"
+#include "app/statuspanel.h"
+#include "dialog/frminput.h"
+#include "editing/pageeditor.h"
+#include "platform/browser/webenginehtmlview.h"
+#include "platform/ftp/ftpclient.h"
+#include "platform/textcodec.h"
+#include "sessions/connection.h"
+#include "sessions/sessionstore.h"
+#include "support/devserver.h"
+#include "support/guitestenv.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompter.h"
+#include "support/tempprogramdir.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+
+using namespace xet;
+
+namespace {
+
+const QByteArray kUtf8Page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title></head>"
+                             "<body><p id=\"p\">Árvíztűrő tükörfúrógép</p></body></html>\n";
+const QByteArray kCp1250Page =
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">"
+    "</head><body><p>\xc1rv\xedzt\xfbr\xf5 t\xfck\xf6rf\xfar\xf3g\xe9p \x8a\x9a</p></body></html>\r\n";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+struct Run
+{
+    test::TempProgramDir dir;
+    test::ScriptedPrompter prompter;
+    test::RecordingShell shell;
+    std::unique_ptr<Application> app;
+
+    explicit Run(const test::DevServer &srv)
+    {
+        SessionRecord s;
+        s.name = "Dev";
+        s.host = "127.0.0.1";
+        s.user = srv.user();
+        s.password = srv.password();
+        s.rememberPassword = "1";
+        s.port = QString::number(srv.ftpPort());
+        s.timeOut = "5";
+        s.transferMode = "auto";
+        s.testFile = "xet_test.tmp";
+        s.webBase = srv.httpBase();
+        s.passive = "1";
+        app = std::make_unique<Application>(&prompter, &shell);
+        app->start();
+        TfrmMain *m = app->main();
+        m->sessions().addSession(s);
+        m->options().OBS(Opt::LastAutoLoad, "0");
+        QVERIFY(m->ChangeFTPConnect("Dev"));
+    }
+    TfrmMain *main() { return app->main(); }
+    PageEditor &editor() { return main()->pageEditor(); }
+    QsciScintilla *synedit() { return main()->findChild<QsciScintilla *>("synedit"); }
+    int page() { return main()->findChild<QStackedWidget *>("pg")->currentIndex(); }
+
+    void openVisual(const QString &address)
+    {
+        QSignalSpy loaded(&main()->wb(), &HtmlView::downloadComplete);
+        main()->AddFileToList(address + "|1");
+        main()->filesDblClick();
+        QVERIFY(loaded.wait(30000));
+    }
+    void openCode(const QString &address)
+    {
+        main()->AddFileToList(address);
+        main()->action("mi_editcode")->trigger();
+    }
+};
+
+} // namespace
+
+class TstOpenPage : public QObject
+{
+    Q_OBJECT
+private:
+    test::DevServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        writeFile(m_server.root() + "/index.html", kUtf8Page);
+        writeFile(m_server.root() + "/page.htm", "<p>htm</p>\n");
+        writeFile(m_server.root() + "/page.html", "<p>html</p>\n");
+        writeFile(m_server.root() + "/regi/cp.html", kCp1250Page);
+    }
+
+    void visualPageBecomesEditableAfterItsFirstLoad()
+    {
+        Run r(m_server);
+        r.openVisual("index.html");
+        QCOMPARE(r.page(), 1);
+        QCOMPARE(r.editor().autoEditMarker(), 1);
+        QVERIFY(r.editor().editMode());
+        QVERIFY(r.main()->action("mi_editpage")->isChecked());
+        QCOMPARE(r.main()->wb().designMode(), QStringLiteral("On"));
+        QCOMPARE(r.editor().openedWebAddress(), m_server.httpBase() + "index.html");
+        QCOMPARE(r.main()->windowTitle(), QStringLiteral("Xetrovan - [ index.html ]"));
+        QVERIFY(r.editor().savedSource().contains("Árvíztűrő tükörfúrógép"));
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    void autoEditOffLeavesThePageAlone()
+    {
+        Run r(m_server);
+        r.main()->options().OBS(Opt::AutoEdit, "0");
+        r.openVisual("index.html");
+        QVERIFY(!r.editor().editMode());
+        QCOMPARE(r.main()->wb().designMode(), QStringLiteral("Off"));
+        // the switch by hand
+        r.main()->action("mi_editpage")->trigger();
+        QCOMPARE(r.main()->wb().designMode(), QStringLiteral("On"));
+        QVERIFY(r.main()->action("mi_editpage")->isChecked());
+    }
+
+    void boldAsksToSaveAndUndoingBackAsksNothing()
+    {
+        Run r(m_server);
+        r.openVisual("index.html");
+        WebEngineHtmlView &wb = r.main()->wb();
+        // select the paragraph's text, then bold through the command
+        QVERIFY(wb.execCommand("selectAll"));
+        r.main()->action("mi_edit1")->trigger();
+        QTRY_VERIFY(wb.pageSource().contains("<b>") || wb.pageSource().contains("font-weight"));
+        r.prompter.answerConfirm(false); // No: go on, the edit is dropped
+        QVERIFY(r.editor().CheckNeedSave());
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(51));
+
+        r.main()->action("mi_edit8")->trigger(); // undo
+        QTRY_COMPARE(wb.pageSource(), r.editor().savedSource());
+        QVERIFY(r.editor().CheckNeedSave());
+        QCOMPARE(r.prompter.records().size(), 1);
+        QVERIFY(r.prompter.unexpected().isEmpty());
+    }
+
+    void yesWithoutAWorkingSaveKeepsTheDocument()
+    {
+        Run r(m_server);
+        r.openVisual("index.html");
+        QVERIFY(r.main()->wb().execCommand("selectAll"));
+        r.main()->action("mi_edit2")->trigger();
+        QTRY_VERIFY(r.main()->wb().pageSource() != r.editor().savedSource());
+        r.main()->savePage = [] { return false; }; // the upload fails
+        r.prompter.answerConfirm(true);
+        QVERIFY(!r.editor().CheckNeedSave());
+        QCOMPARE(r.editor().currentDocument(), QStringLiteral("index.html"));
+    }
+
+    void highlighterByExtension_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("lexer");
+        QTest::newRow("htm gets none") << "page.htm" << "0" << false;
+        QTest::newRow("html gets HTML") << "page.html" << "1" << true;
+    }
+    void highlighterByExtension()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, code);
+        QFETCH(bool, lexer);
+        Run r(m_server);
+        r.openCode(file);
+        QCOMPARE(r.page(), 2);
+        const int row = r.main()->files().find(file);
+        QCOMPARE(r.main()->files().kind(row), QStringLiteral("2"));
+        QCOMPARE(r.main()->files().highlighter(row), code);
+        QCOMPARE(r.synedit()->lexer() != nullptr, lexer);
+        QVERIFY(!r.synedit()->isModified());
+        QCOMPARE(r.editor().codeDocumentAddress(), m_server.httpBase() + file);
+    }
+
+    void codeViewKeepsEachPagesEncoding_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expect");
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("utf-8") << "index.html" << kUtf8Page << "Árvíztűrő tükörfúrógép" << int(TextEncoding::Utf8);
+        QTest::newRow("windows-1250") << "regi/cp.html" << kCp1250Page << "Árvíztűrő tükörfúrógép Šš"
+                                      << int(TextEncoding::Windows1250);
+    }
+    void codeViewKeepsEachPagesEncoding()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expect);
+        QFETCH(int, encoding);
+        Run r(m_server);
+        r.openCode(file);
+        QVERIFY(r.synedit()->text().contains(expect));
+        QCOMPARE(int(r.editor().codeEncoding()), encoding);
+        // one changed character changes exactly its own bytes when encoded back
+        QString text = r.synedit()->text();
+        QCOMPARE(TextCodec::encode(text, r.editor().codeEncoding()), bytes);
+        const int at = text.indexOf(u'ő');
+        text[at] = u'ö';
+        const QByteArray back = TextCodec::encode(text, r.editor().codeEncoding());
+        const QByteArray was = TextCodec::encode(QStringLiteral("ő"), r.editor().codeEncoding());
+        const QByteArray now = TextCodec::encode(QStringLiteral("ö"), r.editor().codeEncoding());
+        QByteArray expected = bytes;
+        expected.replace(expected.indexOf(was), was.size(), now);
+        QCOMPARE(back, expected);
+    }
+
+    void failedCodeDownloadLeavesNoStaleText()
+    {
+        Run r(m_server);
+        r.openCode("page.html");
+        QVERIFY(r.synedit()->text().contains("html"));
+        r.openCode("nincs-ilyen.html");
+        QCOMPARE(r.page(), 2);
+        QCOMPARE(r.synedit()->text(), QString());
+        QCOMPARE(r.editor().codeDocumentAddress(), QString());
+        QVERIFY(r.prompter.records().isEmpty()); // no message, as for any failed download
+    }
+
+    void serverGoneGivesTheOfflineView()
+    {
+        test::DevServer own;
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/index.html", kUtf8Page);
+        writeFile(own.root() + "/page.html", "<p>html</p>\n");
+        Run r(own);
+        r.openVisual("index.html");
+        own.stop();
+        r.main()->AddFileToList("page.html|1");
+        r.main()->filesDblClick();
+        QCOMPARE(r.page(), 2);
+        QCOMPARE(r.editor().currentDocument(), QStringLiteral("a"));
+        QVERIFY(r.synedit()->text().contains("Árvíztűrő tükörfúrógép"));
+        StatusPanel *area = r.main()->statusArea();
+        QVERIFY(area->isAlert());
+        QCOMPARE(area->captionText(), PageEditor::offlineCaption());
+        QCOMPARE(area->toolTip(), PageEditor::offlineDetail());
+        QVERIFY(area->toolTip().contains("Ctrl+A"));
+        QVERIFY(!area->toolTip().contains("%s"));
+    }
+
+    void ctrlSGoesToSaveOnlyWithoutTheDialog()
+    {
+        Run r(m_server);
+        int saves = 0;
+        QObject::connect(r.main()->action("mi_save"), &QAction::triggered, [&] { ++saves; });
+        r.main()->activateWindow();
+        QTest::keyClick(r.main()->findChild<QWidget *>("files"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saves, 1);
+        // while the dialog is open the keys are its own
+        auto c = QObject::connect(r.main()->input(), &TfrmInput::shown, [&](int) {
+            QTimer::singleShot(0, [&] {
+                QTest::keyClick(r.main()->input(), Qt::Key_S, Qt::ControlModifier);
+                r.main()->input()->btnwiz2Click();
+            });
+        });
+        r.main()->action("mi_ftp")->trigger();
+        QObject::disconnect(c);
+        QCOMPARE(saves, 1);
+    }
+
+    void commandsWithoutAPageSayOpenOne()
+    {
+        Run r(m_server);
+        QCOMPARE(r.page(), 0);
+        r.main()->action("mi_edit8")->trigger();
+        r.main()->action("mi_edit5")->trigger();
+        r.main()->action("mi_edit1")->trigger();
+        QCOMPARE(r.prompter.records().size(), 3);
+        for (const auto &rec : r.prompter.records())
+            QCOMPARE(rec.text, Messages::GM(12));
+        r.main()->action("mi_edit12")->trigger(); // stop with nothing loading: silent
+        QCOMPARE(r.prompter.records().size(), 3);
+    }
+};
+
+XET_GUI_TEST_MAIN(TstOpenPage)
+#include "tst_openpage.moc"
