@@ -93,7 +93,8 @@ private slots:
         }
         QtFtpClient c;
         configure(c, port);
-        c.setReadTimeout(300);
+        // Short only where the time-out is the expected outcome.
+        c.setReadTimeout(greeting == FakeFtpServer::Greeting::Silent ? 300 : 10000);
         const QString text = errorOf([&] { c.connectToServer(); });
         QVERIFY2(text.contains(textPart, Qt::CaseInsensitive), qPrintable(text));
         QVERIFY(!c.isConnected());
@@ -275,7 +276,7 @@ private slots:
         server.pasv = pasv;
         QtFtpClient c;
         configure(c, server.port(), passive);
-        c.setReadTimeout(500);
+        c.setReadTimeout(retr == FakeFtpServer::Retr::NeverConnect ? 300 : 10000);
         FTP_TRY(c.connectToServer());
         QSignalSpy begin(&c, &FtpClient::workBegin);
         QSignalSpy end(&c, &FtpClient::workEnd);
