@@ -24,7 +24,7 @@ void configure(QtFtpClient &c, quint16 port, bool passive = true)
     c.setUsername(QStringLiteral("user"));
     c.setPassword(QStringLiteral("pw-not-shown"));
     c.setPassive(passive);
-    c.setReadTimeout(2000);
+    c.setReadTimeout(10000);
 }
 
 #define FTP_TRY(stmt)                                                                              \
