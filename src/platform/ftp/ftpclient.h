@@ -17,6 +17,8 @@
 
 namespace xet {
 
+// ftASCII: uploads turn a bare LF into CR LF on the wire; downloads keep the
+// bytes as the server sends them (CR LF in this type). ftBinary: bytes as they are.
 enum TransferType { ftASCII, ftBinary };
 
 enum class FtpTlsMode {
