@@ -1,8 +1,14 @@
-// Time from sending the visual view to a page until the page is editable,
+// Time from OpenPage (the document list's open) until the page is editable,
 // against a bare QWebEngineView loading the same address from the same
 // server; the medians of the rounds are compared. The last line is "open_vs_bare=R".
+#include "app/frmmain.h"
+#include "editing/pageeditor.h"
 #include "platform/browser/webenginehtmlview.h"
+#include "sessions/sessionstore.h"
 #include "support/devserver.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompter.h"
+#include "support/tempprogramdir.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -82,20 +88,25 @@ bool waitFor(Done done)
 }
 
 // The program keeps one visual view for the whole run, so each side keeps
-// one view and is sent to the page again every round.
-double openOurs(xet::WebEngineHtmlView &view, const QString &address, bool *ok)
+// one view and is sent to the page again every round. Ours runs the whole
+// opening: session check, save check, connection probe, cache clearing,
+// navigation and the automatic switch into editing mode.
+double openOurs(xet::TfrmMain &main, bool *ok)
 {
-    bool loaded = false;
-    const auto c = QObject::connect(&view, &xet::HtmlView::documentComplete,
-                                    [&](const QString &, bool) { loaded = true; });
+    xet::WebEngineHtmlView &view = main.wb();
     QElapsedTimer t;
+    double ms = -1;
+    const auto c = QObject::connect(&main.pageEditor(), &xet::PageEditor::pageEditable,
+                                    [&] { ms = t.nsecsElapsed() / 1e6; });
     t.start();
-    view.clearCache();
-    view.navigate(address);
-    // setDesignMode answers true only once the page reads "on".
-    *ok = waitFor([&] { return loaded; }) && view.setDesignMode(true);
-    const double ms = t.nsecsElapsed() / 1e6;
+    main.pageEditor().OpenPage(QStringLiteral("page.html"), QStringLiteral("1"));
+    // editable is when the page took editing mode; the rest of the load
+    // handling (the saved source) runs after that
+    *ok = waitFor([&] { return ms >= 0 && main.pageEditor().autoEditMarker() == 1; })
+       && view.designMode() == QLatin1String("On");
     QObject::disconnect(c);
+    // the next round starts from a page that is not in editing mode
+    main.pageEditor().mi_editpageExecute();
     return ms;
 }
 
@@ -137,16 +148,31 @@ int main(int argc, char **argv)
     }
     const QString address = server.httpBase() + QStringLiteral("page.html");
 
-    xet::WebEngineHtmlView ourView;
-    ourView.widget()->resize(1000, 700);
-    ourView.widget()->show();
+    xet::test::TempProgramDir dir;
+    xet::test::ScriptedPrompter prompter;
+    xet::test::RecordingShell shell;
+    xet::TfrmMain main(dir.path(), prompter, shell);
+    xet::SessionRecord s;
+    s.name = QStringLiteral("Bench");
+    s.host = QStringLiteral("127.0.0.1");
+    s.user = server.user();
+    s.password = server.password();
+    s.rememberPassword = QStringLiteral("1");
+    s.port = QString::number(server.ftpPort());
+    s.timeOut = QStringLiteral("30");
+    s.webBase = server.httpBase();
+    s.passive = QStringLiteral("1");
+    main.sessions().addSession(s);
+    main.ChangeFTPConnect(QStringLiteral("Bench"));
+    main.resize(1150, 750);
+    main.show();
     QWebEngineView bareView;
     bareView.resize(1000, 700);
     bareView.show();
 
     // Both sides find the engine running and their view warmed up once.
     bool okOurs = false, okBare = false;
-    openOurs(ourView, address, &okOurs);
+    openOurs(main, &okOurs);
     openBare(bareView, address, &okBare);
     if (!okOurs || !okBare) {
         std::fprintf(stderr, "warm-up load failed\n");
@@ -155,7 +181,7 @@ int main(int argc, char **argv)
 
     std::vector<double> ours, bare;
     for (int i = 0; i < Rounds; ++i) {
-        ours.push_back(openOurs(ourView, address, &okOurs));
+        ours.push_back(openOurs(main, &okOurs));
         bare.push_back(openBare(bareView, address, &okBare));
         if (!okOurs || !okBare) {
             std::fprintf(stderr, "round %d failed (ours %d, bare %d)\n", i + 1, okOurs, okBare);

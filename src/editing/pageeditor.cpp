@@ -218,6 +218,7 @@ void PageEditor::mi_editpageExecute()
         m_reporter.ShowM(kInfo, Messages::GM(12));
         return;
     }
+    bool switchedOn = false;
     if (m_editMode) {
         if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty()
             && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource
@@ -228,13 +229,16 @@ void PageEditor::mi_editpageExecute()
         setEditMode(false);
     } else {
         setEditMode(true);
-        if (m_options.OKB(Opt::AutoAddFav))
-            call(hooks.addCurrentToList);
+        switchedOn = true;
     }
     if (m_wb.designMode() == u"On")
         m_wb.setDesignMode(false);
-    else if (ActFileisReal(QString(), true))
-        m_wb.setDesignMode(true);
+    else if (ActFileisReal(QString(), true) && m_wb.setDesignMode(true))
+        emit pageEditable();
+    // listed after the page took the mode: the list's connection check
+    // talks to the server, and the page need not wait for that
+    if (switchedOn && m_options.OKB(Opt::AutoAddFav))
+        call(hooks.addCurrentToList);
 }
 
 void PageEditor::mi_viewcodeExecute()

@@ -102,6 +102,10 @@ public:
     static QString offlineCaption();
     static QString offlineDetail();
 
+signals:
+    // The shown page has just been switched into editing mode.
+    void pageEditable();
+
 private:
     int page() const;
     void setEditMode(bool on);
