@@ -91,9 +91,9 @@ void TfrmMain::FormCreate()
     // 2. the program's working objects
     m_config = std::make_unique<Configuration>(m_programDir, m_reporter, m_log);
     m_tmp = std::make_unique<TempRegister>(m_programDir, m_reporter);
-    m_ftp = std::make_unique<QtFtpClient>(this);
+    m_ftp = std::make_unique<QtFtpClient>();
     m_ftp->setObjectName(QStringLiteral("ftp"));
-    m_dialogFtp = std::make_unique<QtFtpClient>(this);
+    m_dialogFtp = std::make_unique<QtFtpClient>();
     m_dialogFtp->setObjectName(QStringLiteral("IdFTP"));
     m_connection = std::make_unique<SessionConnection>(sessions(), options(), m_files, *m_ftp, m_reporter);
     m_filesGrid = new FilesGrid(m_filesWidget, m_files);
