@@ -6,7 +6,7 @@ list(APPEND XETCORE_SOURCES
   ${XET_DIR}/programdir.cpp ${XET_DIR}/programdir.h
   ${XET_DIR}/placement.cpp ${XET_DIR}/placement.h
   ${XET_DIR}/statusstate.cpp ${XET_DIR}/statusstate.h
-  ${XET_DIR}/prompter.h ${XET_DIR}/shell.h)
+  ${XET_DIR}/prompter.h ${XET_DIR}/shell.h ${XET_DIR}/hooks.h)
 list(APPEND XETGUI_SOURCES
   ${XET_DIR}/qtprompter.cpp ${XET_DIR}/qtprompter.h
   ${XET_DIR}/desktopshell.cpp ${XET_DIR}/desktopshell.h

@@ -1,5 +1,6 @@
 #include "editing/pageeditor.h"
 
+#include "app/hooks.h"
 #include "app/messages.h"
 #include "app/reporter.h"
 #include "documents/documentlist.h"
@@ -17,12 +18,6 @@
 namespace xet {
 
 namespace {
-template <typename F, typename... A>
-void call(const F &f, A &&...args)
-{
-    if (f)
-        f(std::forward<A>(args)...);
-}
 const QString kInfo = QStringLiteral("i");
 } // namespace
 

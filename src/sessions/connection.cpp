@@ -1,5 +1,6 @@
 #include "sessions/connection.h"
 
+#include "app/hooks.h"
 #include "app/messages.h"
 #include "app/reporter.h"
 #include "documents/documentlist.h"
@@ -13,12 +14,6 @@
 namespace xet {
 
 namespace {
-template <typename F, typename... A>
-void call(const F &f, A &&...args)
-{
-    if (f)
-        f(std::forward<A>(args)...);
-}
 const QString kError = QStringLiteral("e");
 } // namespace
 
