@@ -98,7 +98,7 @@ SessionPage::SessionPage(QWidget *page, TfrmInput &dialog, SessionStore &store, 
     m_remember = new QCheckBox(QStringLiteral("Jelszó megjegyzése (titkosított eltárolás)"), grp6);
     m_remember->setObjectName(QStringLiteral("chk_wiz6"));
     m_remember->setChecked(true);
-    g6->addWidget(m_remember, row++, 1);
+    g6->addWidget(m_remember, row++, 0, 1, 2, Qt::AlignRight);
     m_port = edit(QStringLiteral("edtwiz12"), grp6);
     m_port->setText(QStringLiteral("21"));
     m_lblPort = addField("lbl_wiz11", QStringLiteral("Port:"), m_port);
