@@ -9,6 +9,7 @@
 #include "documents/filesgrid.h"
 #include "editing/pageeditor.h"
 #include "editing/qscicodeeditor.h"
+#include "upload/uploader.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/ftp/qtftpclient.h"
 #include "sessions/connection.h"

@@ -26,6 +26,7 @@ namespace xet {
 
 class FilesGrid;
 class PageEditor;
+class Uploader;
 class QsciCodeEditor;
 class WebEngineHtmlView;
 class FtpClient;
@@ -70,6 +71,10 @@ public:
     // The current document's address (empty: none; "a": offline code view).
     QString currentDocument() const;
     PageEditor &pageEditor() { return *m_pageEditor; }
+    Uploader &uploader() { return *m_uploader; }
+    bool Upload(const QString &referencedName = QString(), bool fromSourcePane = false);
+    void mi_saveExecute();
+    void mi_save1Execute();
     WebEngineHtmlView &wb() { return *m_wb; }
     // Runs the save command (the upload); true when the page was saved.
     std::function<bool()> savePage;
@@ -197,6 +202,7 @@ private:
     std::unique_ptr<QsciCodeEditor> m_synedit;
     std::unique_ptr<QsciCodeEditor> m_synCode;
     std::unique_ptr<PageEditor> m_pageEditor;
+    std::unique_ptr<Uploader> m_uploader;
     QList<MenuItemSpec> m_lastMenu;
     QMenu *m_pUni = nullptr;
     QMenu *m_pFiles = nullptr;

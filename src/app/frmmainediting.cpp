@@ -10,11 +10,13 @@
 #include "editing/qscicodeeditor.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/connection.h"
+#include "upload/uploader.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -70,7 +72,7 @@ void TfrmMain::wireEditing()
         a->setChecked(on);
     };
     h.addCurrentToList = [this] { mi_historyaddExecute(); };
-    h.uploadPage = [this] { return savePage && savePage(); };
+    h.uploadPage = [this] { return savePage ? savePage() : Upload(); };
     h.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     h.mainVisible = [this] { return isVisible(); };
     h.highlighterHint = [this](const QString &hint) {
@@ -139,8 +141,59 @@ void TfrmMain::wireEditing()
         a->setToolTip(Messages::shortHint(text));
         a->setStatusTip(Messages::longHint(text));
     }
+    m_uploader = std::make_unique<Uploader>(m_programDir, *m_connection, sessions(), options(), m_files,
+                                            *m_pageEditor, m_log, m_reporter, m_shell);
+    UploadHooks &u = m_uploader->hooks;
+    u.activePage = [this] { return m_pg->currentIndex(); };
+    u.showStatus = [this](const QString &t, const QString &d) { ShowStatus2(t, d); };
+    u.statusPanel1 = [this](const QString &t) { m_status->setPanelText(1, t); };
+    u.showLog = [this] { m_mftp->show(); };
+    u.lg = [this](const QString &line) { Lg(line); };
+    u.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    u.focusView = [this] {
+        if (m_pg->currentIndex() == 1)
+            m_pageEditor->wbSetfocus();
+        else if (m_pg->currentIndex() == 2)
+            m_synedit->focus();
+    };
+    connect(action(QStringLiteral("mi_save")), &QAction::triggered, this, [this] { mi_saveExecute(); });
+    connect(action(QStringLiteral("mi_save1")), &QAction::triggered, this, [this] { mi_save1Execute(); });
+
     // Ctrl+S and Ctrl+O work from every window but the multi-page dialog
     qApp->installEventFilter(this);
+}
+
+bool TfrmMain::Upload(const QString &referencedName, bool fromSourcePane)
+{
+    return m_uploader->Upload(referencedName, fromSourcePane);
+}
+
+void TfrmMain::mi_saveExecute()
+{
+    QsciScintilla &pane = m_synCode->editor();
+    const bool visualWithPane = [this] {
+        return m_pg->currentIndex() == 1 && m_pageEditor->sourcePaneOpen();
+    }();
+    if (pane.hasFocus()) {
+        mi_save1Execute();
+        if (visualWithPane) {
+            action(QStringLiteral("mi_edit11"))->trigger();
+            pane.setFocus();
+            pane.setModified(false);
+        }
+        return;
+    }
+    Upload();
+    if (visualWithPane) {
+        action(QStringLiteral("mi_edit15"))->trigger();
+        pane.setModified(false);
+    }
+}
+
+void TfrmMain::mi_save1Execute()
+{
+    m_pageEditor->setCaretMark(m_synCode->caretPosition());
+    Upload(QString(), true);
 }
 
 bool TfrmMain::keyFilter(QObject *watched, QEvent *event)

@@ -92,6 +92,10 @@ public:
     // The code document's encoding as downloaded; the upload writes it back.
     TextEncoding codeEncoding() const { return m_codeEncoding; }
 
+    HtmlView &visual() { return m_wb; }
+    CodeEditor &codeView() { return m_synedit; }
+    CodeEditor &sourcePane() { return m_synCode; }
+
     // The editing check of the visual view.
     bool ActFileisReal(const QString &name, bool report);
     // The visual page counts as changed since it was loaded or saved.

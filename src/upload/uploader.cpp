@@ -1,0 +1,334 @@
+#include "upload/uploader.h"
+
+#include "app/hooks.h"
+#include "app/messages.h"
+#include "app/operationlog.h"
+#include "app/reporter.h"
+#include "app/shell.h"
+#include "documents/documentlist.h"
+#include "editing/addressmap.h"
+#include "editing/codeeditor.h"
+#include "editing/pageeditor.h"
+#include "platform/browser/htmlview.h"
+#include "platform/ftp/ftpclient.h"
+#include "platform/ftp/ftperror.h"
+#include "platform/textcodec.h"
+#include "sessions/connection.h"
+#include "sessions/sessionstore.h"
+#include "settings/optiontable.h"
+#include "upload/filenames.h"
+#include "upload/localfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace xet {
+
+namespace {
+const QString kError = QStringLiteral("e");
+// used when a session names no test file of its own
+const QString kDefaultTestFile = QStringLiteral("xet_test.tmp");
+} // namespace
+
+QString withCharacterReferences(const QString &html)
+{
+    bool whole = false;
+    TextCodec::encode1250(html, &whole);
+    if (whole)
+        return html;
+    QString out;
+    out.reserve(html.size());
+    const QList<uint> points = html.toUcs4();
+    for (uint cp : points) {
+        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+        bool lossless = false;
+        TextCodec::encode1250(ch, &lossless);
+        if (lossless)
+            out += ch;
+        else
+            out += QStringLiteral("&#%1;").arg(cp);
+    }
+    return out;
+}
+
+Uploader::Uploader(const QString &programDir, SessionConnection &connection, SessionStore &store,
+                   OptionTable &options, DocumentList &files, PageEditor &editor, OperationLog &log,
+                   Reporter &reporter, Shell &shell, QObject *parent)
+    : QObject(parent), m_programDir(programDir), m_connection(connection), m_store(store),
+      m_options(options), m_files(files), m_editor(editor), m_log(log), m_reporter(reporter),
+      m_shell(shell)
+{
+}
+
+QString Uploader::testFileName()
+{
+    const QString name = m_store.FTPPar(SessionCol::TestFile);
+    return name.isEmpty() ? kDefaultTestFile : name;
+}
+
+QString Uploader::documentText(bool fromSourcePane)
+{
+    const int page = hooks.activePage ? hooks.activePage() : ViewPage::Info;
+    if (page == ViewPage::Visual)
+        return m_editor.ShowCode(fromSourcePane, false);
+    if (page == ViewPage::Code)
+        return m_editor.codeView().text();
+    return QString();
+}
+
+bool Uploader::offlineFallback()
+{
+    const QString text = documentText(false);
+    if (text.isEmpty())
+        return false;
+    if (!m_reporter.Conf(Messages::GM(141) + CRLF + Messages::GM(142, {CRLF + CRLF}), true))
+        return false;
+    const QString path = m_programDir + QStringLiteral("actual_file.bak");
+    QFile::remove(path);
+    if (Save2File(text, path, m_reporter, TextEncoding::Utf8))
+        m_shell.textEditor(path);
+    return true;
+}
+
+void Uploader::errorReport(const QString &error)
+{
+    if (!error.isEmpty()) {
+        call(hooks.lg, Messages::GM(10));
+        call(hooks.lg, error);
+    }
+    if (m_connection.ftpBusy())
+        m_connection.ftp().abort();
+    if (!m_log.isEmpty())
+        call(hooks.statusPanel1, m_log.lines().last());
+    if (!error.isEmpty()) {
+        const QString detail = Messages::GM(39, {CRLF + CRLF}) + CRLF + Messages::GM(88) + CRLF + error
+                             + CRLF + CRLF + Messages::GM(42) + CRLF + Messages::GM(40, {CRLF, CRLF, CRLF});
+        call(hooks.showStatus, Messages::GM(30), detail);
+    }
+}
+
+void Uploader::finalSteps(bool document)
+{
+    if (!m_log.isEmpty())
+        call(hooks.statusPanel1, m_log.lines().last());
+    if (document)
+        QFile::remove(m_programDir + FileNameValidate(testFileName()));
+    call(hooks.focusView);
+}
+
+bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
+{
+    const bool document = referencedName.isEmpty();
+    const auto hide = [this] { call(hooks.showStatus, QString(), QString()); };
+
+    // 1, 2: reachable, or the text offered in an editor; server steps then report
+    if (!m_connection.isFtpConnect3())
+        offlineFallback();
+    else if (!m_connection.SessionSelected(true, true, true))
+        return false;
+
+    // 3, 4: something to upload
+    if (!m_editor.ActFileisReal(referencedName, true) || m_editor.currentDocument().isEmpty())
+        return false;
+    const int page = hooks.activePage ? hooks.activePage() : ViewPage::Info;
+    const QString docAddress = m_files.selectedRow() >= 0 ? m_editor.currentDocument() : QString();
+    QString text;
+    if (document) {
+        if (page == ViewPage::Visual) {
+            text = documentText(fromSourcePane);
+            if (text.isEmpty()) {
+                m_reporter.ShowM(QStringLiteral("i"), Messages::GM(12));
+                return false;
+            }
+            const QString location = m_editor.visual().locationAddress();
+            if (location.isEmpty() || !location.contains(u'.') || docAddress.isEmpty())
+                return false;
+        } else if (page == ViewPage::Code) {
+            if (m_editor.codeDocumentAddress().isEmpty())
+                return false;
+            text = m_editor.codeView().text();
+        } else {
+            return false;
+        }
+    }
+
+    // 5: where it goes
+    const QString folderText = AddressMap::uploadFolder(docAddress);
+    const QString serverFolder = m_store.FTPPar(SessionCol::RootFolder) + folderText;
+    const QString target = document ? AddressMap::split(docAddress).fileName : referencedName;
+    if (target.isEmpty())
+        return false;
+
+    // 6, 7
+    if (m_connection.ftpBusy()) {
+        call(hooks.lg, Messages::GM(59));
+        return false;
+    }
+    if (m_store.currentSession().isEmpty()) {
+        m_connection.SessionSelected(true, false, false);
+        return false;
+    }
+
+    // 8, 9
+    const QString testName = testFileName();
+    QString localFile = m_programDir + FileNameValidate(testName);
+    if (document)
+        call(hooks.showLog);
+    m_connection.setExpectedBytes(0);
+    const QString host = m_store.FTPPar(SessionCol::Host);
+    const QString user = m_store.FTPPar(SessionCol::User);
+    const QString port = m_store.FTPPar(SessionCol::Port);
+    call(hooks.showStatus, QString(),
+         Messages::GM(8, {QStringLiteral("Host=") + host + QStringLiteral(", User=") + user
+                              + QStringLiteral(", Port=") + port})
+             + QStringLiteral("..."));
+
+    FtpClient &ftp = m_connection.ftp();
+    const auto enterFolder = [&]() -> bool {
+        // a password typed at connection time stays with the session for this run (memory only)
+        m_store.FTPPar(SessionCol::Password, true, ftp.password());
+        if (serverFolder.isEmpty())
+            return true;
+        try {
+            ftp.changeDir(serverFolder);
+            return true;
+        } catch (const FtpError &e) {
+            errorReport(e.text());
+            hide();
+            return false;
+        }
+    };
+
+    QString uploadAddress = docAddress;
+    if (document) {
+        // 10
+        call(hooks.lg, Messages::GM(8, {host + QStringLiteral(", User=") + user + QStringLiteral(", Timeout=")
+                                        + m_store.FTPPar(SessionCol::TimeOut) + QStringLiteral(", Port=")
+                                        + port}));
+        if (!enterFolder())
+            return false;
+        call(hooks.processEvents);
+        call(hooks.lg, Messages::GM(9));
+
+        TextEncoding encoding = TextEncoding::Utf8;
+        if (page == ViewPage::Code) {
+            encoding = m_editor.codeEncoding();
+        } else if (m_editor.visual().characterSet().compare(u"utf-8", Qt::CaseInsensitive) != 0) {
+            // the page keeps its own character set; what it cannot carry travels as references
+            encoding = TextEncoding::Windows1250;
+            text = withCharacterReferences(text);
+        }
+        bool lossless = true;
+        const QByteArray bytes = linesWithCrLf(text, encoding);
+        TextCodec::encode(text, encoding, &lossless);
+        if (!lossless) {
+            // a character the file's code page cannot carry would be lost on the server
+            m_reporter.ShowM(kError, Messages::GM(5, {CRLF + localFile + CRLF, CRLF}));
+            hide();
+            return false;
+        }
+        m_connection.setExpectedBytes(bytes.size());
+        if (!Save2File(text, localFile, m_reporter, encoding)) {
+            hide();
+            return false;
+        }
+        call(hooks.lg, QFileInfo(localFile).fileName() + QStringLiteral(" >> ") + docAddress);
+        call(hooks.showStatus, Messages::GM(27, {docAddress}), QString());
+    } else {
+        // 11
+        if (!enterFolder())
+            return false;
+        call(hooks.processEvents);
+        localFile = m_programDir + referencedName;
+        uploadAddress = referencedName;
+        m_connection.setExpectedBytes(QFileInfo(localFile).size());
+    }
+
+    // 12, 13
+    if (!folderText.isEmpty())
+        call(hooks.lg, Messages::GM(11, {folderText}));
+    call(hooks.showStatus, QString(), Messages::GM(41) + u' ' + Messages::GM(57));
+    try {
+        ftp.list(QString(), true);
+    } catch (const FtpError &e) {
+        errorReport(e.text());
+        finalSteps(document);
+        return false;
+    }
+
+    // 14: a referenced file that is there already
+    UploadConflict decision;
+    decision.kind = UploadConflict::Replace;
+    if (!document && m_options.OKB(Opt::CheckExistsOnServer)) {
+        QStringList lines;
+        try {
+            lines = ftp.list(referencedName, true);
+        } catch (const FtpError &e) {
+            errorReport(e.text());
+        }
+        if (!lines.isEmpty()) {
+            decision = hooks.conflict
+                         ? hooks.conflict(m_store.FTPPar(SessionCol::WebBase) + referencedName, localFile)
+                         : UploadConflict{};
+            if (decision.kind == UploadConflict::Keep) {
+                hide();
+                return true;
+            }
+            if (decision.kind == UploadConflict::Cancel) {
+                hide();
+                return false;
+            }
+        }
+    }
+
+    // 15, 16
+    call(hooks.showStatus, Messages::GM(27, {uploadAddress}), QString());
+    bool result = false;
+    const TransferType typeBefore = ftp.transferType();
+    try {
+        if (m_options.OKI(Opt::BackUpMode) == 1 || decision.backupWanted) {
+            if (hooks.backUp && !hooks.backUp(target, docAddress.isEmpty() ? referencedName : docAddress)) {
+                hide();
+                return false;
+            }
+        }
+        if (decision.openBackupFolder)
+            call(hooks.openBackupFolder, docAddress.isEmpty() ? referencedName : docAddress);
+        ftp.setTransferType(ftBinary);
+        ftp.put(localFile, testName);
+        // Renaming over the target keeps the old file until the new one has
+        // its name; only a server that refuses that gets the target deleted
+        // first. A rename that still fails is an error: the new content is
+        // on the server under the test file name and nothing says "saved".
+        try {
+            ftp.rename(testName, target);
+        } catch (const FtpError &) {
+            try {
+                ftp.deleteFile(target);
+            } catch (const FtpError &) {
+            }
+            ftp.rename(testName, target);
+        }
+        call(hooks.lg, Messages::GM(6, {target}));
+        result = true;
+        hide();
+        if (document) {
+            if (page == ViewPage::Visual) {
+                m_editor.setSavedSource(m_editor.visual().pageSource());
+            } else {
+                m_editor.setSavedSource(m_editor.codeView().text());
+                m_editor.codeView().setModified(false);
+            }
+        }
+    } catch (const FtpError &e) {
+        errorReport(e.text());
+    }
+    try {
+        ftp.setTransferType(typeBefore);
+    } catch (const FtpError &) {
+    }
+    finalSteps(document);
+    return result;
+}
+
+} // namespace xet
