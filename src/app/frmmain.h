@@ -210,6 +210,8 @@ private:
     void wireConnection();
     void wireEditing();
     bool keyFilter(QObject *watched, QEvent *event);
+    // The tag and HTML of the element under the mouse go to the status bar.
+    void elementUnderMouse(QWidget *watched, const QPoint &pos);
     void setTitles(const QString &document);
 };
 

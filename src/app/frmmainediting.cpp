@@ -10,11 +10,13 @@
 #include "editing/qscicodeeditor.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/connection.h"
+#include "sessions/sessionstore.h"
 #include "upload/uploader.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -196,9 +198,33 @@ void TfrmMain::mi_save1Execute()
     Upload(QString(), true);
 }
 
+void TfrmMain::elementUnderMouse(QWidget *watched, const QPoint &pos)
+{
+    // only while the page is being edited, and never under a dialog
+    if (!m_pageEditor->editMode() || (m_input && m_input->isVisible()) || m_pg->currentIndex() != 1)
+        return;
+    QWidget *view = m_wb->widget();
+    if (!view->isAncestorOf(watched) || !m_wb->hasDocument() || FTPPar(SessionCol::User).isEmpty()
+        || m_wb->locationAddress() == u"about:blank")
+        return;
+    const QPoint at = watched->mapTo(view, pos);
+    m_status->setPanelText(0, QString());
+    if (at.x() < 0 || at.y() < 0)
+        return;
+    m_wb->lookupElementAt(at, this, [this](const HtmlView::Element &e) {
+        if (!e.found || m_pg->currentIndex() != 1)
+            return;
+        m_status->setPanelText(0, e.tagName);
+        m_status->setPanelText(1, e.outerHtml);
+    });
+}
+
 bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
 {
-    Q_UNUSED(watched);
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+        elementUnderMouse(static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event)->position().toPoint());
+        return false;
+    }
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);

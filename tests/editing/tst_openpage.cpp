@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "app/messages.h"
+#include "app/statusbar.h"
 #include "app/statuspanel.h"
 #include "dialog/frminput.h"
 #include "editing/pageeditor.h"
@@ -17,6 +18,8 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
+#include <QMouseEvent>
+#include <QWebEngineView>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -280,6 +283,27 @@ private slots:
         r.main()->action("mi_ftp")->trigger();
         QObject::disconnect(c);
         QCOMPARE(saves, 1);
+    }
+
+    void elementUnderTheMouseGoesToTheStatusBar()
+    {
+        Run r(m_server);
+        r.openVisual("index.html");
+        QWidget *view = r.main()->wb().view();
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        const QPoint at = target->mapFrom(view, QPoint(30, 25));
+        QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        auto *bar = r.main()->statusBarPanels();
+        QTRY_COMPARE(bar->panelText(0), QStringLiteral("P"));
+        QVERIFY(bar->panelText(1).startsWith("<p id=\"p\">Árvíztűrő"));
+        // editing mode off: the panels are left alone
+        r.main()->action("mi_editpage")->trigger();
+        bar->setPanelText(0, "x");
+        QApplication::sendEvent(target, &move);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->panelText(0), QStringLiteral("x"));
     }
 
     void commandsWithoutAPageSayOpenOne()
