@@ -25,6 +25,7 @@ class QWidget;
 namespace xet {
 
 class FilesGrid;
+class OptionsPage;
 class PageEditor;
 class Uploader;
 class QsciCodeEditor;
@@ -68,6 +69,7 @@ public:
     TfrmInput *input() const { return m_input; }
     TfrmFTPConnect *connectWindow() const { return m_connectWindow; }
     SessionPage *sessionPage() const { return m_sessionPage; }
+    OptionsPage *optionsPage() const { return m_optionsPage; }
     // The current document's address (empty: none; "a": offline code view).
     QString currentDocument() const;
     PageEditor &pageEditor() { return *m_pageEditor; }
@@ -198,6 +200,7 @@ private:
     TfrmInput *m_input = nullptr;
     TfrmFTPConnect *m_connectWindow = nullptr;
     SessionPage *m_sessionPage = nullptr;
+    OptionsPage *m_optionsPage = nullptr;
     std::unique_ptr<WebEngineHtmlView> m_wb;
     std::unique_ptr<QsciCodeEditor> m_synedit;
     std::unique_ptr<QsciCodeEditor> m_synCode;

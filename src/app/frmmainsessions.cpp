@@ -12,6 +12,7 @@
 #include "sessions/connection.h"
 #include "sessions/frmftpconnect.h"
 #include "sessions/sessionpage.h"
+#include "settings/optionspage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +171,11 @@ void TfrmMain::attachInput(TfrmInput *input)
     m_sessionPage = new SessionPage(input->page(DialogPage::Sessions), *input, sessions(), options(),
                                     *m_connection, m_reporter);
     m_connection->SetActualFTPConnect();
+    m_optionsPage = new OptionsPage(*input, options(), m_reporter);
+    m_optionsPage->applyCodeEditor = m_config->applyCodeEditor;
+    connect(action(QStringLiteral("mi_options")), &QAction::triggered, this, [this] {
+        m_optionsPage->mi_optionsExecute(action(QStringLiteral("mi_options"))->property("hint").toString());
+    });
 }
 
 void TfrmMain::attachConnectWindow(TfrmFTPConnect *window)
