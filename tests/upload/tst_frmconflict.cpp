@@ -77,13 +77,14 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("backupWanted");
         QTest::addColumn<bool>("openWanted");
-        QTest::newRow("keep ignores the boxes") << Exit::Keep << true << true << int(ConflictDecision::Keep) << false << false;
-        QTest::newRow("replace, both boxes") << Exit::Replace << true << true << int(ConflictDecision::Replace) << true << true;
-        QTest::newRow("replace, no backup") << Exit::Replace << false << true << int(ConflictDecision::Replace) << false << true;
-        QTest::newRow("replace, backup only") << Exit::Replace << true << false << int(ConflictDecision::Replace) << true << false;
-        QTest::newRow("cancel") << Exit::Cancel << true << true << int(ConflictDecision::Cancel) << false << false;
-        QTest::newRow("escape is cancel") << Exit::Escape << true << true << int(ConflictDecision::Cancel) << false << false;
-        QTest::newRow("closing is cancel") << Exit::Close << true << true << int(ConflictDecision::Cancel) << false << false;
+        using D = ConflictDecision;
+        QTest::newRow("keep ignores the boxes") << Exit::Keep << true << true << int(D::Keep) << false << false;
+        QTest::newRow("replace, both boxes") << Exit::Replace << true << true << int(D::Replace) << true << true;
+        QTest::newRow("replace, no backup") << Exit::Replace << false << true << int(D::Replace) << false << true;
+        QTest::newRow("replace, backup only") << Exit::Replace << true << false << int(D::Replace) << true << false;
+        QTest::newRow("cancel") << Exit::Cancel << true << true << int(D::Cancel) << false << false;
+        QTest::newRow("escape is cancel") << Exit::Escape << true << true << int(D::Cancel) << false << false;
+        QTest::newRow("closing is cancel") << Exit::Close << true << true << int(D::Cancel) << false << false;
     }
     void everyWayOut()
     {

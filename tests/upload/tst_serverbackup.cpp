@@ -186,10 +186,12 @@ private slots:
             << QStringList{dirName + "index.html", dirName + "index_1.html", dirName + "index_2.html"}
             << QByteArrayList{a, b, a};
         QTest::newRow("case of A-Z only, no version")
-            << "index.html" << false << QByteArrayList{"<P>Hello World</P>\r\n", "<p>HELLO world</p>\r\n"}
+            << "index.html" << false
+            << QByteArrayList{"<P>Hello World</P>\r\n", "<p>HELLO world</p>\r\n"}
             << QStringList{dirName + "index.html"} << QByteArrayList{"<P>Hello World</P>\r\n"};
         QTest::newRow("case of accented letters counts")
-            << "index.html" << false << QByteArrayList{"\xc3\xa1rv\xc3\xadz\r\n", "\xc3\x81rv\xc3\xadz\r\n"}
+            << "index.html" << false
+            << QByteArrayList{"\xc3\xa1rv\xc3\xadz\r\n", "\xc3\x81rv\xc3\xadz\r\n"}
             << QStringList{dirName + "index.html", dirName + "index_1.html"}
             << QByteArrayList{"\xc3\xa1rv\xc3\xadz\r\n", "\xc3\x81rv\xc3\xadz\r\n"};
         QTest::newRow("no final line end, unchanged")
@@ -294,7 +296,8 @@ private slots:
         QCOMPARE(f.backup.lastVersionPath(), expected.isEmpty() ? QString() : folder + expected);
         if (!expected.isEmpty())
             QCOMPARE(f.dir.read(folder.mid(f.dir.path().size()) + expected), server);
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), existing.size() + (expected.isEmpty() ? 0 : 1));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(),
+                 existing.size() + (expected.isEmpty() ? 0 : 1));
     }
 
     void serverFolderGivesLevels()
@@ -340,9 +343,10 @@ private slots:
         QCOMPARE(f.tree(), before);
         QVERIFY(f.backup.lastVersionPath().isEmpty());
         QCOMPARE(f.log.size(), 1);
-        QVERIFY2(f.log.first().startsWith(Messages::GM(140, {})) && f.log.first().size() > Messages::GM(140, {}).size(),
+        const QString prefix = Messages::GM(140, {});
+        QVERIFY2(f.log.first().startsWith(prefix) && f.log.first().size() > prefix.size(),
                  qPrintable(f.log.first()));
-        const QString error = f.log.first().mid(Messages::GM(140, {}).size());
+        const QString error = f.log.first().mid(prefix.size());
         QCOMPARE(f.prompter.records().size(), 1);
         QCOMPARE(f.prompter.records().first().kind, QStringLiteral("confirm"));
         QCOMPARE(f.prompter.records().first().text,
