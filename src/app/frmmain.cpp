@@ -9,6 +9,7 @@
 #include "documents/filesgrid.h"
 #include "editing/pageeditor.h"
 #include "editing/qscicodeeditor.h"
+#include "templates/tagtemplates.h"
 #include "upload/uploader.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/ftp/qtftpclient.h"
@@ -108,8 +109,6 @@ void TfrmMain::FormCreate()
     // 6. initial texts
     setHint(m_mftp, GM(2));
     m_pg->setCurrentIndex(0);
-    if (auto *l = findChild<QLabel *>(QStringLiteral("lbl_infoTools")))
-        setHint(l, l->text());
     for (const char *grid : {"sgbef", "sgaft"}) {
         if (auto *g = findChild<QTableWidget *>(QString::fromLatin1(grid)))
             g->setHorizontalHeaderLabels({GM(17), GM(18)});
@@ -148,6 +147,22 @@ void TfrmMain::FormCreate()
 
     // 10. the source toggle belongs to advanced mode
     action(QStringLiteral("mi_viewcode"))->setVisible(options().OKB(Opt::AdvancedMode));
+
+    // 12. the tag template file and the tag toolbar
+    m_tags = std::make_unique<TagTemplates>();
+    if (auto *info = findChild<QLabel *>(QStringLiteral("lbl_infoTools"))) {
+        info->setText(QStringLiteral("A program HTML sablonfájlja (htmltags.cfg) nem található! Kattints ide a letöltéshez"));
+        setHint(info, info->text());
+    }
+    ReadHtmlTags();
+    connect(action(QStringLiteral("mi_insert1")), &QAction::triggered, this, [this] {
+        if (TbBtnClick)
+            TbBtnClick(QStringLiteral("img"));
+    });
+    connect(action(QStringLiteral("mi_insert2")), &QAction::triggered, this, [this] {
+        if (TbBtnClick)
+            TbBtnClick(QStringLiteral("a"));
+    });
 
     // 13, 14. help file, web site, update backup folder
     setProperty("helpFile", m_programDir + QStringLiteral("Xetrovan.html"));
@@ -397,6 +412,35 @@ QWidget *TfrmMain::buildPages()
 void TfrmMain::applyDefaultGeometry()
 {
     applyGeometry(WindowGeometry{});
+}
+
+void TfrmMain::ReadHtmlTags()
+{
+    auto *toolTools = findChild<QToolBar *>(QStringLiteral("toolTools"));
+    auto *info = findChild<QLabel *>(QStringLiteral("lbl_infoTools"));
+    for (QAction *a : toolTools->actions()) {
+        toolTools->removeAction(a);
+        if (a->parent() == toolTools)
+            a->deleteLater();
+    }
+    m_tags->readFile(m_programDir + options().OKS(Opt::HtmlTAGFile));
+    for (const TagButton &b : m_tags->buttons()) {
+        if (b.separator) {
+            toolTools->addSeparator();
+            continue;
+        }
+        auto *a = new QAction(b.caption, toolTools);
+        a->setToolTip(b.hint);
+        a->setStatusTip(b.hint);
+        const QString tag = b.caption.toLower();
+        connect(a, &QAction::triggered, this, [this, tag] {
+            if (TbBtnClick)
+                TbBtnClick(tag);
+        });
+        toolTools->addAction(a);
+    }
+    toolTools->setVisible(!toolTools->actions().isEmpty());
+    info->setVisible(toolTools->actions().isEmpty());
 }
 
 void TfrmMain::sp2Moved()

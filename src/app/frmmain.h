@@ -27,6 +27,7 @@ namespace xet {
 class FilesGrid;
 class OptionsPage;
 class PageEditor;
+class TagTemplates;
 class Uploader;
 class QsciCodeEditor;
 class WebEngineHtmlView;
@@ -87,6 +88,12 @@ public:
     // Start-up step: the last current session becomes current again.
     void restoreLastSession();
     bool OpenWiz(int page, int width, int height, const QString &caption);
+
+    // the tag template file and its toolbar
+    void ReadHtmlTags();
+    TagTemplates &tagTemplates() { return *m_tags; }
+    // A tag button (or the picture and link actions) asks for its wizard.
+    std::function<void(const QString &tag)> TbBtnClick;
 
     // sessions and documents
     bool ChangeFTPConnect(const QString &name);
@@ -206,6 +213,7 @@ private:
     std::unique_ptr<QsciCodeEditor> m_synCode;
     std::unique_ptr<PageEditor> m_pageEditor;
     std::unique_ptr<Uploader> m_uploader;
+    std::unique_ptr<TagTemplates> m_tags;
     QList<MenuItemSpec> m_lastMenu;
     QMenu *m_pUni = nullptr;
     QMenu *m_pFiles = nullptr;
