@@ -61,6 +61,11 @@ QString RemoteBrowser::ChageDir(const QString &path, bool showErrors)
         m_path = m_browser.currentDir();
     } catch (const FtpError &e) {
         error = e.text();
+        // the path line shows the folder actually reached, which the list shows too
+        try {
+            m_path = m_browser.currentDir();
+        } catch (const FtpError &) {
+        }
     }
     QList<FtpListItem> items;
     try {
