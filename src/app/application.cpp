@@ -9,6 +9,8 @@
 #include "app/qtprompter.h"
 #include "dialog/frminput.h"
 #include "sessions/frmftpconnect.h"
+#include "settings/optiontable.h"
+#include "upload/frmconflict.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -74,7 +76,9 @@ void Application::start(bool show)
     input->setObjectName(QStringLiteral("frmInput"));
     m_main->attachInput(input);
     created(input);
-    created(new NamedDialog(QStringLiteral("frmConflict"), QString(), m_main.get()));
+    auto *conflict = new TfrmConflict(m_main->options().OKI(Opt::BackUpMode) != 0, m_main.get());
+    m_main->attachConflict(conflict);
+    created(conflict);
     auto *connectWindow = new TfrmFTPConnect(m_main.get());
     m_main->attachConnectWindow(connectWindow);
     created(connectWindow);

@@ -10,6 +10,7 @@
 #include "editing/pageeditor.h"
 #include "editing/qscicodeeditor.h"
 #include "templates/tagtemplates.h"
+#include "upload/serverbackup.h"
 #include "upload/uploader.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/ftp/qtftpclient.h"

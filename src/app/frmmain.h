@@ -27,6 +27,8 @@ namespace xet {
 class FilesGrid;
 class OptionsPage;
 class PageEditor;
+class ServerBackup;
+class TfrmConflict;
 class TagTemplates;
 class Uploader;
 class QsciCodeEditor;
@@ -85,6 +87,7 @@ public:
     // Windows made after the main window, handed over by the start-up.
     void attachInput(TfrmInput *input);
     void attachConnectWindow(TfrmFTPConnect *window);
+    void attachConflict(TfrmConflict *dialog);
     // Start-up step: the last current session becomes current again.
     void restoreLastSession();
     bool OpenWiz(int page, int width, int height, const QString &caption);
@@ -214,6 +217,8 @@ private:
     std::unique_ptr<PageEditor> m_pageEditor;
     std::unique_ptr<Uploader> m_uploader;
     std::unique_ptr<TagTemplates> m_tags;
+    std::unique_ptr<ServerBackup> m_serverBackup;
+    TfrmConflict *m_conflict = nullptr;
     QList<MenuItemSpec> m_lastMenu;
     QMenu *m_pUni = nullptr;
     QMenu *m_pFiles = nullptr;

@@ -11,6 +11,8 @@
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
+#include "upload/frmconflict.h"
+#include "upload/serverbackup.h"
 #include "upload/uploader.h"
 
 #include <QAction>
@@ -158,11 +160,43 @@ void TfrmMain::wireEditing()
         else if (m_pg->currentIndex() == 2)
             m_synedit->focus();
     };
+    m_serverBackup = std::make_unique<ServerBackup>(*m_ftp, m_reporter, [this](const QString &line) { Lg(line); });
+    auto placeOf = [this](const QString &documentAddress) {
+        BackupPlace place;
+        place.programDir = m_programDir;
+        place.backupLocalDir = options().OKS(Opt::BackUpLocalDir);
+        place.sessionName = sessions().currentSession();
+        place.documentAddress = documentAddress;
+        return place;
+    };
+    u.backUp = [this, placeOf](const QString &target, const QString &documentAddress) {
+        return m_serverBackup->backUp(placeOf(documentAddress), target);
+    };
+    u.openBackupFolder = [this, placeOf](const QString &documentAddress) {
+        openBackupFolder(m_shell, placeOf(documentAddress));
+    };
+    u.conflict = [this](const QString &serverWeb, const QString &localPath) {
+        UploadConflict c;
+        if (!m_conflict)
+            return c;
+        const ConflictDecision d = m_conflict->decide(serverWeb, localPath);
+        c.kind = d.kind == ConflictDecision::Keep      ? UploadConflict::Keep
+               : d.kind == ConflictDecision::Replace ? UploadConflict::Replace
+                                                      : UploadConflict::Cancel;
+        c.backupWanted = d.backupWanted;
+        c.openBackupFolder = d.openBackupFolder;
+        return c;
+    };
     connect(action(QStringLiteral("mi_save")), &QAction::triggered, this, [this] { mi_saveExecute(); });
     connect(action(QStringLiteral("mi_save1")), &QAction::triggered, this, [this] { mi_save1Execute(); });
 
     // Ctrl+S and Ctrl+O work from every window but the multi-page dialog
     qApp->installEventFilter(this);
+}
+
+void TfrmMain::attachConflict(TfrmConflict *dialog)
+{
+    m_conflict = dialog;
 }
 
 bool TfrmMain::Upload(const QString &referencedName, bool fromSourcePane)
