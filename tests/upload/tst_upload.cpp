@@ -224,6 +224,23 @@ private slots:
         QCOMPARE(readFile(m_server.root() + "/index.html"), kUtf8);
     }
 
+    void serversCopyIsBackedUpBeforeItIsReplaced()
+    {
+        Run r(m_server);
+        r.m()->options().OBS(Opt::BackUpMode, "1");
+        r.openCode("regi/cp.html");
+        r.synedit()->append("<!-- 1 -->");
+        r.m()->action("mi_save")->trigger();
+        const QString folder = r.dir.file("backup/dev/regi/");
+        QCOMPARE(readFile(folder + "cp.html"), kCp1250); // the server's copy as it was
+        QVERIFY(r.m()->log().lines().contains(Messages::GM(139, {folder + "cp.html"})));
+        r.synedit()->append("<!-- 2 -->");
+        r.m()->action("mi_save")->trigger();
+        QVERIFY(readFile(folder + "cp_1.html").contains("<!-- 1 -->"));
+        QVERIFY(readFile(m_server.root() + "/regi/cp.html").contains("<!-- 2 -->"));
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
     void characterReferences_data()
     {
         QTest::addColumn<QString>("in");
