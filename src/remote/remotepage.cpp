@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -43,7 +44,10 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
+        Q_UNUSED(option);
+        Q_UNUSED(index);
+        // as wide as the header, so the list scrolls sideways with it
+        return {m_header->length(), 16};
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -191,7 +195,14 @@ void RemotePage::build()
         m_actions << a;
     }
     const auto hook = [this](const char *name, std::function<void()> work) {
-        connect(action(QLatin1String(name)), &QAction::triggered, this, [work] { work(); });
+        connect(action(QLatin1String(name)), &QAction::triggered, this, [this, work] {
+            // A click that arrives while a command waits for the server is dropped.
+            if (m_running)
+                return;
+            m_running = true;
+            work();
+            m_running = false;
+        });
     };
     hook("mi_ftpup", [this] { m_browser->up(); });
     hook("mi_ftpedit", [this] { m_browser->openOrToggle(currentRow()); });
@@ -224,6 +235,7 @@ void RemotePage::build()
     model->setHorizontalHeaderLabels({Messages::GM(66), Messages::GM(67), Messages::GM(68)});
     m_header->setModel(model);
     m_header->setMinimumSectionSize(10);
+    m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->setStretchLastSection(false);
     m_header->setSectionsClickable(false);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
@@ -238,8 +250,14 @@ void RemotePage::build()
     m_list->setUniformItemSizes(true);
     m_list->setItemDelegate(new FileRowDelegate(m_header, m_list));
     m_list->viewport()->installEventFilter(this);
-    connect(m_header, &QHeaderView::sectionResized, m_list->viewport(),
-            qOverload<>(&QWidget::update));
+    m_header->setFixedHeight(m_header->fontMetrics().height() + 6);
+    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        // the rows' width follows the header's
+        m_list->doItemsLayout();
+        m_list->viewport()->update();
+    });
+    connect(m_list->horizontalScrollBar(), &QScrollBar::valueChanged, m_header,
+            &QHeaderView::setOffset);
     connect(m_list, &QListWidget::itemDoubleClicked, this,
             [this] { action(QStringLiteral("mi_ftpedit"))->trigger(); });
 
@@ -316,8 +334,6 @@ void RemotePage::showListing()
         f.setBold(item.kind == FtpItemKind::Folder);
         row->setFont(f);
     }
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
 
 void RemotePage::showChosen()

@@ -69,6 +69,7 @@ private:
     QListWidget *m_chosen = nullptr;
     QLabel *m_info = nullptr;
     QList<QAction *> m_actions;
+    bool m_running = false;
 };
 
 } // namespace xet

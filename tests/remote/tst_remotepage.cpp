@@ -195,6 +195,13 @@ private slots:
             QCOMPARE(r.list()->item(img)->data(Qt::UserRole).toString(), "<" + Messages::GM(69) + ">");
             const int a = r.row("a.txt");
             QVERIFY(!r.list()->item(a)->font().bold());
+            // a selected row is drawn on the highlight colour
+            r.list()->setCurrentRow(a);
+            const QRect cell = r.list()->visualItemRect(r.list()->item(a));
+            QCOMPARE(cell.height(), 16);
+            const QImage shot = r.list()->viewport()->grab().toImage();
+            QCOMPARE(shot.pixelColor(cell.left() + 1, cell.center().y()),
+                     r.list()->palette().color(QPalette::Highlight));
             QCOMPARE(r.list()->item(a)->data(Qt::UserRole).toString(), QStringLiteral("5"));
             QVERIFY(!r.list()->item(a)->data(Qt::UserRole + 1).toString().isEmpty());
 
@@ -528,8 +535,6 @@ private slots:
     void quickViewOpensThroughTheShellAndCleansUp()
     {
         test::TempProgramDir dir;
-        dir.write("config.ini", "");
-        const QByteArray config = dir.read("config.ini");
         writeFile(site() + "config.ini", "[Program]\r\nkiszolgalo=1\r\n");
         Run r;
         r.useSession(m_server);
@@ -553,7 +558,7 @@ private slots:
         }));
         // closing the page removes the quick-view file; the program's own file is untouched
         QVERIFY(!QFileInfo::exists(folder + "config.ini"));
-        QVERIFY(!r.main()->sessions().configPath().isEmpty());
+        QVERIFY(!dir.read("config.ini").contains("kiszolgalo"));
         QVERIFY(r.prompter.records().isEmpty());
     }
 
