@@ -550,6 +550,8 @@ private slots:
             r.act("mi_ftpview");
             QVERIFY(!QFileInfo::exists(folder + "a.txt"));
             QCOMPARE(readFile(folder + "config.ini"), QByteArray("[Program]\r\nkiszolgalo=1\r\n"));
+            QVERIFY(dir.exists("config.ini"));
+            QVERIFY(!dir.read("config.ini").contains("kiszolgalo"));
             // folders are not viewed
             QVERIFY(r.select({"img"}));
             r.act("mi_ftpview");
@@ -558,6 +560,7 @@ private slots:
         }));
         // closing the page removes the quick-view file; the program's own file is untouched
         QVERIFY(!QFileInfo::exists(folder + "config.ini"));
+        QVERIFY(dir.exists("config.ini"));
         QVERIFY(!dir.read("config.ini").contains("kiszolgalo"));
         QVERIFY(r.prompter.records().isEmpty());
     }
