@@ -339,7 +339,10 @@ void RemotePage::showListing()
 void RemotePage::showChosen()
 {
     m_chosen->clear();
-    m_chosen->addItems(m_browser->chosen());
+    for (const QString &line : m_browser->chosen()) {
+        auto *item = new QListWidgetItem(line, m_chosen);
+        item->setSizeHint(QSize(m_chosen->fontMetrics().horizontalAdvance(line) + 8, 14));
+    }
     if (m_browser->chosenSelected() >= 0)
         m_chosen->setCurrentRow(m_browser->chosenSelected());
 }

@@ -545,6 +545,8 @@ private slots:
             r.act("mi_ftpview");
             QCOMPARE(r.shell.calls, QStringList{"file " + folder + "a.txt"});
             QCOMPARE(readFile(folder + "a.txt"), QByteArray("alpha"));
+            // what is opened for viewing is never made runnable
+            QVERIFY(!(QFileInfo(folder + "a.txt").permissions() & (QFile::ExeOwner | QFile::ExeUser)));
             // the next quick view removes the first file
             QVERIFY(r.select({"config.ini"}));
             r.act("mi_ftpview");
