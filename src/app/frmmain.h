@@ -27,6 +27,7 @@ namespace xet {
 class FilesGrid;
 class OptionsPage;
 class PageEditor;
+class SearchPage;
 class ServerBackup;
 class TfrmConflict;
 class TagTemplates;
@@ -73,6 +74,7 @@ public:
     TfrmFTPConnect *connectWindow() const { return m_connectWindow; }
     SessionPage *sessionPage() const { return m_sessionPage; }
     OptionsPage *optionsPage() const { return m_optionsPage; }
+    SearchPage *searchPage() const { return m_searchPage; }
     // The current document's address (empty: none; "a": offline code view).
     QString currentDocument() const;
     PageEditor &pageEditor() { return *m_pageEditor; }
@@ -211,6 +213,7 @@ private:
     TfrmFTPConnect *m_connectWindow = nullptr;
     SessionPage *m_sessionPage = nullptr;
     OptionsPage *m_optionsPage = nullptr;
+    SearchPage *m_searchPage = nullptr;
     std::unique_ptr<WebEngineHtmlView> m_wb;
     std::unique_ptr<QsciCodeEditor> m_synedit;
     std::unique_ptr<QsciCodeEditor> m_synCode;

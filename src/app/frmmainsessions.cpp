@@ -13,6 +13,8 @@
 #include "sessions/frmftpconnect.h"
 #include "sessions/sessionpage.h"
 #include "settings/optionspage.h"
+#include "search/searchpage.h"
+#include "editing/qscicodeeditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,6 +175,17 @@ void TfrmMain::attachInput(TfrmInput *input)
     m_connection->SetActualFTPConnect();
     m_optionsPage = new OptionsPage(*input, options(), m_reporter);
     m_optionsPage->applyCodeEditor = m_config->applyCodeEditor;
+    m_searchPage = new SearchPage(*input, m_synedit->editor(), m_reporter);
+    m_pageEditor->hooks.showSearch = [this] { m_searchPage->ShowSearch(action(QStringLiteral("mi_edit10"))->text()); };
+    for (const char *name : {"mi_searchnext", "mi_searchprev"}) {
+        const bool previous = QString::fromLatin1(name) == u"mi_searchprev";
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, previous] {
+            m_searchPage->mi_searchnextExecute(previous,
+                                               m_pg->currentIndex() == 2
+                                                   && !m_pageEditor->codeDocumentAddress().isEmpty(),
+                                               action(QStringLiteral("mi_edit10"))->text());
+        });
+    }
     connect(action(QStringLiteral("mi_options")), &QAction::triggered, this, [this] {
         m_optionsPage->mi_optionsExecute(action(QStringLiteral("mi_options"))->property("hint").toString());
     });

@@ -1,0 +1,190 @@
+// Searching the code editor from the search page.
+#include "app/messages.h"
+#include "app/reporter.h"
+#include "dialog/frminput.h"
+#include "search/searchpage.h"
+#include "support/guitestenv.h"
+#include "support/scriptedprompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+
+using namespace xet;
+
+namespace {
+struct Fixture
+{
+    test::ScriptedPrompter prompter;
+    Reporter reporter{prompter};
+    TfrmInput dlg{reporter};
+    QsciScintilla ed;
+    SearchPage page{dlg, ed, reporter};
+    Fixture()
+    {
+        ed.setUtf8(true);
+        ed.setText("alma körte alma\nAlma szilva\n");
+        ed.setCursorPosition(0, 0);
+    }
+    QCheckBox *chk(int i) { return dlg.findChild<QCheckBox *>(QStringLiteral("chk_search%1").arg(i)); }
+    QComboBox *field() { return dlg.findChild<QComboBox *>("lstsearch1"); }
+    QString selection() { return ed.selectedText(); }
+    int selLine()
+    {
+        int l0, i0, l1, i1;
+        ed.getSelection(&l0, &i0, &l1, &i1);
+        return l0;
+    }
+    int selIndex()
+    {
+        int l0, i0, l1, i1;
+        ed.getSelection(&l0, &i0, &l1, &i1);
+        return i0;
+    }
+    // Opens the page and confirms it with `text` in the search field.
+    void searchFromPage(const QString &text, const std::function<void()> &more = {})
+    {
+        auto c = QObject::connect(&dlg, &TfrmInput::shown, &dlg, [&, text, more](int) {
+            QTimer::singleShot(0, [&, text, more] {
+                if (!text.isNull())
+                    field()->setEditText(text);
+                if (more)
+                    more();
+                dlg.btnwiz1Click();
+            });
+        });
+        page.ShowSearch("Keresés");
+        QObject::disconnect(c);
+    }
+};
+} // namespace
+
+class TstSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void forwardsThroughTheTextThenNotFound()
+    {
+        Fixture f;
+        f.searchFromPage("alma");
+        QCOMPARE(f.selLine(), 0);
+        QCOMPARE(f.selIndex(), 0);
+        QVERIFY(f.page.DoSearchReplaceText("alma", "alma", false));
+        QCOMPARE(f.selIndex(), 11);
+        QVERIFY(f.page.DoSearchReplaceText("alma", "alma", false));
+        QCOMPARE(f.selLine(), 1); // "Alma": case does not matter
+        QVERIFY(!f.page.DoSearchReplaceText("alma", "alma", false));
+        QCOMPARE(f.prompter.records().size(), 1);
+        QCOMPARE(f.prompter.records()[0].text, Messages::GM(102));
+        QCOMPARE(f.field()->itemText(0), QStringLiteral("alma")); // into the history
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("option"); // 0: none
+        QTest::addColumn<int>("finds");
+        QTest::newRow("plain") << "alma" << 0 << 3;
+        QTest::newRow("match case") << "alma" << 2 << 2;
+        QTest::newRow("whole word") << "alm" << 5 << 0;
+        QTest::newRow("regex") << "k.rte|sz[a-z]+" << 6 << 2;
+        QTest::newRow("accented text") << "KÖRTE" << 0 << 1;
+    }
+    void options()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, option);
+        QFETCH(int, finds);
+        Fixture f;
+        if (option)
+            f.chk(option)->setChecked(true);
+        int n = 0;
+        while (n < 10 && f.page.DoSearchReplaceText(text, text, false))
+            ++n;
+        QCOMPARE(n, finds);
+    }
+
+    void backwardsAndFromTheStart()
+    {
+        Fixture f;
+        f.ed.setCursorPosition(1, 11);
+        QVERIFY(f.page.DoSearchReplaceText("alma", "alma", true));
+        QCOMPARE(f.selLine(), 1);
+        QVERIFY(f.page.DoSearchReplaceText("alma", "alma", true));
+        QCOMPARE(f.selIndex(), 11);
+        // not from the caret: every search finds the first match again
+        f.chk(3)->setChecked(false);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(f.page.DoSearchReplaceText("alma", "alma", false));
+            QCOMPARE(f.selLine(), 0);
+            QCOMPARE(f.selIndex(), 0);
+        }
+    }
+
+    void selectionOnOneLineFillsTheFieldAndLimitsTheSearch()
+    {
+        Fixture f;
+        f.ed.setSelection(0, 5, 0, 10); // "körte"
+        f.searchFromPage(QString());
+        QCOMPARE(f.page.searchText(), QStringLiteral("körte"));
+        QVERIFY(f.chk(4)->isChecked());
+        QVERIFY(f.chk(4)->isEnabled());
+        QCOMPARE(f.selection(), QStringLiteral("körte")); // the first search finds the selection itself
+        QVERIFY(f.prompter.records().isEmpty());
+        QVERIFY(!f.page.DoSearchReplaceText("körte", "körte", false));
+        QCOMPARE(f.prompter.records().size(), 1);
+    }
+
+    void selectionOverLinesTakesTheWordAtTheCaret()
+    {
+        Fixture f;
+        f.ed.setSelection(0, 5, 1, 2);
+        f.ed.setCursorPosition(1, 6);
+        f.searchFromPage(QString(), [&] {
+            QCOMPARE(f.page.searchText(), QStringLiteral("szilva"));
+            QVERIFY(!f.chk(4)->isChecked());
+            QVERIFY(!f.chk(4)->isEnabled());
+        });
+    }
+
+    void f3WithAnEmptyFieldOpensThePage()
+    {
+        Fixture f;
+        bool opened = false;
+        auto c = QObject::connect(&f.dlg, &TfrmInput::shown, &f.dlg, [&](int page) {
+            opened = page == DialogPage::Search;
+            QTimer::singleShot(0, [&] { f.dlg.btnwiz2Click(); });
+        });
+        f.ed.setCursorPosition(0, 4); // after "alma": no word is taken... the caret word is "alma"
+        f.field()->setEditText(QString());
+        f.page.mi_searchnextExecute(false, true, "Keresés");
+        QObject::disconnect(c);
+        QVERIFY(opened);
+        // the visual view, or no code document: nothing happens
+        f.field()->setEditText("alma");
+        f.page.mi_searchnextExecute(false, false, "Keresés");
+        QVERIFY(!f.ed.hasSelectedText());
+    }
+
+    void replaceThenCancelStillSearches()
+    {
+        Fixture f;
+        auto c = QObject::connect(&f.dlg, &TfrmInput::shown, &f.dlg, [&](int) {
+            QTimer::singleShot(0, [&] {
+                f.field()->setEditText("szilva");
+                f.dlg.findChild<QComboBox *>("lstsearch2")->setEditText("barack");
+                f.dlg.btnwiz9Click(); // "Cserél"
+                f.dlg.btnwiz2Click(); // then Cancel
+            });
+        });
+        f.page.ShowSearch("Keresés");
+        QObject::disconnect(c);
+        QCOMPARE(f.selection(), QStringLiteral("szilva"));
+        QVERIFY(f.ed.text().contains("szilva")); // nothing is replaced
+    }
+};
+
+XET_GUI_TEST_MAIN(TstSearch)
+#include "tst_search.moc"
