@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -84,7 +85,7 @@ private:
 class ChosenList : public QListWidget
 {
 public:
-    ChosenList(RemotePage &page, QWidget *parent) : QListWidget(parent), m_page(page)
+    ChosenList(RemotePage *page, QWidget *parent) : QListWidget(parent), m_page(page)
     {
         setDragEnabled(true);
         setAcceptDrops(true);
@@ -119,11 +120,12 @@ protected:
         // the list is rebuilt from the moved lines.
         e->setDropAction(Qt::CopyAction);
         e->accept();
-        m_page.lst_addfilesDragDrop(from, before);
+        if (m_page)
+            m_page->lst_addfilesDragDrop(from, before);
     }
 
 private:
-    RemotePage &m_page;
+    QPointer<RemotePage> m_page;
 };
 
 } // namespace
@@ -132,7 +134,7 @@ RemotePage::RemotePage(TfrmInput &dialog, FtpClient &browserClient, SessionConne
                        SessionStore &store, OptionTable &options, DocumentList &files,
                        Reporter &reporter, Shell &shell, const QString &programDir,
                        std::function<void(const QString &)> log)
-    : QObject(&dialog), m_dialog(dialog), m_files(files)
+    : m_dialog(dialog), m_dialogAlive(&dialog), m_files(files)
 {
     m_browser = new RemoteBrowser(browserClient, connection, store, options, reporter, shell,
                                   programDir, this);
@@ -165,7 +167,15 @@ RemotePage::RemotePage(TfrmInput &dialog, FtpClient &browserClient, SessionConne
     };
 }
 
-RemotePage::~RemotePage() = default;
+RemotePage::~RemotePage()
+{
+    // the dialog may outlive the page: it must not call into it any more
+    if (m_dialogAlive) {
+        TfrmInput::PageHooks &h = m_dialog.hooks(DialogPage::RemoteBrowser);
+        h.shown = nullptr;
+        h.finished = nullptr;
+    }
+}
 
 void RemotePage::build()
 {
@@ -267,7 +277,7 @@ void RemotePage::build()
     filesLayout->addWidget(m_header);
     filesLayout->addWidget(m_list, 1);
 
-    m_chosen = new ChosenList(*this, page);
+    m_chosen = new ChosenList(this, page);
     m_chosen->setObjectName(QStringLiteral("lst_addfiles"));
     m_chosen->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_chosen, &QListWidget::itemDoubleClicked, this, [this] { lst_addfilesDblClick(); });

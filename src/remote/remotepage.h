@@ -2,6 +2,7 @@
 // Page 6 of the multi-page dialog: the remote file browser's widgets and
 // commands, and the picking of documents that opens it.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -30,6 +31,7 @@ class RemotePage : public QObject
 public:
     // `browserClient` only changes folders and lists them; file operations
     // go through connection.ftp(). `log` appends to the operation log and shows it.
+    // The page's widgets live on the dialog; the caller owns this object.
     RemotePage(TfrmInput &dialog, FtpClient &browserClient, SessionConnection &connection,
                SessionStore &store, OptionTable &options, DocumentList &files, Reporter &reporter,
                Shell &shell, const QString &programDir, std::function<void(const QString &)> log);
@@ -60,6 +62,7 @@ private:
     int currentRow() const;
 
     TfrmInput &m_dialog;
+    QPointer<TfrmInput> m_dialogAlive;
     DocumentList &m_files;
     RemoteBrowser *m_browser = nullptr;
     QLineEdit *m_path = nullptr;

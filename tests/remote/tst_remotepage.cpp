@@ -55,7 +55,7 @@ struct Run
     QtFtpClient browserClient; // outlives the page, which the dialog owns
     Application app{&prompter, &shell};
     TfrmInput *dialog = nullptr;
-    RemotePage *page = nullptr;
+    std::unique_ptr<RemotePage> page;
     QStringList logged;
 
     Run()
@@ -63,7 +63,7 @@ struct Run
         app.start();
         // A dialog of our own, so the page is the only one on it.
         dialog = new TfrmInput(main()->reporter(), main());
-        page = new RemotePage(*dialog, browserClient, main()->connection(), main()->sessions(),
+        page = std::make_unique<RemotePage>(*dialog, browserClient, main()->connection(), main()->sessions(),
                               main()->options(), main()->files(), main()->reporter(), shell,
                               app.programDir(), [this](const QString &t) { logged << t; });
     }
