@@ -42,6 +42,12 @@ void RemoteBrowser::setWaiting(const QString &text)
         wait(text);
 }
 
+bool RemoteBrowser::askPlain(const QString &text)
+{
+    // File names may hold "|": the text is shown whole, never cut as a hint.
+    return m_reporter.prompter().confirm(BoxTitle::Confirmation, text);
+}
+
 bool RemoteBrowser::session()
 {
     return m_connection.SessionSelected(true, true, true);
@@ -245,7 +251,7 @@ void RemoteBrowser::upload()
         m_store.FTPPar(SessionCol::Host), m_path, lines);
     ChageDir(m_path, true);
     setWaiting(QString());
-    if (m_reporter.Conf(report + CRLF + CRLF + Messages::GM(80), true) && log)
+    if (askPlain(report + CRLF + CRLF + Messages::GM(80)) && log)
         log(entry);
 }
 
@@ -306,8 +312,9 @@ void RemoteBrowser::download(const QList<int> &rowsIn)
             present << *local;
     }
     if (!present.isEmpty()
-        && !m_reporter.Conf(Messages::longHint(RemoteRules::actionHint("mi_ftpsave")) + CRLF
-                            + present.join(CRLF)))
+        && !askPlain(Messages::GM(37) + CRLF
+                     + Messages::longHint(RemoteRules::actionHint("mi_ftpsave")) + CRLF
+                     + present.join(CRLF)))
         return;
 
     QStringList lines;
@@ -319,7 +326,7 @@ void RemoteBrowser::download(const QList<int> &rowsIn)
         lines << name + QStringLiteral(" > ")
                      + ADownload(RemoteRules::joinPath(source, name), *folder, false);
     }
-    if (m_reporter.Conf(RemoteRules::downloadReport(lines), true))
+    if (askPlain(RemoteRules::downloadReport(lines)))
         m_shell.openFolder(*folder);
     setWaiting(QString());
 }

@@ -88,6 +88,7 @@ signals:
 
 private:
     bool session();
+    bool askPlain(const QString &text);
     void connectOnce(const QString &folder, bool positioning, const QString &currentDocument,
                      bool *cancelled);
     void setWaiting(const QString &text);

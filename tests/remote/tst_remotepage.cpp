@@ -481,12 +481,14 @@ private slots:
         QVERIFY(QDir().mkpath(target));
         const QString hostile = QStringLiteral("..\\..\\evil.txt");
         writeFile(site() + hostile, "evil");
+        // a bar must not cut the report short
+        writeFile(site() + "a|b.txt", "bar");
         Run r;
         r.useSession(m_server);
         r.prompter.answerFolder(target);
         r.prompter.answerConfirm(true);
         QVERIFY(r.inPage([&] {
-            QVERIFY(r.select({hostile, "a.txt", "img"}));
+            QVERIFY(r.select({hostile, "a.txt", "a|b.txt", "img"}));
             r.act("mi_ftpsave");
             QCOMPARE(r.dialog->activePage(), DialogPage::RemoteBrowser);
         }));
@@ -494,11 +496,12 @@ private slots:
         QCOMPARE(r.prompter.records()[0].title, Messages::GM(84));
         QCOMPARE(readFile(target + "/____evil.txt"), QByteArray("evil"));
         QCOMPARE(readFile(target + "/a.txt"), QByteArray("alpha"));
-        QCOMPARE(QDir(target).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
+        QCOMPARE(readFile(target + "/a|b.txt"), QByteArray("bar"));
+        QCOMPARE(QDir(target).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 3);
         QCOMPARE(QDir(local.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"cel"});
         const QString report = r.prompter.records()[1].text;
         QCOMPARE(report, Messages::GM(85, {CR2 + CR2 + hostile + " > ____evil.txt" + CR2 + "a.txt > a.txt" + CR2
-                                           + CR2 + CR2}));
+                                           + "a|b.txt > a|b.txt" + CR2 + CR2 + CR2}));
         QCOMPARE(r.shell.calls, QStringList{"folder " + target});
     }
 
