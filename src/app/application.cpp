@@ -11,6 +11,7 @@
 #include "sessions/frmftpconnect.h"
 #include "settings/optiontable.h"
 #include "upload/frmconflict.h"
+#include "history/frmbrowsers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -82,7 +83,9 @@ void Application::start(bool show)
     auto *connectWindow = new TfrmFTPConnect(m_main.get());
     m_main->attachConnectWindow(connectWindow);
     created(connectWindow);
-    created(new NamedDialog(QStringLiteral("frmBrowsers"), QString(), m_main.get()));
+    auto *browsers = new TfrmBrowsers(m_main->reporter(), *m_shell, m_main.get());
+    m_main->attachBrowsers(browsers);
+    created(browsers);
     created(new NamedDialog(QStringLiteral("frmDownload"), QString(), m_main.get()));
     m_start = new TfrmStart(m_main.get());
     created(m_start);

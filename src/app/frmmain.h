@@ -27,6 +27,7 @@ namespace xet {
 class FilesGrid;
 class OptionsPage;
 class PageEditor;
+class TfrmBrowsers;
 class SearchPage;
 class ServerBackup;
 class TfrmConflict;
@@ -90,6 +91,10 @@ public:
     void attachInput(TfrmInput *input);
     void attachConnectWindow(TfrmFTPConnect *window);
     void attachConflict(TfrmConflict *dialog);
+    void attachBrowsers(TfrmBrowsers *window);
+    void mi_historyExecute();
+    void mi_testExecute();
+    TfrmBrowsers *browsers() const { return m_browsers; }
     // Start-up step: the last current session becomes current again.
     void restoreLastSession();
     bool OpenWiz(int page, int width, int height, const QString &caption);
@@ -222,6 +227,7 @@ private:
     std::unique_ptr<TagTemplates> m_tags;
     std::unique_ptr<ServerBackup> m_serverBackup;
     TfrmConflict *m_conflict = nullptr;
+    TfrmBrowsers *m_browsers = nullptr;
     QList<MenuItemSpec> m_lastMenu;
     QMenu *m_pUni = nullptr;
     QMenu *m_pFiles = nullptr;

@@ -11,6 +11,8 @@
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
+#include "history/frmbrowsers.h"
+#include "editing/addressmap.h"
 #include "upload/frmconflict.h"
 #include "upload/serverbackup.h"
 #include "upload/uploader.h"
@@ -197,6 +199,54 @@ void TfrmMain::wireEditing()
 void TfrmMain::attachConflict(TfrmConflict *dialog)
 {
     m_conflict = dialog;
+}
+
+void TfrmMain::attachBrowsers(TfrmBrowsers *window)
+{
+    m_browsers = window;
+    window->restore = [this](const QString &text) {
+        if (m_pg->currentIndex() == 2) {
+            // one step that Ctrl+Z takes back
+            QsciScintilla &ed = m_synedit->editor();
+            ed.beginUndoAction();
+            ed.selectAll();
+            ed.replaceSelectedText(text);
+            ed.endUndoAction();
+            return true;
+        }
+        if (!m_wb->hasDocument() || !m_wb->setBodyInnerHtml(text)) {
+            ShowM(QStringLiteral("e"), GM(0));
+            return false;
+        }
+        return true;
+    };
+    connect(action(QStringLiteral("mi_history")), &QAction::triggered, this, [this] { mi_historyExecute(); });
+    connect(action(QStringLiteral("mi_test")), &QAction::triggered, this, [this] { mi_testExecute(); });
+}
+
+void TfrmMain::mi_historyExecute()
+{
+    if (!m_browsers || !SessionSelected(true, true, true))
+        return;
+    const QString doc = currentDocument();
+    BackupPlace place;
+    place.programDir = m_programDir;
+    place.backupLocalDir = options().OKS(Opt::BackUpLocalDir);
+    place.sessionName = sessions().currentSession();
+    place.documentAddress = doc;
+    const QString folder = backupFolder(place);
+    const QString name = AddressMap::split(doc).fileName;
+    m_browsers->ShowWebBrowser(folder + u'|' + name, TfrmBrowsers::History,
+                               action(QStringLiteral("mi_history"))->statusTip(), GM(21).replace(QStringLiteral("%s"), QStringLiteral("F1")));
+}
+
+void TfrmMain::mi_testExecute()
+{
+    if (!m_browsers)
+        return;
+    const QString address = m_pg->currentIndex() == 2 ? m_pageEditor->codeDocumentAddress() : m_wb->locationAddress();
+    m_browsers->ShowWebBrowser(address, TfrmBrowsers::TestView, action(QStringLiteral("mi_test"))->statusTip(),
+                               GM(21).replace(QStringLiteral("%s"), QStringLiteral("F1")));
 }
 
 bool TfrmMain::Upload(const QString &referencedName, bool fromSourcePane)
