@@ -24,7 +24,9 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 using namespace xet;
 
@@ -47,6 +49,48 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// Passes FTP control connections through to the dev server; freeze() turns
+// the open ones into silent ones, as a connection the server dropped
+// without a word looks to the client.
+class ControlProxy : public QObject
+{
+public:
+    explicit ControlProxy(int target) : m_target(target)
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *inner = m_server.nextPendingConnection()) {
+                auto *outer = new QTcpSocket(inner);
+                auto frozen = std::make_shared<bool>(false);
+                m_frozen << frozen;
+                connect(inner, &QTcpSocket::readyRead, outer, [inner, outer, frozen] {
+                    const QByteArray bytes = inner->readAll();
+                    if (!*frozen)
+                        outer->write(bytes);
+                });
+                connect(outer, &QTcpSocket::readyRead, inner, [inner, outer, frozen] {
+                    const QByteArray bytes = outer->readAll();
+                    if (!*frozen)
+                        inner->write(bytes);
+                });
+                connect(inner, &QTcpSocket::disconnected, inner, &QObject::deleteLater);
+                outer->connectToHost(QHostAddress::LocalHost, quint16(m_target));
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    void freeze()
+    {
+        for (const auto &f : m_frozen)
+            *f = true;
+    }
+
+private:
+    QTcpServer m_server;
+    int m_target;
+    QList<std::shared_ptr<bool>> m_frozen;
+};
 
 struct Run
 {
@@ -610,6 +654,28 @@ private slots:
             QCOMPARE(r.prompter.count("error"), 0);
         }
         QVERIFY(r.prompter.unexpected().isEmpty());
+    }
+
+    void aSilentKeptConnectionIsReplaced()
+    {
+        test::TempProgramDir dir;
+        ControlProxy proxy(m_server.ftpPort());
+        Run r;
+        r.useSession(m_server, QString::number(proxy.port()));
+        r.main()->sessions().FTPPar(SessionCol::TimeOut, true, QStringLiteral("1"));
+        QVERIFY(r.inPage([&] {
+            QVERIFY(r.select({"site"}));
+            r.act("mi_ftpedit");
+            QCOMPARE(r.path(), QStringLiteral("/www/site"));
+        }));
+        proxy.freeze();
+        QVERIFY(r.inPage([&] {
+            // reconnected in the folder the path line showed
+            QCOMPARE(r.path(), QStringLiteral("/www/site"));
+            r.act("mi_ftpup");
+            QCOMPARE(r.path(), QStringLiteral("/www"));
+        }));
+        QVERIFY(r.prompter.records().isEmpty());
     }
 
     void typedPasswordServesTheBrowser()
