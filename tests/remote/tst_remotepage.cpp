@@ -678,6 +678,19 @@ private slots:
         QVERIFY(r.prompter.records().isEmpty());
     }
 
+    void anotherHostClosesTheKeptConnection()
+    {
+        test::TempProgramDir dir;
+        Run r;
+        r.useSession(m_server);
+        QVERIFY(r.inPage([] {}));
+        QCOMPARE(r.browserClient.host(), QStringLiteral("127.0.0.1"));
+        r.main()->sessions().FTPPar(SessionCol::Host, true, QStringLiteral("localhost"));
+        QVERIFY(r.inPage([&] { QCOMPARE(r.path(), QStringLiteral("/www")); }));
+        QCOMPARE(r.browserClient.host(), QStringLiteral("localhost"));
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
     void typedPasswordServesTheBrowser()
     {
         test::TempProgramDir dir;
