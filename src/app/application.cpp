@@ -12,6 +12,8 @@
 #include "settings/optiontable.h"
 #include "upload/frmconflict.h"
 #include "history/frmbrowsers.h"
+#include "app/frmcontact.h"
+#include "update/frmdownload.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -86,10 +88,18 @@ void Application::start(bool show)
     auto *browsers = new TfrmBrowsers(m_main->reporter(), *m_shell, m_main.get());
     m_main->attachBrowsers(browsers);
     created(browsers);
-    created(new NamedDialog(QStringLiteral("frmDownload"), QString(), m_main.get()));
+    auto *download = new TfrmDownload(*m_shell, m_main.get());
+    m_main->attachDownload(download);
+    created(download);
     m_start = new TfrmStart(m_main.get());
+    m_main->attachStart(m_start);
     created(m_start);
-    created(new NamedDialog(QStringLiteral("frmContact"), QStringLiteral("Névjegy"), m_main.get()));
+    auto *contact = new TfrmContact(*m_shell, m_main->versionText(), m_programDir, m_languageCode, m_main.get());
+    m_main->attachContact(contact);
+    created(contact);
+    input->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
+    conflict->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
+    browsers->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
 
     // 7. the last current session, before the main window shows
     m_main->restoreLastSession();

@@ -11,6 +11,9 @@
 #include "editing/qscicodeeditor.h"
 #include "templates/tagtemplates.h"
 #include "upload/serverbackup.h"
+#include "update/downloader.h"
+#include "remote/remotepage.h"
+#include "app/helpwindow.h"
 #include "upload/uploader.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/ftp/qtftpclient.h"
@@ -78,7 +81,12 @@ TfrmMain::TfrmMain(const QString &programDir, Prompter &prompter, Shell &shell, 
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // FormDestroy: the last quick-view file goes
+    if (m_remotePage)
+        m_remotePage->deleteQuickViewFile();
+}
 
 QAction *TfrmMain::action(const QString &name) const
 {
@@ -156,6 +164,7 @@ void TfrmMain::FormCreate()
         setHint(info, info->text());
     }
     ReadHtmlTags();
+    buildHelpMenu();
     connect(action(QStringLiteral("mi_insert1")), &QAction::triggered, this, [this] {
         if (TbBtnClick)
             TbBtnClick(QStringLiteral("img"));
@@ -590,6 +599,10 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (watched == m_pftpsession && event->type() == QEvent::MouseButtonRelease) {
         pftpsessionClick();
+        return true;
+    }
+    if (watched->objectName() == u"lbl_infoTools" && event->type() == QEvent::MouseButtonRelease) {
+        lbl_infoToolsClick(QStringLiteral("mi_help4"));
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

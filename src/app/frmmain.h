@@ -27,6 +27,12 @@ namespace xet {
 class FilesGrid;
 class OptionsPage;
 class PageEditor;
+class RemotePage;
+class Downloader;
+class HelpWindow;
+class TfrmContact;
+class TfrmDownload;
+class TfrmStart;
 class TfrmBrowsers;
 class SearchPage;
 class ServerBackup;
@@ -76,6 +82,7 @@ public:
     SessionPage *sessionPage() const { return m_sessionPage; }
     OptionsPage *optionsPage() const { return m_optionsPage; }
     SearchPage *searchPage() const { return m_searchPage; }
+    RemotePage *remotePage() const { return m_remotePage.get(); }
     // The current document's address (empty: none; "a": offline code view).
     QString currentDocument() const;
     PageEditor &pageEditor() { return *m_pageEditor; }
@@ -92,6 +99,19 @@ public:
     void attachConnectWindow(TfrmFTPConnect *window);
     void attachConflict(TfrmConflict *dialog);
     void attachBrowsers(TfrmBrowsers *window);
+    void attachDownload(TfrmDownload *window);
+    void attachContact(TfrmContact *window);
+    void attachStart(TfrmStart *window);
+    // help, the help menu and the support files
+    void mi_helpExecute(bool fromStartWindow = false);
+    void showHelpTopic(const QString &topic);
+    void lbl_infoToolsClick(const QString &item);
+    void pHelpPopup();
+    void mi_help6Click();
+    Downloader &downloader() { return *m_downloader; }
+    TfrmDownload *downloadWindow() const { return m_download; }
+    HelpWindow *helpWindow() const { return m_help; }
+    QMenu *helpMenu() const { return m_pHelp; }
     void mi_historyExecute();
     void mi_testExecute();
     TfrmBrowsers *browsers() const { return m_browsers; }
@@ -228,6 +248,13 @@ private:
     std::unique_ptr<ServerBackup> m_serverBackup;
     TfrmConflict *m_conflict = nullptr;
     TfrmBrowsers *m_browsers = nullptr;
+    std::unique_ptr<Downloader> m_downloader;
+    std::unique_ptr<RemotePage> m_remotePage;
+    TfrmDownload *m_download = nullptr;
+    TfrmContact *m_contact = nullptr;
+    HelpWindow *m_help = nullptr;
+    QMenu *m_pHelp = nullptr;
+    void buildHelpMenu();
     QList<MenuItemSpec> m_lastMenu;
     QMenu *m_pUni = nullptr;
     QMenu *m_pFiles = nullptr;

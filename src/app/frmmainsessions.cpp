@@ -14,6 +14,7 @@
 #include "sessions/sessionpage.h"
 #include "settings/optionspage.h"
 #include "search/searchpage.h"
+#include "remote/remotepage.h"
 #include "editing/qscicodeeditor.h"
 
 #include <QAction>
@@ -176,6 +177,13 @@ void TfrmMain::attachInput(TfrmInput *input)
     m_optionsPage = new OptionsPage(*input, options(), m_reporter);
     m_optionsPage->applyCodeEditor = m_config->applyCodeEditor;
     m_searchPage = new SearchPage(*input, m_synedit->editor(), m_reporter);
+    m_remotePage = std::make_unique<RemotePage>(*input, *m_dialogFtp, *m_connection, sessions(), options(),
+                                                m_files, m_reporter, m_shell, m_programDir,
+                                                [this](const QString &line) { Lg(line); });
+    connect(action(QStringLiteral("mi_historynew")), &QAction::triggered, this,
+            [this] { m_remotePage->pickDocuments(false, currentDocument()); });
+    connect(action(QStringLiteral("mi_fileedit")), &QAction::triggered, this,
+            [this] { m_remotePage->pickDocuments(true, currentDocument()); });
     m_pageEditor->hooks.showSearch = [this] { m_searchPage->ShowSearch(action(QStringLiteral("mi_edit10"))->text()); };
     for (const char *name : {"mi_searchnext", "mi_searchprev"}) {
         const bool previous = QString::fromLatin1(name) == u"mi_searchprev";

@@ -19,4 +19,7 @@ list(APPEND XETGUI_SOURCES
   ${XET_DIR}/frmsplash.cpp ${XET_DIR}/frmsplash.h
   ${XET_DIR}/frmstart.cpp ${XET_DIR}/frmstart.h
   ${XET_DIR}/placeholderwindows.cpp ${XET_DIR}/placeholderwindows.h
+  ${XET_DIR}/helpwindow.cpp ${XET_DIR}/helpwindow.h
+  ${XET_DIR}/frmcontact.cpp ${XET_DIR}/frmcontact.h
+  ${XET_DIR}/frmmainhelp.cpp
   ${XET_DIR}/application.cpp ${XET_DIR}/application.h)

@@ -1,0 +1,35 @@
+#include "app/helpwindow.h"
+
+#include "platform/browser/webenginehtmlview.h"
+
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace xet {
+
+HelpWindow::HelpWindow(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmHelp"));
+    setWindowTitle(QStringLiteral("Súgó"));
+    setModal(false);
+    resize(760, 560);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_view = std::make_unique<WebEngineHtmlView>(this);
+    v->addWidget(m_view->widget());
+}
+
+HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::showHelp(const QString &file, const QString &topic)
+{
+    QUrl url = QUrl::fromLocalFile(file);
+    if (!topic.isEmpty())
+        url.setFragment(QString(topic).remove(QStringLiteral(".html")));
+    m_address = url.toString();
+    m_view->navigate(m_address);
+    show();
+    raise();
+}
+
+} // namespace xet
