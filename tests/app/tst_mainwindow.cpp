@@ -2,6 +2,10 @@
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "app/frmstart.h"
+#include "app/frmcontact.h"
+#include "app/helpwindow.h"
+#include "app/messages.h"
+#include "update/frmdownload.h"
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
 #include "support/guitestenv.h"
@@ -10,6 +14,7 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -256,6 +261,69 @@ private slots:
         // the next run comes back where this one ended
         TfrmMain again(dir.path(), p, sh);
         QCOMPARE(again.geometry().size(), QSize(700, 500));
+    }
+
+    void helpOpensOrOffersTheDownload()
+    {
+        // nothing may leave this machine: the program's site is a closed loopback port
+        qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        TfrmMain *m = app.main();
+        p.answerConfirm(false);
+        m->action("mi_help")->trigger();
+        QCOMPARE(p.records().size(), 1);
+        QCOMPARE(p.records()[0].text, Messages::GM(73, {"Xetrovan.html", "\r\n\r\n"}));
+        QVERIFY(m->helpWindow()->isVisible()); // No: the viewer is asked all the same
+        m->helpWindow()->close();
+        dir.write("Xetrovan.html", "<h1 id=\"ftp\">FTP</h1>");
+        m->action("mi_help")->trigger();
+        QCOMPARE(p.records().size(), 1);
+        QVERIFY(m->helpWindow()->isVisible());
+        m->showHelpTopic("ftp.html");
+        QVERIFY(m->helpWindow()->shownAddress().endsWith("Xetrovan.html#ftp"));
+        qunsetenv("XETROVAN_SITE");
+    }
+
+    void startWindowsFirstButtonDownloadsWithoutAsking()
+    {
+        qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        app.startWindow()->findChild<QPushButton *>("btn_start1")->click();
+        // the download failed (nothing serves it); then help was asked for as usual, which asks
+        QVERIFY(app.main()->downloadWindow()->logText().contains(Messages::GM(108)));
+        QCOMPARE(p.count("confirm"), 1);
+        qunsetenv("XETROVAN_SITE");
+    }
+
+    void aboutWindowTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("ny");
+        QTest::newRow("hu") << "hu" << "ny=hu";
+        QTest::newRow("other") << "English" << "ny=en";
+    }
+    void aboutWindowTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, ny);
+        test::TempProgramDir dir;
+        test::RecordingShell sh;
+        TfrmContact about(sh, "1.0.0.1", dir.path(), language, nullptr);
+        QVERIFY(about.webLink().endsWith("?" + ny + "&p=xet"));
+        QCOMPARE(about.windowTitle(), QStringLiteral("Névjegy"));
+        QCOMPARE(about.findChild<QLabel *>("p1")->text(), QStringLiteral("Xetrovan v1.0.0.1"));
+        const QString shown = about.findChild<QLineEdit *>("edt_path")->text();
+        QVERIFY(!shown.endsWith('/'));
+        QCOMPARE(shown + '/', dir.path());
+        QCOMPARE(about.findChild<QLineEdit *>("edt_lng")->text(), language);
     }
 
     void needToSaveCanRefuseClosing()

@@ -1,0 +1,121 @@
+// Support files fetched from the program's web site (the dev server's site mode).
+#include "app/messages.h"
+#include "settings/optiontable.h"
+#include "support/devserver.h"
+#include "support/tempprogramdir.h"
+#include "support/testmain.h"
+#include "update/downloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace xet;
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TstDownloader : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_site;
+    std::unique_ptr<test::DevServer> m_server;
+
+    struct Fixture
+    {
+        test::TempProgramDir dir;
+        OptionTable options;
+        Downloader dl{dir.path(), options};
+        QStringList log;
+        bool backupButton = false;
+        Fixture(const test::DevServer &srv)
+        {
+            for (int r = 0; r < Opt::Count; ++r)
+                options.setRowFromDefinition(r, QString::fromUtf16(OptionTable::definition(r).defaultValue));
+            dl.setBases(srv.httpBase() + "download/update/Xetrovan/", srv.httpBase() + "download/");
+            dl.hooks.report = [this](const QString &t) { log << t; };
+            dl.hooks.backupButton = [this](bool v, const QString &) { backupButton = v; };
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        writeFile(m_site.filePath("download/update/Xetrovan/htmltags_hu.cfg"), "<b>|show__text|</b>|||B|x\r\n");
+        writeFile(m_site.filePath("download/update/Xetrovan/config.ini"), "[Program]\r\nAutoEdit=0\r\n");
+        test::DevServer::Options o;
+        o.site = m_site.path();
+        m_server = std::make_unique<test::DevServer>(o);
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+    }
+
+    void fetchTwiceKeepsTheEarlierCopy()
+    {
+        Fixture f(*m_server);
+        f.dir.write("htmltags_hu.cfg", "sajat");
+        QVERIFY(f.dl.DownloadFiles({"htmltags_hu.cfg"}, false));
+        QCOMPARE(f.dir.read("htmltags_hu.cfg"), QByteArray("<b>|show__text|</b>|||B|x\r\n"));
+        QCOMPARE(f.dir.read("backup/htmltags_hu.cfg"), QByteArray("sajat"));
+        QVERIFY(f.log.first().startsWith(Messages::GM(110, {f.dir.file("backup/htmltags_hu.cfg")})));
+        QCOMPARE(f.log.mid(1), QStringList({Messages::GM(106, {"htmltags_hu.cfg"}), Messages::GM(107)}));
+        QVERIFY(f.backupButton);
+        f.log.clear();
+        QVERIFY(f.dl.DownloadFiles({"htmltags_hu.cfg"}, false));
+        QVERIFY(f.log.first().startsWith(Messages::GM(110, {f.dir.file("backup/htmltags_hu.cfg")})));
+        QCOMPARE(f.dir.read("backup/htmltags_hu.cfg"), QByteArray("<b>|show__text|</b>|||B|x\r\n"));
+    }
+
+    void withoutBackupTheFileIsReplaced()
+    {
+        Fixture f(*m_server);
+        f.options.OBS(Opt::NeedBackUp, "0");
+        f.dir.write("config.ini", "[Program]\r\n");
+        QVERIFY(f.dl.DownloadFiles({"config.ini"}, false));
+        QCOMPARE(f.dir.read("config.ini"), QByteArray("[Program]\r\nAutoEdit=0\r\n"));
+        QVERIFY(!f.dir.exists("backup"));
+        QVERIFY(!f.backupButton);
+    }
+
+    void aFailedDownloadStopsAndKeepsTheOldFile()
+    {
+        Fixture f(*m_server);
+        f.dir.write("nincs.txt", "regi");
+        QVERIFY(!f.dl.DownloadFiles({"nincs.txt", "config.ini"}, false));
+        QCOMPARE(f.log.last(), Messages::GM(108));
+        QVERIFY(!f.dir.exists("config.ini")); // the second entry was not tried
+        QCOMPARE(f.dir.read("nincs.txt"), QByteArray("regi")); // a failure never leaves the file half-written or gone
+    }
+
+    void emptyListClosesTheWindow()
+    {
+        Fixture f(*m_server);
+        bool closed = false;
+        f.dl.hooks.closeWindow = [&] { closed = true; };
+        QVERIFY(!f.dl.DownloadFiles({}, false));
+        QVERIFY(closed);
+    }
+
+    void hostileNameIsRefused()
+    {
+        Fixture f(*m_server);
+        QVERIFY(!f.dl.DownloadFiles({m_server->httpBase() + "download/update/Xetrovan/.."}, false));
+        QVERIFY(f.log.last().endsWith(Messages::GM(108)));
+    }
+};
+
+XET_TEST_MAIN(TstDownloader)
+#include "tst_downloader.moc"
