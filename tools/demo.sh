@@ -15,13 +15,14 @@ home=$(cd "$home" && pwd)
 # the site keeps the user's edits from earlier demo runs
 [ -d "$home/site" ] || cp -r tools/demo/site "$home/site"
 [ -f "$home/htmltags_hu.cfg" ] || cp tools/demo/htmltags_hu.cfg "$home/"
+[ -f "$home/Xetrovan.html" ] || cp tools/demo/Xetrovan.html "$home/"
 
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
 ( umask 077; od -An -N12 -tx1 /dev/urandom | tr -d ' \n' > "$run/password" )
 # the server lives as long as our end of this pipe stays open
 exec 3> >(exec /usr/bin/python3 tools/devserver.py --root "$home/site" --user xet \
-            --password "$(cat "$run/password")" > "$run/ready")
+            --password "$(cat "$run/password")" --site tools/demo/website > "$run/ready")
 for _ in $(seq 1 300); do
   [ -s "$run/ready" ] && break
   sleep 0.1
