@@ -15,8 +15,6 @@ HelpWindow::HelpWindow(QWidget *parent) : QDialog(parent)
     resize(760, 560);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    m_view = std::make_unique<WebEngineHtmlView>(this);
-    v->addWidget(m_view->widget());
 }
 
 HelpWindow::~HelpWindow() = default;
@@ -27,6 +25,11 @@ void HelpWindow::showHelp(const QString &file, const QString &topic)
     if (!topic.isEmpty())
         url.setFragment(QString(topic).remove(QStringLiteral(".html")));
     m_address = url.toString();
+    // the browser is made when help is first asked for, not at start-up
+    if (!m_view) {
+        m_view = std::make_unique<WebEngineHtmlView>(this);
+        layout()->addWidget(m_view->widget());
+    }
     m_view->navigate(m_address);
     show();
     raise();
