@@ -20,9 +20,13 @@ home=$(cd "$home" && pwd)
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
 ( umask 077; od -An -N12 -tx1 /dev/urandom | tr -d ' \n' > "$run/password" )
+# the program's web site: the support files the help menu can fetch
+mkdir -p "$run/website/download/update/Xetrovan"
+cp tools/demo/Xetrovan.html "$run/website/download/update/Xetrovan/xetrovan.html"
+cp tools/demo/htmltags_hu.cfg "$run/website/download/update/Xetrovan/htmltags_hu.cfg"
 # the server lives as long as our end of this pipe stays open
 exec 3> >(exec /usr/bin/python3 tools/devserver.py --root "$home/site" --user xet \
-            --password "$(cat "$run/password")" --site tools/demo/website > "$run/ready")
+            --password "$(cat "$run/password")" --site "$run/website" > "$run/ready")
 for _ in $(seq 1 300); do
   [ -s "$run/ready" ] && break
   sleep 0.1
