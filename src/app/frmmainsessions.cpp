@@ -323,17 +323,17 @@ void TfrmMain::pUniFeltolt(DropDown which, const QPoint &at)
         src.insertedCode = si->text();
     m_lastMenu = xet::pUniFeltolt(which, src);
     m_pUni->clear();
-    for (const MenuItemSpec &spec : m_lastMenu) {
-        if (spec.separator) {
+    for (const MenuItemSpec &entry : m_lastMenu) {
+        if (entry.separator) {
             m_pUni->addSeparator();
             continue;
         }
-        QAction *a = m_pUni->addAction(spec.caption);
-        a->setToolTip(spec.hint);
-        a->setCheckable(spec.checked);
-        a->setChecked(spec.checked);
-        a->setData(int(spec.kind));
-        const MenuItemSpec copy = spec;
+        QAction *a = m_pUni->addAction(entry.caption);
+        a->setToolTip(entry.hint);
+        a->setCheckable(entry.checked);
+        a->setChecked(entry.checked);
+        a->setData(int(entry.kind));
+        const MenuItemSpec copy = entry;
         connect(a, &QAction::triggered, this, [this, copy] { pUniMenuClick(copy); });
     }
     if (!m_pUni->isEmpty() && !at.isNull())
