@@ -285,7 +285,7 @@ private slots:
         QVERIFY(m->helpWindow()->isVisible());
         m->showHelpTopic("ftp.html");
         QVERIFY(m->helpWindow()->shownAddress().endsWith("Xetrovan.html#ftp"));
-        qunsetenv("XETROVAN_SITE");
+        qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
     }
 
     void startWindowsFirstButtonDownloadsWithoutAsking()
@@ -300,7 +300,7 @@ private slots:
         // the download failed (nothing serves it); then help was asked for as usual, which asks
         QVERIFY(app.main()->downloadWindow()->logText().contains(Messages::GM(108)));
         QCOMPARE(p.count("confirm"), 1);
-        qunsetenv("XETROVAN_SITE");
+        qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
     }
 
     void aboutWindowTexts_data()

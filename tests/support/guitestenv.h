@@ -8,6 +8,10 @@
 namespace xet::test {
 inline void prepareGuiTestEnvironment()
 {
+    // Tests never reach the program's real web site: a closed loopback port
+    // stands in unless a test points it at its own dev server.
+    if (!qEnvironmentVariableIsSet("XETROVAN_SITE"))
+        qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (::geteuid() == 0)
