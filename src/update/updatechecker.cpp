@@ -1,0 +1,190 @@
+#include "update/updatechecker.h"
+
+#include "app/hooks.h"
+#include "app/messages.h"
+#include "app/reporter.h"
+#include "app/siteconfig.h"
+#include "dialog/dialoggeometry.h"
+#include "dialog/frminput.h"
+#include "settings/optiontable.h"
+#include "update/updatecheck.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace xet {
+
+UpdateChecker::UpdateChecker(TfrmInput &input, Downloader &downloader, OptionTable &options, Reporter &reporter,
+                             Shell &shell, QString programDir, QString versionText)
+    : QObject(&input), m_input(input), m_downloader(downloader), m_options(options), m_reporter(reporter),
+      m_shell(shell), m_programDir(std::move(programDir)), m_versionText(std::move(versionText)),
+      m_installer(m_programDir, options, downloader, shell), m_net(new QNetworkAccessManager(this))
+{
+    endProgram = [] { QCoreApplication::exit(0); };
+    buildPage();
+
+    m_installer.hooks.addLine = [this](const QString &text) {
+        m_mupd->moveCursor(QTextCursor::End);
+        m_mupd->insertPlainText(QStringLiteral("\n") + text);
+        m_mupd->moveCursor(QTextCursor::End);
+        m_mupd->repaint();
+    };
+    m_installer.hooks.append = [this](const QString &text) {
+        QCoreApplication::processEvents();
+        m_mupd->moveCursor(QTextCursor::End);
+        m_mupd->insertPlainText(text);
+        m_mupd->moveCursor(QTextCursor::End);
+        m_mupd->setFocus();
+        m_input.repaint();
+    };
+    m_installer.hooks.backupCheckVisible = [this](bool visible) { m_chkUpd1->setVisible(visible); };
+    m_installer.hooks.backupCheckTicked = [this] { return m_chkUpd1->isChecked(); };
+
+    TfrmInput::PageHooks &h = m_input.hooks(DialogPage::Update);
+    h.accept = [this] { return accept(); };
+    h.finished = [this] { m_options.OBI(Opt::CheckAtStart, m_chkopt10->isChecked() ? 1 : 0); };
+}
+
+void UpdateChecker::buildPage()
+{
+    QWidget *page = m_input.page(DialogPage::Update);
+    auto *header = new QLabel(Messages::GM(128), page);
+    header->setObjectName(QStringLiteral("pupd1"));
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    header->setFrameShape(QFrame::Panel);
+    header->setAlignment(Qt::AlignCenter);
+    header->setMinimumHeight(24);
+
+    m_lblupd1 = new QLabel(page);
+    m_lblupd1->setObjectName(QStringLiteral("lblupd1"));
+    m_lblupd1->setWordWrap(true);
+
+    m_mupd = new QPlainTextEdit(page);
+    m_mupd->setObjectName(QStringLiteral("mupd"));
+    m_mupd->setReadOnly(true);
+    m_mupd->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_mupd->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_mupd->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    m_chkopt10 = new QCheckBox(QStringLiteral("Frissítések automatikus keresése induláskor"), page);
+    m_chkopt10->setObjectName(QStringLiteral("chkopt10"));
+
+    m_chkUpd1 = new QCheckBox(QStringLiteral("Felülírt állományok előző állapotának megtekintése"), page);
+    m_chkUpd1->setObjectName(QStringLiteral("chk_upd1"));
+    m_chkUpd1->setChecked(true);
+    m_chkUpd1->setToolTip(
+        QStringLiteral("Megnyitja a Backup könyvtárat (Biztonsági másolat a meglévő programfájlokról)"));
+    m_chkUpd1->hide();
+
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(header);
+    layout->addWidget(m_lblupd1);
+    layout->addWidget(m_mupd, 1);
+    layout->addWidget(m_chkopt10);
+    layout->addWidget(m_chkUpd1);
+}
+
+QString UpdateChecker::pendingFile() const
+{
+    return m_mupd->toolTip();
+}
+
+void UpdateChecker::checkAtStart()
+{
+    CheckUpdateStart(false);
+}
+
+void UpdateChecker::mi_help10Click()
+{
+    CheckUpdateStart(true);
+}
+
+void UpdateChecker::CheckUpdateStart(bool askedByUser)
+{
+    m_mupd->setToolTip(QString());
+    m_askedByUser = askedByUser;
+    const QString address = updateCheckAddress(siteBase ? siteBase() : programSiteBase());
+    if (logLine)
+        logLine(address);
+    // A newer check replaces one still waiting for its answer.
+    if (m_reply) {
+        QNetworkReply *old = m_reply;
+        m_reply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    QNetworkRequest request{QUrl(address)};
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(answerTimeoutMs);
+    QNetworkReply *reply = m_net->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { answered(reply); });
+}
+
+void UpdateChecker::answered(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply != m_reply)
+        return;
+    m_reply = nullptr;
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    const QString text = ok ? QString::fromUtf8(reply->readAll()) : QString();
+    if (!ok && m_askedByUser) {
+        m_reporter.ShowM(QStringLiteral("e"),
+                         Messages::GM(0) + CRLF + Messages::GM(88) + u' ' + reply->errorString());
+    } else {
+        CheckUpdate(text);
+    }
+    emit checkFinished();
+}
+
+void UpdateChecker::CheckUpdate(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    const auto answer = parseUpdateAnswer(text);
+    const bool valid = answer && parseVersion(answer->version) && isSafeArchiveName(answer->file);
+    if (valid && isNewerVersion(m_versionText, answer->version)) {
+        m_lblupd1->setText(Messages::GM(131, {QStringLiteral("\n"), QStringLiteral("F1")}));
+        m_mupd->setToolTip(answer->file);
+        m_mupd->setPlainText(updateMemoText(*answer, updateBase ? updateBase() : downloadBaseAddress()));
+        m_chkUpd1->hide();
+        m_chkopt10->setChecked(m_options.OKI(Opt::CheckAtStart) == 1);
+        m_input.OpenWiz(DialogPage::Update, 300, 295, Messages::GM(128));
+        return;
+    }
+    if (!m_askedByUser)
+        return;
+    if (!valid) {
+        // Not an answer of the web site (an error page, a broken file): say so.
+        const QString first = text.trimmed().section(u'\n', 0, 0).left(200);
+        m_reporter.ShowM(QStringLiteral("e"), Messages::GM(0) + CRLF + Messages::GM(88) + u' ' + first);
+        return;
+    }
+    if (m_reporter.Conf(Messages::GM(134, {CRLF + CRLF}), true))
+        call(showAbout);
+}
+
+bool UpdateChecker::accept()
+{
+    const QString file = pendingFile();
+    if (file.isEmpty())
+        return false;
+    if (!m_installer.install(file))
+        return false;
+    call(endProgram);
+    return true;
+}
+
+} // namespace xet
