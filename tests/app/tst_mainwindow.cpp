@@ -296,10 +296,12 @@ private slots:
         test::RecordingShell sh;
         Application app(&p, &sh);
         app.start();
+        p.answerConfirm(false); // the second, ordinary help request asks; the first did not
         app.startWindow()->findChild<QPushButton *>("btn_start1")->click();
         // the download failed (nothing serves it); then help was asked for as usual, which asks
         QVERIFY(app.main()->downloadWindow()->logText().contains(Messages::GM(108)));
         QCOMPARE(p.count("confirm"), 1);
+        QCOMPARE(p.pendingAnswers(), 0);
         qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
     }
 

@@ -89,7 +89,9 @@ QVariant ScriptedPrompter::take(const QString &kind, const QString &title, const
     }
     *found = false;
     m_unexpected << kind + QStringLiteral(": ") + text;
-    qWarning("unexpected prompt %s: %s", qPrintable(kind), qPrintable(text));
+    // a box nobody scripted fails the running test (benches have none running)
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("unexpected prompt %1: %2").arg(kind, text)), __FILE__, __LINE__);
     return {};
 }
 
