@@ -269,7 +269,11 @@ bool UpdateInstaller::install(const QString &archiveName)
         const QString target = m_programDir + name;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
-        QFile::rename(temp + name, target);
+        // what was moved aside stays in the backup folder, where chk_upd1 shows it
+        if (!QFile::rename(temp + name, target)) {
+            call(hooks.addLine, Messages::GM(132));
+            return false;
+        }
     }
     if (!QFileInfo(m_programDir + PrgUpd).isFile()) {
         call(hooks.addLine, Messages::GM(132));
