@@ -69,8 +69,8 @@ TagWizards::TagWizards(Context context, QObject *parent) : QObject(parent), m(st
     d.settleSourceUpload = [this] {
         if (!m_pendingUpload || !m_chkbrowse2)
             return;
-        m_pendingUpload = m_chkbrowse2->isChecked();
-        m_pendingFile = m_pendingUpload ? m_lstbrowse2->currentText() : QString();
+        m_pendingFile = m_chkbrowse2->isChecked() ? m_lstbrowse2->currentText() : QString();
+        m_pendingUpload = !m_pendingFile.isEmpty();
     };
     d.directCodeToggled = [this] { directCodeToggled(); };
     d.codeConfirmed = [this](const QString &code) {
@@ -152,7 +152,9 @@ void TagWizards::FromComboBox(QComboBox *list, const QString &tag)
     list->clear();
     r->directCode = m.dialog.chkWiz12()->isChecked();
     r->width = m.dialog.width();
-    r->height = m.dialog.height();
+    // The frame adds its caption allowance at every opening; keep the size
+    // the user left, not one that grows each time.
+    r->height = m.dialog.height() - (openingSize(0, 0).height());
 }
 
 TagWizards::Remembered *TagWizards::remembered(const QString &tag)
@@ -503,7 +505,6 @@ void TagWizards::btnbrowse1Click()
     m.dialog.ShowStatus(Messages::GM(19) + Messages::GM(20));
     const QFileInfo source(*picked);
     const QString name = FileNameValidate(source.fileName());
-    m_chkbrowse2->setChecked(true);
     bool copied = false;
     bool failed = name.isEmpty();
     if (!failed) {
@@ -525,6 +526,7 @@ void TagWizards::btnbrowse1Click()
         m.reporter.ShowM(QStringLiteral("e"), Messages::GM(0) + CRLF + CRLF + source.fileName());
         return;
     }
+    m_chkbrowse2->setChecked(true);
     if (m_lstbrowse2->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
         m_lstbrowse2->addItem(name);
     if (copied)
