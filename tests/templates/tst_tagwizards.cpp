@@ -38,6 +38,8 @@ const QByteArray kPage =
     "<a id=\"k\" href=\"x.html\" target=\"_blank\" style=\"position:absolute;left:20px;top:60px\">Home</a>"
     "<a id=\"o\" href=\"other.html\" style=\"position:absolute;left:20px;top:120px\">Other</a>"
     "<img src=\"used.png\" style=\"position:absolute;left:200px;top:60px;width:30px;height:30px\">"
+    "<div style=\"position:absolute;left:20px;top:200px\"><em id=\"e\" class=\"c\">x</em> "
+    "<s id=\"s\">y</s></div>"
     "</body></html>\n";
 
 struct Fixture
@@ -244,6 +246,48 @@ private slots:
         QVERIFY(source.contains("<a id=\"o\" href=\"other.html\""));
         QVERIFY(!source.contains("x.html"));
         QVERIFY(source.contains("Start <span id=\"caret\">here</span> end"));
+    }
+
+    // Elements the template has no line for: their own attributes make the
+    // wizard, a bare one opens the code page with its code.
+    void elementsWithoutLine_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("attributes") << "e" << int(DialogPage::Wizard)
+                                    << "<em id=\"e\" class=\"d\" title=\"t\">x</em>";
+        QTest::newRow("bare") << "s" << int(DialogPage::Code) << "<s>z</s>";
+    }
+    void elementsWithoutLine()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, page);
+        QFETCH(QString, expected);
+        Fixture f;
+        QVERIFY(f.load());
+        const QPoint at = f.centreOf(id.toLatin1().constData());
+        if (id == "s")
+            f.js("document.getElementById('s').removeAttribute('id'); true;");
+        int shownPage = -1;
+        QString codeShown;
+        f.onShown([&] {
+            shownPage = f.dialog.activePage();
+            codeShown = f.dialog.syn()->text();
+            if (shownPage == DialogPage::Wizard) {
+                QCOMPARE(f.field<QLineEdit>("autid")->text(), QStringLiteral("e"));
+                f.field<QLineEdit>("autclass")->setText("d");
+                f.field<QLineEdit>("autother__properties")->setText("title=t");
+            } else {
+                f.dialog.syn()->setText("<s>z</s>");
+            }
+        });
+        f.wizards->mi_modifyExecute(at);
+        QVERIFY(f.prompter.unexpected().isEmpty());
+        QCOMPARE(shownPage, page);
+        if (page == DialogPage::Code)
+            QCOMPARE(codeShown, QStringLiteral("<s>y</s>"));
+        QVERIFY2(f.wb.pageSource().contains(expected), qPrintable(f.wb.pageSource()));
     }
 
     void cancelledWizardChangesNothing()
