@@ -13,6 +13,7 @@
 #include "upload/serverbackup.h"
 #include "update/downloader.h"
 #include "remote/remotepage.h"
+#include "update/updatechecker.h"
 #include "app/helpwindow.h"
 #include "upload/uploader.h"
 #include "platform/browser/webenginehtmlview.h"

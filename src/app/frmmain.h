@@ -27,6 +27,7 @@ namespace xet {
 class FilesGrid;
 class OptionsPage;
 class PageEditor;
+class UpdateChecker;
 class RemotePage;
 class Downloader;
 class HelpWindow;
@@ -83,6 +84,7 @@ public:
     OptionsPage *optionsPage() const { return m_optionsPage; }
     SearchPage *searchPage() const { return m_searchPage; }
     RemotePage *remotePage() const { return m_remotePage.get(); }
+    UpdateChecker *updates() const { return m_updates.get(); }
     // The current document's address (empty: none; "a": offline code view).
     QString currentDocument() const;
     PageEditor &pageEditor() { return *m_pageEditor; }
@@ -250,6 +252,7 @@ private:
     TfrmBrowsers *m_browsers = nullptr;
     std::unique_ptr<Downloader> m_downloader;
     std::unique_ptr<RemotePage> m_remotePage;
+    std::unique_ptr<UpdateChecker> m_updates;
     TfrmDownload *m_download = nullptr;
     TfrmContact *m_contact = nullptr;
     HelpWindow *m_help = nullptr;

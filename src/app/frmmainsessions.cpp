@@ -15,6 +15,9 @@
 #include "settings/optionspage.h"
 #include "search/searchpage.h"
 #include "remote/remotepage.h"
+#include "update/updatechecker.h"
+#include "app/frmcontact.h"
+#include <QMenu>
 #include "editing/qscicodeeditor.h"
 
 #include <QAction>
@@ -182,6 +185,16 @@ void TfrmMain::attachInput(TfrmInput *input)
                                                 [this](const QString &line) { Lg(line); });
     connect(action(QStringLiteral("mi_historynew")), &QAction::triggered, this,
             [this] { m_remotePage->pickDocuments(false, currentDocument()); });
+    m_updates = std::make_unique<UpdateChecker>(*input, *m_downloader, options(), m_reporter, m_shell, m_programDir,
+                                                m_versionText);
+    m_updates->logLine = [this](const QString &line) { Lg(line); };
+    m_updates->showAbout = [this] {
+        if (m_contact)
+            m_contact->exec();
+    };
+    startUpdateCheck = [this] { m_updates->checkAtStart(); };
+    if (QAction *a = m_pHelp->findChild<QAction *>(QStringLiteral("mi_help10")))
+        connect(a, &QAction::triggered, this, [this] { m_updates->mi_help10Click(); });
     connect(action(QStringLiteral("mi_fileedit")), &QAction::triggered, this,
             [this] { m_remotePage->pickDocuments(true, currentDocument()); });
     m_pageEditor->hooks.showSearch = [this] { m_searchPage->ShowSearch(action(QStringLiteral("mi_edit10"))->text()); };
