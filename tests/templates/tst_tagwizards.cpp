@@ -401,17 +401,24 @@ private slots:
         QTest::addColumn<QString>("tag");
         QTest::addColumn<bool>("session");
         QTest::addColumn<int>("confirms");
-        QTest::newRow("no session") << "b" << false << 1;
-        QTest::newRow("table row") << "tr" << true << 0;
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("no session") << "b" << false << 1 << true << Messages::GM(38, {"\r\n\r\n"});
+        QTest::newRow("table row") << "tr" << true << 0 << true << QString();
+        QTest::newRow("no page to paste into") << "b" << true << 1 << false << Messages::GM(74, {"\r\n"});
     }
     void refusedInsertions()
     {
         QFETCH(QString, tag);
         QFETCH(bool, session);
         QFETCH(int, confirms);
+        QFETCH(bool, loaded);
+        QFETCH(QString, question);
         Fixture f;
-        QVERIFY(f.load());
-        f.caretAfterHere();
+        if (loaded) {
+            QVERIFY(f.load());
+            f.caretAfterHere();
+        }
         if (!session)
             f.store.setCurrentSession(QString());
         f.prompter.answerConfirm(false);
@@ -419,7 +426,10 @@ private slots:
         f.onShown([] {});
         f.wizards->TbBtnClick(tag);
         QCOMPARE(f.prompter.count("confirm"), confirms);
+        if (confirms)
+            QVERIFY2(f.prompter.texts().last().endsWith(question), qPrintable(f.prompter.texts().last()));
         QCOMPARE(f.wb.pageSource(), before);
+        QCOMPARE(f.saves, 0);
     }
 };
 
