@@ -286,8 +286,10 @@ void TagWizards::placeDirectCodeBox(bool onCodePage)
     QCheckBox *box = m.dialog.chkWiz12();
     if (onCodePage) {
         QWidget *code = m.dialog.page(DialogPage::Code);
-        if (box->parentWidget() == code)
+        if (box->parentWidget() == code) {
+            box->setVisible(m_directVisible);
             return;
+        }
         box->setParent(code);
         // Back beside the word-wrap box, where the code page keeps it.
         if (auto *outer = qobject_cast<QBoxLayout *>(code->layout())) {
@@ -305,7 +307,7 @@ void TagWizards::placeDirectCodeBox(bool onCodePage)
         box->adjustSize();
         box->move(5, m_lastBottom + 5);
     }
-    box->show();
+    box->setVisible(m_directVisible);
 }
 
 void TagWizards::directCodeToggled()
@@ -335,7 +337,13 @@ bool TagWizards::GenTag(QString &code, bool modify)
         if (lookupTag.isEmpty())
             return false;
     }
-    const QString line = m.templates.lookup(lookupTag);
+    QString line = m.templates.lookup(lookupTag);
+    // Toolbar captions are upper case; the template's lines usually are not.
+    if (line.isEmpty() && !modify && lookupTag != lookupTag.toLower()) {
+        line = m.templates.lookup(lookupTag.toLower());
+        if (!line.isEmpty())
+            lookupTag = lookupTag.toLower();
+    }
     // A new element without a line starts from its bare tag, not from
     // whatever an earlier wizard left in the editor.
     if (line.isEmpty() && !modify)
@@ -368,7 +376,7 @@ bool TagWizards::GenTag(QString &code, bool modify)
     m_lastBottom = m_def.empty ? 0 : buildFields(width);
     IntoComboBox(m_lstbrowse3, QString(), m_def.tag);
     fillUsedElements();
-    direct->setVisible(!m_def.empty);
+    m_directVisible = !m_def.empty;
 
     const QString suffix = m_def.description.isEmpty()
                                ? QString()
@@ -396,8 +404,8 @@ bool TagWizards::GenTag(QString &code, bool modify)
             code += m_def.rest;
     }
     FromComboBox(m_lstbrowse3, m_def.tag);
+    m_directVisible = true;
     placeDirectCodeBox(true);
-    direct->setVisible(true);
     group->setParent(&m.dialog);
     group->hide();
     m_built.clear();

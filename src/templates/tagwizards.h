@@ -114,6 +114,7 @@ private:
     QList<Remembered> m_sgsrc;
     QList<Built> m_built;
     int m_lastBottom = 0;
+    bool m_directVisible = true;
 
     QRadioButton *m_chkbrowse1 = nullptr;
     QRadioButton *m_chkbrowse2 = nullptr;

@@ -246,6 +246,16 @@ private slots:
         QVERIFY(source.contains("<a id=\"o\" href=\"other.html\""));
         QVERIFY(!source.contains("x.html"));
         QVERIFY(source.contains("Start <span id=\"caret\">here</span> end"));
+
+        // The next link wizard offers the address it had.
+        QStringList offered;
+        f.onShown([&] {
+            auto *list = f.dialog.findChild<QComboBox *>("lstbrowse3");
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->itemText(i);
+        }, false);
+        f.wizards->TbBtnClick("A");
+        QCOMPARE(offered, QStringList{"x.html"});
     }
 
     // Elements the template has no line for: their own attributes make the
@@ -274,6 +284,7 @@ private slots:
         f.onShown([&] {
             shownPage = f.dialog.activePage();
             codeShown = f.dialog.syn()->text();
+            QCOMPARE(f.dialog.chkWiz12()->isVisible(), shownPage == DialogPage::Wizard);
             if (shownPage == DialogPage::Wizard) {
                 QCOMPARE(f.field<QLineEdit>("autid")->text(), QStringLiteral("e"));
                 f.field<QLineEdit>("autclass")->setText("d");
@@ -386,14 +397,17 @@ private slots:
         QObject::disconnect(conn);
         int page = -1;
         QSize size;
+        bool boxShown = false;
         f.onShown([&] {
             page = f.dialog.activePage();
             size = f.dialog.size();
+            boxShown = f.dialog.chkWiz12()->isVisible() && f.dialog.chkWiz12()->isChecked();
         }, false);
         f.wizards->TbBtnClick("b");
         QCOMPARE(page, DialogPage::Code);
         QVERIFY(closedAt.width() == 600 && closedAt.height() >= 380);
         QCOMPARE(size, closedAt);
+        QVERIFY(boxShown);
     }
 
     void refusedInsertions_data()
