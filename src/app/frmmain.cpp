@@ -14,6 +14,7 @@
 #include "update/downloader.h"
 #include "remote/remotepage.h"
 #include "update/updatechecker.h"
+#include "templates/tagwizards.h"
 #include "app/helpwindow.h"
 #include "upload/uploader.h"
 #include "platform/browser/webenginehtmlview.h"

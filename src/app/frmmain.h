@@ -27,6 +27,7 @@ namespace xet {
 class FilesGrid;
 class OptionsPage;
 class PageEditor;
+class TagWizards;
 class UpdateChecker;
 class RemotePage;
 class Downloader;
@@ -85,6 +86,9 @@ public:
     SearchPage *searchPage() const { return m_searchPage; }
     RemotePage *remotePage() const { return m_remotePage.get(); }
     UpdateChecker *updates() const { return m_updates.get(); }
+    TagWizards *wizards() const { return m_wizards.get(); }
+    // The element under the mouse pointer, in the visual view's coordinates.
+    QPoint pointerInPage() const;
     // The current document's address (empty: none; "a": offline code view).
     QString currentDocument() const;
     PageEditor &pageEditor() { return *m_pageEditor; }
@@ -253,6 +257,8 @@ private:
     std::unique_ptr<Downloader> m_downloader;
     std::unique_ptr<RemotePage> m_remotePage;
     std::unique_ptr<UpdateChecker> m_updates;
+    std::unique_ptr<TagWizards> m_wizards;
+    void wireWizards(TfrmInput *input);
     TfrmDownload *m_download = nullptr;
     TfrmContact *m_contact = nullptr;
     HelpWindow *m_help = nullptr;

@@ -14,6 +14,9 @@
 #include "history/frmbrowsers.h"
 #include "editing/addressmap.h"
 #include "upload/frmconflict.h"
+#include "templates/tagwizards.h"
+#include "templates/tagtemplates.h"
+#include "upload/tempregister.h"
 #include "upload/serverbackup.h"
 #include "upload/uploader.h"
 
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -201,6 +205,45 @@ void TfrmMain::attachConflict(TfrmConflict *dialog)
     m_conflict = dialog;
 }
 
+void TfrmMain::wireWizards(TfrmInput *input)
+{
+    TagWizards::Context c{*input, *m_tags, *m_wb, m_reporter, options(), sessions(), *m_tmp, m_programDir,
+                          {}, {}, {}, {}, {}, {}, {}};
+    c.visualViewShown = [this] { return m_pg->currentIndex() == 1; };
+    c.editingCheck = [this](const QString &name, bool report) { return m_pageEditor->ActFileisReal(name, report); };
+    c.upload = [this](const QString &name) { return Upload(name); };
+    c.savePage = [this] { return Upload(); };
+    c.autoSave = [this] { return action(QStringLiteral("mi_autosave"))->isChecked(); };
+    c.refreshPage = [this] { m_wb->refresh(); };
+    c.codeInserted = [this](const QString &code) {
+        // newest first, no duplicates
+        auto *list = findChild<QsciScintilla *>(QStringLiteral("synInserted"));
+        if (!list || code.isEmpty())
+            return;
+        QStringList lines = list->text().split(u'\n', Qt::SkipEmptyParts);
+        for (QString &l : lines)
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+        const QString one = QString(code).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
+        if (lines.contains(one))
+            return;
+        lines.prepend(one);
+        list->setText(lines.join(QStringLiteral("\r\n")));
+    };
+    m_wizards = std::make_unique<TagWizards>(c);
+    TbBtnClick = [this](const QString &tag) { m_wizards->TbBtnClick(tag); };
+    insertCode = [this](const QString &code) { m_wizards->PasteCode(code); };
+    connect(action(QStringLiteral("mi_modify")), &QAction::triggered, this, [this] {
+        if (m_pageEditor->editMode())
+            m_wizards->mi_modifyExecute(pointerInPage());
+    });
+}
+
+QPoint TfrmMain::pointerInPage() const
+{
+    return m_wb->widget()->mapFromGlobal(QCursor::pos());
+}
+
 void TfrmMain::attachBrowsers(TfrmBrowsers *window)
 {
     m_browsers = window;
@@ -305,6 +348,21 @@ void TfrmMain::elementUnderMouse(QWidget *watched, const QPoint &pos)
 
 bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+         || event->type() == QEvent::ContextMenu)
+        && watched->isWidgetType() && m_wizards && m_pageEditor->editMode() && m_pg->currentIndex() == 1
+        && !(m_input && m_input->isVisible()) && m_wb->widget()->isAncestorOf(static_cast<QWidget *>(watched))) {
+        if (event->type() == QEvent::ContextMenu)
+            return true; // no context menu of the browser's own
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::RightButton) {
+            if (event->type() == QEvent::MouseButtonRelease) {
+                const QPoint at = static_cast<QWidget *>(watched)->mapTo(m_wb->widget(), me->position().toPoint());
+                m_wizards->mi_modifyExecute(at);
+            }
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
         elementUnderMouse(static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event)->position().toPoint());
         return false;

@@ -193,6 +193,7 @@ void TfrmMain::attachInput(TfrmInput *input)
             m_contact->exec();
     };
     startUpdateCheck = [this] { m_updates->checkAtStart(); };
+    wireWizards(input);
     if (QAction *a = m_pHelp->findChild<QAction *>(QStringLiteral("mi_help10")))
         connect(a, &QAction::triggered, this, [this] { m_updates->mi_help10Click(); });
     connect(action(QStringLiteral("mi_fileedit")), &QAction::triggered, this,

@@ -306,6 +306,25 @@ private slots:
         QCOMPARE(bar->panelText(0), QStringLiteral("x"));
     }
 
+    void tagButtonInsertsItsCodeIntoThePage()
+    {
+        Run r(m_server);
+        // the shipped template gives the toolbar its buttons
+        QFile::copy(QStringLiteral(XET_SOURCE_DIR "/tools/demo/htmltags_hu.cfg"), r.dir.file("htmltags_hu.cfg"));
+        r.main()->ReadHtmlTags();
+        r.openVisual("index.html");
+        QVERIFY(r.main()->wb().execCommand("selectAll"));
+        auto c = QObject::connect(r.main()->input(), &TfrmInput::shown, r.main()->input(), [&](int page) {
+            QCOMPARE(page, 5);
+            QTimer::singleShot(0, [&] { r.main()->input()->btnwiz1Click(); });
+        });
+        r.main()->TbBtnClick("b");
+        QObject::disconnect(c);
+        QTRY_VERIFY(r.main()->wb().pageSource().contains("<b>"));
+        auto *inserted = r.main()->findChild<QsciScintilla *>("synInserted");
+        QVERIFY(inserted->text().startsWith("<b>"));
+    }
+
     void commandsWithoutAPageSayOpenOne()
     {
         Run r(m_server);
