@@ -259,6 +259,8 @@ QWidget *TfrmMain::buildLeftPanel()
     v->setSpacing(0);
 
     m_pftpsession = new QLabel(m_pgBal);
+    // texts from servers and pages are shown as they are, never as markup
+    m_pftpsession->setTextFormat(Qt::PlainText);
     m_pftpsession->setObjectName(QStringLiteral("pftpsession"));
     m_pftpsession->setFixedHeight(19);
     m_pftpsession->setAlignment(Qt::AlignCenter);
@@ -335,6 +337,7 @@ QWidget *TfrmMain::buildPages()
     tb1->setObjectName(QStringLiteral("tb1"));
     auto *l1 = new QVBoxLayout(tb1);
     auto *pinfo = new QLabel(tb1);
+    pinfo->setTextFormat(Qt::PlainText);
     pinfo->setObjectName(QStringLiteral("pinfo"));
     pinfo->setAlignment(Qt::AlignCenter);
     pinfo->setWordWrap(true);

@@ -15,8 +15,11 @@ StatusPanel::StatusPanel(QWidget *parent) : QFrame(parent)
     lay->setContentsMargins(2, 0, 2, 0);
     lay->setSpacing(4);
     m_caption = new QLabel(this);
+    // texts from servers and pages are shown as they are, never as markup
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setObjectName(QStringLiteral("ploadcaption"));
     m_info = new QLabel(this);
+    m_info->setTextFormat(Qt::PlainText);
     m_info->setObjectName(QStringLiteral("ploadinfo"));
     m_info->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_gauge = new QProgressBar(this);

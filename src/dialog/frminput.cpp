@@ -70,6 +70,8 @@ void TfrmInput::FormCreate()
 
     // Waiting display.
     m_lblinfo = new QLabel(m_pages[DialogPage::Waiting]);
+    // texts from servers and pages are shown as they are, never as markup
+    m_lblinfo->setTextFormat(Qt::PlainText);
     m_lblinfo->setObjectName(QStringLiteral("lblinfo"));
     m_lblinfo->setAlignment(Qt::AlignCenter);
     m_lblinfo->setWordWrap(true);
@@ -117,6 +119,7 @@ void TfrmInput::FormCreate()
     m_status->setObjectName(QStringLiteral("Status"));
     m_status->setSizeGripEnabled(false);
     m_statusText = new QLabel(m_status);
+    m_statusText->setTextFormat(Qt::PlainText);
     m_statusText->setObjectName(QStringLiteral("StatusText"));
     m_status->addWidget(m_statusText, 1);
 

@@ -19,6 +19,8 @@ TfrmFTPConnect::TfrmFTPConnect(QWidget *mainWindow)
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(4, 6, 4, 6);
     m_info = new QLabel(this);
+    // texts from servers and pages are shown as they are, never as markup
+    m_info->setTextFormat(Qt::PlainText);
     m_info->setObjectName(QStringLiteral("linfo"));
     m_info->setAlignment(Qt::AlignCenter);
     v->addWidget(m_info);

@@ -194,6 +194,10 @@ private slots:
         QCOMPARE(m.statusBarPanels()->singleText(), QStringLiteral("Egyrészes"));
         QCOMPARE(m.statusBarPanels()->panelText(1), QStringLiteral("Programbeállítások megnyitása"));
         // a control's status tip reaches the same display
+        // an element's HTML or a server's text is shown as text, never rendered
+        for (const char *name : {"Status_panel0", "Status_panel1", "Status_single", "ploadcaption", "ploadinfo",
+                                 "pftpsession", "pinfo"})
+            QCOMPARE(m.findChild<QLabel *>(name)->textFormat(), Qt::PlainText);
         QStatusTipEvent tip("Hosszú rész");
         QApplication::sendEvent(&m, &tip);
         QCOMPARE(m.statusBarPanels()->singleText(), QStringLiteral("Hosszú rész"));
