@@ -99,6 +99,8 @@ void TfrmMain::FormCreate()
 {
     setObjectName(QStringLiteral("frmMain"));
     m_actions = std::make_unique<MainActions>(this);
+    // shortcuts work from the whole window, not only where a button shows them
+    addActions(m_actions->all());
     buildLayout();
 
     // 2. the program's working objects

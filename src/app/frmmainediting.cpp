@@ -2,6 +2,7 @@
 // the application-wide keys.
 #include "app/frmmain.h"
 
+#include "app/mainactions.h"
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
 #include "dialog/frminput.h"
@@ -342,7 +343,7 @@ void TfrmMain::elementUnderMouse(QWidget *watched, const QPoint &pos)
         if (!e.found || m_pg->currentIndex() != 1)
             return;
         m_status->setPanelText(0, e.tagName);
-        m_status->setPanelText(1, e.outerHtml);
+        m_status->setPanelText(1, e.outerHtml.simplified());
     });
 }
 
@@ -370,6 +371,19 @@ bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // The main window sees keys before its controls: a command's shortcut wins
+    // over the page or an editor that would take the key for itself.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this && key->key() != Qt::Key_S
+        && key->key() != Qt::Key_O) {
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction *a : m_actions->all()) {
+            if (a->isEnabled() && a->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
     if (!(key->modifiers() & Qt::ControlModifier))
         return false;
     if (key->key() != Qt::Key_S && key->key() != Qt::Key_O)

@@ -325,6 +325,27 @@ private slots:
         QVERIFY(inserted->text().startsWith("<b>"));
     }
 
+    void functionKeysReachTheCommandsFromInsideThePage()
+    {
+        Run r(m_server);
+        QFile::copy(QStringLiteral(XET_SOURCE_DIR "/tools/demo/htmltags_hu.cfg"), r.dir.file("htmltags_hu.cfg"));
+        r.main()->ReadHtmlTags();
+        r.openVisual("index.html");
+        QWidget *view = r.main()->wb().view();
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        int opened = -1;
+        auto c = QObject::connect(r.main()->input(), &TfrmInput::shown, r.main()->input(), [&](int page) {
+            opened = page;
+            QTimer::singleShot(0, [&] { r.main()->input()->btnwiz2Click(); });
+        });
+        QApplication::setActiveWindow(r.main());
+        QVERIFY(QTest::qWaitForWindowActive(r.main()));
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_F5); // the picture wizard, not the page's own use of the key
+        QObject::disconnect(c);
+        QCOMPARE(opened, 5);
+    }
+
     void commandsWithoutAPageSayOpenOne()
     {
         Run r(m_server);
