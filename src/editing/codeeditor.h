@@ -13,6 +13,8 @@ public:
     virtual ~CodeEditor() = default;
     virtual QString text() const = 0;
     virtual void setText(const QString &text) = 0;
+    // The same text given as UTF-8 bytes (saves converting a large file twice).
+    virtual void setUtf8Text(const QByteArray &utf8) { setText(QString::fromUtf8(utf8)); }
     virtual bool isModified() const = 0;
     virtual void setModified(bool modified) = 0;
     virtual int caretPosition() const = 0;

@@ -164,7 +164,10 @@ void PageEditor::openCode(const QString &address)
         TextEncoding enc = TextEncoding::Utf8;
         const QString text = TextCodec::decodeServer(bytes, &enc);
         m_codeEncoding = enc;
-        m_synedit.setText(text);
+        if (enc == TextEncoding::Utf8)
+            m_synedit.setUtf8Text(bytes);
+        else
+            m_synedit.setText(text);
         m_synedit.setModified(false);
         // the editor holds exactly this text; reading 5 MB back out costs time
         m_savedSource = text;

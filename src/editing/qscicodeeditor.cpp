@@ -15,6 +15,16 @@ void QsciCodeEditor::setText(const QString &text)
     m_editor.setText(text);
 }
 
+void QsciCodeEditor::setUtf8Text(const QByteArray &utf8)
+{
+    // the editor works in UTF-8: the bytes go in as they are; a freshly
+    // loaded document has nothing to undo, so no undo copy is recorded
+    m_editor.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
+    m_editor.SendScintilla(QsciScintilla::SCI_SETTEXT, utf8.constData());
+    m_editor.SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    m_editor.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
+}
+
 bool QsciCodeEditor::isModified() const
 {
     return m_editor.isModified();

@@ -14,6 +14,7 @@ public:
     QsciScintilla &editor() { return m_editor; }
     QString text() const override;
     void setText(const QString &text) override;
+    void setUtf8Text(const QByteArray &utf8) override;
     bool isModified() const override;
     void setModified(bool modified) override;
     int caretPosition() const override;

@@ -1,9 +1,8 @@
 #include "platform/textcodec.h"
 
 #include <QHash>
-#include <QStringDecoder>
 
-#include <optional>
+#include <cstring>
 
 namespace xet::TextCodec {
 
@@ -30,12 +29,22 @@ const char16_t kHigh1250[128] = {
 
 } // namespace
 
-bool isValidUtf8(const QByteArray &bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
+        // plain ASCII runs, eight bytes at a time
+        while (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -116,28 +125,20 @@ QString decodeLocal(const QByteArray &bytes)
     return decode1250(bytes);
 }
 
-namespace {
-// One pass: decoded text, or nullopt when the bytes are not valid UTF-8.
-std::optional<QString> strictUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-} // namespace
-
 QString decodeServer(const QByteArray &bytes, TextEncoding *encoding)
 {
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    std::optional<QString> text = strictUtf8(QByteArrayView(bytes).sliced(bom ? 3 : 0));
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
+    // Qt's decoder marks every invalid sequence with U+FFFD; only a text that
+    // holds one (rarely a valid file does) needs the byte-wise check
+    QString text = QString::fromUtf8(body);
+    const bool utf8 = !text.contains(QChar::ReplacementCharacter) || isValidUtf8(body);
     TextEncoding enc = TextEncoding::Windows1250;
-    if (text)
+    if (utf8)
         enc = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
     if (encoding)
         *encoding = enc;
-    return text ? *text : decode1250(bytes);
+    return utf8 ? text : decode1250(bytes);
 }
 
 QByteArray encode(const QString &text, TextEncoding encoding, bool *lossless)

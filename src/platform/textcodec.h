@@ -10,7 +10,7 @@ enum class TextEncoding { Utf8, Utf8Bom, Windows1250 };
 
 namespace TextCodec {
 
-bool isValidUtf8(const QByteArray &bytes);
+bool isValidUtf8(QByteArrayView bytes);
 
 // Windows-1250 both ways; the five unassigned bytes map to U+0081 etc. so
 // every byte survives a round trip. Characters outside the code page
