@@ -12,6 +12,7 @@
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
+#include "support/devsession.h"
 #include "support/guitestenv.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
@@ -54,18 +55,7 @@ struct Run
 
     explicit Run(const test::DevServer &srv)
     {
-        SessionRecord s;
-        s.name = "Dev";
-        s.host = "127.0.0.1";
-        s.user = srv.user();
-        s.password = srv.password();
-        s.rememberPassword = "1";
-        s.port = QString::number(srv.ftpPort());
-        s.timeOut = "5";
-        s.transferMode = "auto";
-        s.testFile = "xet_test.tmp";
-        s.webBase = srv.httpBase();
-        s.passive = "1";
+        const SessionRecord s = test::devSession(srv);
         app = std::make_unique<Application>(&prompter, &shell);
         app->start();
         TfrmMain *m = app->main();

@@ -7,6 +7,7 @@
 #include "sessions/sessionstore.h"
 #include "settings/optiontable.h"
 #include "support/devserver.h"
+#include "support/devsession.h"
 #include "support/guitestenv.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
@@ -36,17 +37,7 @@ private:
         Run(const test::DevServer &srv)
         {
             app.start();
-            SessionRecord s;
-            s.name = "Dev";
-            s.host = "127.0.0.1";
-            s.user = srv.user();
-            s.password = srv.password();
-            s.rememberPassword = "1";
-            s.port = QString::number(srv.ftpPort());
-            s.timeOut = "5";
-            s.testFile = "xet_test.tmp";
-            s.webBase = srv.httpBase();
-            s.passive = "1";
+            const SessionRecord s = test::devSession(srv);
             m()->sessions().addSession(s);
             m()->options().OBS(Opt::LastAutoLoad, "0");
             m()->ChangeFTPConnect("Dev");

@@ -9,6 +9,7 @@
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
+#include "support/devsession.h"
 #include "support/guitestenv.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
@@ -53,18 +54,7 @@ struct Run
 
     Run(const test::DevServer &srv, const QString &mode = "auto")
     {
-        SessionRecord s;
-        s.name = "Dev";
-        s.host = "127.0.0.1";
-        s.user = srv.user();
-        s.password = srv.password();
-        s.rememberPassword = "1";
-        s.port = QString::number(srv.ftpPort());
-        s.timeOut = "5";
-        s.transferMode = mode;
-        s.testFile = "xet_test.tmp";
-        s.webBase = srv.httpBase();
-        s.passive = "1";
+        const SessionRecord s = test::devSession(srv, "Dev", mode);
         app = std::make_unique<Application>(&prompter, &shell);
         app->start();
         m()->sessions().addSession(s);
