@@ -1,7 +1,7 @@
 // Loading and saving config.ini with many sessions and documents.
-#include "app/operationlog.h"
-#include "app/prompter.h"
-#include "app/reporter.h"
+#include "core/operationlog.h"
+#include "core/prompter.h"
+#include "core/reporter.h"
 #include "sessions/passwordvault.h"
 #include "settings/configuration.h"
 #include "settings/inidocument.h"

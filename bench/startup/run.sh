@@ -6,7 +6,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
 runs=${2:-7}
-probe="$build/bench/startup_probe"
+probe="$build/bench/bin/startup_probe"
 [ -x "$probe" ] || probe="$build/startup_probe"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

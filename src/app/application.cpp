@@ -5,7 +5,7 @@
 #include "app/frmsplash.h"
 #include "app/frmstart.h"
 #include "app/placeholderwindows.h"
-#include "app/programdir.h"
+#include "core/programdir.h"
 #include "app/qtprompter.h"
 #include "dialog/frminput.h"
 #include "sessions/frmftpconnect.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop's associated programs behind Shell.
-#include "app/shell.h"
+#include "core/shell.h"
 
 namespace xet {
 

@@ -1,8 +1,8 @@
 #include "app/frmcontact.h"
 
-#include "app/messages.h"
-#include "app/shell.h"
-#include "app/siteconfig.h"
+#include "core/messages.h"
+#include "core/shell.h"
+#include "core/siteconfig.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "app/frmmain.h"
 
 #include "app/mainactions.h"
-#include "app/shell.h"
-#include "app/siteconfig.h"
+#include "core/shell.h"
+#include "core/siteconfig.h"
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
 #include "dialog/frminput.h"

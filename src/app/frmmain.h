@@ -1,9 +1,9 @@
 #pragma once
 // The main window: layout, commands, reporting and the lifecycle steps.
 // Data and workflows live in the objects it holds; it delegates to them.
-#include "app/messages.h"
-#include "app/operationlog.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/operationlog.h"
+#include "core/reporter.h"
 #include "documents/documentlist.h"
 #include "documents/dropdownmenus.h"
 #include "settings/configuration.h"

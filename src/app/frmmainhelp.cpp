@@ -5,7 +5,7 @@
 #include "app/frmcontact.h"
 #include "app/frmstart.h"
 #include "app/helpwindow.h"
-#include "app/shell.h"
+#include "core/shell.h"
 #include "dialog/frminput.h"
 #include "sessions/connection.h"
 #include "update/downloader.h"

@@ -1,5 +1,5 @@
 #include "app/frmstart.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/placement.h"
 
 #include <QEvent>

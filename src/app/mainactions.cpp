@@ -1,5 +1,5 @@
 #include "app/mainactions.h"
-#include "app/messages.h"
+#include "core/messages.h"
 
 #include <QAction>
 #include <QFont>

@@ -1,5 +1,5 @@
 #include "app/qtprompter.h"
-#include "app/reporter.h"
+#include "core/reporter.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

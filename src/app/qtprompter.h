@@ -1,6 +1,6 @@
 #pragma once
 // The real boxes and pickers, with the program's Hungarian button captions.
-#include "app/prompter.h"
+#include "core/prompter.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "dialog/dialogrules.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "dialog/dialoggeometry.h"
 
 namespace xet {

@@ -1,7 +1,7 @@
 #include "dialog/frminput.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "dialog/dialogrules.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The current session's documents (grid `files`): five text columns, one
 // row per document in the order added; empty = one row of empty cells.
-#include "app/table.h"
+#include "core/table.h"
 
 #include <QObject>
 

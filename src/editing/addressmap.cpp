@@ -1,7 +1,7 @@
 #include "editing/addressmap.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 
 namespace xet::AddressMap {
 

@@ -1,6 +1,6 @@
 #include "editing/highlighters.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 
 namespace xet::Highlighters {
 

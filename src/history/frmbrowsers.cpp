@@ -1,8 +1,8 @@
 #include "history/frmbrowsers.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
-#include "app/shell.h"
+#include "core/messages.h"
+#include "core/reporter.h"
+#include "core/shell.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/textcodec.h"
 

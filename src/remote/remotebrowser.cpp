@@ -1,9 +1,9 @@
 #include "remote/remotebrowser.h"
 
-#include "app/messages.h"
-#include "app/programdir.h"
-#include "app/reporter.h"
-#include "app/shell.h"
+#include "core/messages.h"
+#include "core/programdir.h"
+#include "core/reporter.h"
+#include "core/shell.h"
 #include "documents/documentlist.h"
 #include "editing/addressmap.h"
 #include "platform/ftp/ftpclient.h"

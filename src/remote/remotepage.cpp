@@ -1,6 +1,6 @@
 #include "remote/remotepage.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
 #include "documents/documentlist.h"

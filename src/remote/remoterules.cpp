@@ -1,6 +1,6 @@
 #include "remote/remoterules.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 
 namespace xet::RemoteRules {
 

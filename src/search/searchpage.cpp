@@ -1,7 +1,7 @@
 #include "search/searchpage.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "dialog/frminput.h"
 #include "search/textsearch.h"
 

@@ -1,8 +1,8 @@
 #include "sessions/connection.h"
 
-#include "app/hooks.h"
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/hooks.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "documents/documentlist.h"
 #include "platform/ftp/ftpclient.h"
 #include "platform/ftp/ftperror.h"

@@ -1,5 +1,5 @@
 #include "sessions/frmftpconnect.h"
-#include "app/messages.h"
+#include "core/messages.h"
 
 #include <QApplication>
 #include <QLabel>

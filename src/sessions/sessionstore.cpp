@@ -1,7 +1,7 @@
 #include "sessions/sessionstore.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "platform/textcodec.h"
 #include "sessions/passwordvault.h"
 #include "settings/inidocument.h"

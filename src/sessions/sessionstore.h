@@ -2,7 +2,7 @@
 // The session table with the current session, and the document store of
 // every session's remembered documents; both live in [Sessions] and
 // [Files] of config.ini.
-#include "app/table.h"
+#include "core/table.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "settings/optionspage.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "dialog/frminput.h"
 #include "settings/optionsnumber.h"
 #include "settings/optiontable.h"

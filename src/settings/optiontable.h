@@ -1,7 +1,7 @@
 #pragma once
 // The option table: one row per program option, addressed by row number.
 // Columns: section, key, current value, default, options-page control.
-#include "app/table.h"
+#include "core/table.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "templates/tagcode.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "upload/filenames.h"
 
 #include <QRegularExpression>

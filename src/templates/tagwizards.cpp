@@ -1,7 +1,7 @@
 #include "templates/tagwizards.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
 #include "platform/browser/htmlview.h"

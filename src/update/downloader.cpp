@@ -1,8 +1,8 @@
 #include "update/downloader.h"
 
-#include "app/hooks.h"
-#include "app/messages.h"
-#include "app/siteconfig.h"
+#include "core/hooks.h"
+#include "core/messages.h"
+#include "core/siteconfig.h"
 #include "settings/optiontable.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "update/frmdownload.h"
 
-#include "app/messages.h"
-#include "app/shell.h"
+#include "core/messages.h"
+#include "core/shell.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

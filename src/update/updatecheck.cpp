@@ -1,6 +1,6 @@
 #include "update/updatecheck.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 
 namespace xet {
 

@@ -1,9 +1,9 @@
 #include "update/updatechecker.h"
 
-#include "app/hooks.h"
-#include "app/messages.h"
-#include "app/reporter.h"
-#include "app/siteconfig.h"
+#include "core/hooks.h"
+#include "core/messages.h"
+#include "core/reporter.h"
+#include "core/siteconfig.h"
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
 #include "settings/optiontable.h"

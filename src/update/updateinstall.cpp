@@ -1,8 +1,8 @@
 #include "update/updateinstall.h"
 
-#include "app/hooks.h"
-#include "app/messages.h"
-#include "app/shell.h"
+#include "core/hooks.h"
+#include "core/messages.h"
+#include "core/shell.h"
 #include "settings/optiontable.h"
 #include "update/downloader.h"
 #include "update/updatecheck.h"

@@ -1,6 +1,6 @@
 #include "upload/frmconflict.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "platform/browser/webenginehtmlview.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "upload/serverbackup.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
-#include "app/shell.h"
+#include "core/messages.h"
+#include "core/reporter.h"
+#include "core/shell.h"
 #include "platform/ftp/ftpclient.h"
 #include "platform/ftp/ftperror.h"
 #include "upload/filenames.h"

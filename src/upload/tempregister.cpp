@@ -1,7 +1,7 @@
 #include "upload/tempregister.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "app/frmstart.h"
 #include "app/frmcontact.h"
 #include "app/helpwindow.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "update/frmdownload.h"
 #include "app/statusbar.h"
 #include "app/statuspanel.h"

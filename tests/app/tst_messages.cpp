@@ -1,5 +1,5 @@
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "support/scriptedprompter.h"
 #include "support/testmain.h"
 

@@ -1,9 +1,9 @@
 #include <unistd.h>
 // Rules of the application shell that need no window.
-#include "app/operationlog.h"
+#include "core/operationlog.h"
 #include "app/placement.h"
-#include "app/programdir.h"
-#include "app/reporter.h"
+#include "core/programdir.h"
+#include "core/reporter.h"
 #include "app/statusstate.h"
 #include "support/scriptedprompter.h"
 #include "support/tempprogramdir.h"

@@ -1,5 +1,5 @@
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "dialog/frminput.h"
 #include "support/guitestenv.h"
 #include "support/scriptedprompter.h"

@@ -1,4 +1,4 @@
-#include "app/reporter.h"
+#include "core/reporter.h"
 #include "editing/addressmap.h"
 #include "support/scriptedprompter.h"
 #include "support/testmain.h"

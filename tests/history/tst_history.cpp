@@ -1,7 +1,7 @@
 // The backup history and test view windows with the real WebEngine and dev server.
 #include "app/application.h"
 #include "app/frmmain.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "history/frmbrowsers.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/sessionstore.h"

@@ -1,7 +1,7 @@
 // The remote file browser page in a real dialog, against the real dev server.
 #include "app/application.h"
 #include "app/frmmain.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
 #include "platform/ftp/qtftpclient.h"

@@ -1,5 +1,5 @@
 // The remote browser's rules that need no window.
-#include "app/messages.h"
+#include "core/messages.h"
 #include "editing/addressmap.h"
 #include "remote/remoterules.h"
 #include "support/testmain.h"

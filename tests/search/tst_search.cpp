@@ -1,6 +1,6 @@
 // Searching the code editor from the search page.
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "dialog/frminput.h"
 #include "search/searchpage.h"
 #include "support/guitestenv.h"

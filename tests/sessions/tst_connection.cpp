@@ -1,6 +1,6 @@
 // The connection lifecycle against the real dev server.
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "documents/documentlist.h"
 #include "platform/ftp/qtftpclient.h"
 #include "sessions/connection.h"

@@ -2,7 +2,7 @@
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "app/frmstart.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "dialog/frminput.h"
 #include "platform/ftp/ftpclient.h"
 #include "sessions/connection.h"

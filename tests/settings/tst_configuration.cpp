@@ -1,8 +1,8 @@
 #include "settings/configuration.h"
 
-#include "app/messages.h"
-#include "app/operationlog.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/operationlog.h"
+#include "core/reporter.h"
 #include "sessions/passwordvault.h"
 #include "settings/filesizelimit.h"
 #include "settings/inidocument.h"

@@ -1,7 +1,7 @@
 // The options page in the real dialog.
 #include "app/application.h"
 #include "app/frmmain.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "dialog/frminput.h"
 #include "settings/optionspage.h"
 #include "settings/optiontable.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A Shell for tests: records each call as "verb target" and answers `result`.
-#include "app/shell.h"
+#include "core/shell.h"
 
 #include <QStringList>
 

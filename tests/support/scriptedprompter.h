@@ -3,7 +3,7 @@
 // that finds no answer queued for its kind is recorded as unexpected and
 // fails the test in verifyDone() (and at once through QTest::qFail when
 // `failFast` is set).
-#include "app/prompter.h"
+#include "core/prompter.h"
 
 #include <QList>
 #include <QVariant>

@@ -1,6 +1,6 @@
 // The wizards in the real dialog over a real WebEngine page (a local file).
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
 #include "platform/browser/webenginehtmlview.h"

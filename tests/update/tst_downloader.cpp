@@ -1,5 +1,5 @@
 // Support files fetched from the program's web site (the dev server's site mode).
-#include "app/messages.h"
+#include "core/messages.h"
 #include "settings/optiontable.h"
 #include "support/devserver.h"
 #include "support/tempprogramdir.h"

@@ -1,6 +1,6 @@
 // The web site's update answer, the version rule and the names allowed into
 // the program directory and the installer script.
-#include "app/messages.h"
+#include "core/messages.h"
 #include "support/testmain.h"
 #include "update/updatecheck.h"
 #include "update/updateinstall.h"

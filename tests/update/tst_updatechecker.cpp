@@ -1,7 +1,7 @@
 // The update check against the dev server's site, the update page it opens
 // and the installation started from the page's OK.
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
 #include "settings/optiontable.h"

@@ -1,6 +1,6 @@
 // Installing an update from the dev server's site: only a correctly signed,
 // well-formed archive gets unpacked, and only then is update.sh written.
-#include "app/messages.h"
+#include "core/messages.h"
 #include "settings/optiontable.h"
 #include "support/devserver.h"
 #include "support/recordingshell.h"

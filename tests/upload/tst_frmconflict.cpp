@@ -1,5 +1,5 @@
 // The conflict dialog: what each way out answers, and what it remembers.
-#include "app/messages.h"
+#include "core/messages.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "support/devserver.h"
 #include "support/guitestenv.h"

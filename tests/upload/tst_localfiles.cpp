@@ -2,8 +2,8 @@
 #include "upload/localfile.h"
 #include "upload/tempregister.h"
 
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "platform/textcodec.h"
 #include "settings/filesizelimit.h"
 #include "support/scriptedprompter.h"

@@ -1,6 +1,6 @@
 // Copies of the server's file before an overwrite, against the real dev server.
-#include "app/messages.h"
-#include "app/reporter.h"
+#include "core/messages.h"
+#include "core/reporter.h"
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
 #include "support/devserver.h"

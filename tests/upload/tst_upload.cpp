@@ -1,7 +1,7 @@
 // Saving uploads: the real window, WebEngine and the dev server.
 #include "app/application.h"
 #include "app/frmmain.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
 #include "editing/pageeditor.h"

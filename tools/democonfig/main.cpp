@@ -2,9 +2,9 @@
 // server: the session is added or updated, its sample documents listed
 // once, and it becomes the current session. The user's other sessions and
 // settings stay as they are.
-#include "app/operationlog.h"
-#include "app/prompter.h"
-#include "app/reporter.h"
+#include "core/operationlog.h"
+#include "core/prompter.h"
+#include "core/reporter.h"
 #include "sessions/sessionstore.h"
 #include "settings/configuration.h"
 

@@ -1,5 +1,0 @@
-find_package(benchmark QUIET)
-if(benchmark_FOUND)
-  add_executable(bench_config ${XET_BENCH_DIR}/bench_config.cpp)
-  target_link_libraries(bench_config PRIVATE xetcore benchmark::benchmark)
-endif()

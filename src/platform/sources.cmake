@@ -1,2 +1,0 @@
-list(APPEND XETCORE_SOURCES
-  ${XET_DIR}/textcodec.cpp ${XET_DIR}/textcodec.h)

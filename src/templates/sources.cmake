@@ -1,2 +1,0 @@
-list(APPEND XETCORE_SOURCES
-  ${XET_DIR}/tagtemplates.cpp ${XET_DIR}/tagtemplates.h)

@@ -1,2 +1,0 @@
-list(APPEND XETCORE_SOURCES
-  ${XET_DIR}/serverbackup.cpp ${XET_DIR}/serverbackup.h)

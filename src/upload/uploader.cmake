@@ -1,2 +1,0 @@
-list(APPEND XETCORE_SOURCES
-  ${XET_DIR}/uploader.cpp ${XET_DIR}/uploader.h)

@@ -1,1 +1,0 @@
-xet_gui_test(tst_frmconflict ${XET_TEST_DIR}/tst_frmconflict.cpp)
