@@ -131,7 +131,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "dev server did not start\n");
         return 2;
     }
-    const QString base = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/").arg(server.user, server.password).arg(server.port);
+    const QString base
+        = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/").arg(server.user, server.password).arg(server.port);
 
     auto client = [&](QtFtpClient &c) {
         c.setHost(QStringLiteral("127.0.0.1"));
@@ -146,7 +147,9 @@ int main(int argc, char **argv)
     try {
         for (int r = 0; r < rounds; ++r) {
             // Each side connects, logs in, transfers and closes, as one curl call does.
-            upCurl << seconds([&] { curl({QStringLiteral("-T"), src, base + QStringLiteral("up_curl.bin")}); });
+            upCurl << seconds([&] {
+                curl({QStringLiteral("-T"), src, base + QStringLiteral("up_curl.bin")});
+            });
             upOurs << seconds([&] {
                 QtFtpClient c;
                 client(c);
@@ -158,7 +161,9 @@ int main(int argc, char **argv)
             const QString dlOurs = local + QStringLiteral("/dl_ours.bin");
             QFile::remove(dlCurl);
             QFile::remove(dlOurs);
-            downCurl << seconds([&] { curl({QStringLiteral("-o"), dlCurl, base + QStringLiteral("big.bin")}); });
+            downCurl << seconds([&] {
+                curl({QStringLiteral("-o"), dlCurl, base + QStringLiteral("big.bin")});
+            });
             downOurs << seconds([&] {
                 QtFtpClient c;
                 client(c);
@@ -167,7 +172,8 @@ int main(int argc, char **argv)
                 c.quit();
             });
             listCurl << seconds([&] {
-                curl({QStringLiteral("-o"), local + QStringLiteral("/list_curl.txt"), base + QStringLiteral("many/")});
+                curl({QStringLiteral("-o"), local + QStringLiteral("/list_curl.txt"),
+                      base + QStringLiteral("many/")});
             });
             qsizetype parsed = 0;
             listOurs << seconds([&] {
@@ -186,8 +192,8 @@ int main(int argc, char **argv)
             }
             std::printf("round %d: upload ours %.3fs curl %.3fs | download ours %.3fs curl %.3fs | "
                         "listing ours %.3fs curl %.3fs\n",
-                        r + 1, upOurs.last(), upCurl.last(), downOurs.last(), downCurl.last(), listOurs.last(),
-                        listCurl.last());
+                        r + 1, upOurs.last(), upCurl.last(), downOurs.last(), downCurl.last(),
+                        listOurs.last(), listCurl.last());
             std::fflush(stdout);
         }
     } catch (const FtpError &e) {
@@ -200,9 +206,10 @@ int main(int argc, char **argv)
     const double mb = sizeMb;
     std::printf("median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s | "
                 "listing of %d entries ours %.3fs curl %.3fs\n",
-                mb / median(upOurs), mb / median(upCurl), mb / median(downOurs), mb / median(downCurl), entries,
-                median(listOurs), median(listCurl));
-    std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f\n", median(upCurl) / median(upOurs),
-                median(downCurl) / median(downOurs), median(listCurl) / median(listOurs));
+                mb / median(upOurs), mb / median(upCurl), mb / median(downOurs), mb / median(downCurl),
+                entries, median(listOurs), median(listCurl));
+    std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f\n",
+                median(upCurl) / median(upOurs), median(downCurl) / median(downOurs),
+                median(listCurl) / median(listOurs));
     return 0;
 }

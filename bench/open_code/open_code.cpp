@@ -32,7 +32,7 @@ QByteArray bigPage(int bytes)
     int n = 0;
     while (out.size() < bytes) {
         out += "<p class=\"sor\" id=\"p" + QByteArray::number(n++)
-             + "\">Árvíztűrő tükörfúrógép <b>félkövér</b> és <a href=\"x.html\">hivatkozás</a></p>\n";
+               + "\">Árvíztűrő tükörfúrógép <b>félkövér</b> és <a href=\"x.html\">hivatkozás</a></p>\n";
     }
     out += "</body></html>\n";
     return out;

@@ -54,7 +54,8 @@ bool writeSite(const QString &root)
     for (int i = 0; i < 150; ++i) {
         page += "<p>Árvíztűrő tükörfúrógép " + QByteArray::number(i)
                 + ": Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor."
-                  " <a href=\"p" + QByteArray::number(i) + ".html\">tovább</a></p>\n";
+                  " <a href=\"p"
+                + QByteArray::number(i) + ".html\">tovább</a></p>\n";
         if (i % 50 == 0)
             page += "<img src=\"kep" + QByteArray::number(i / 50) + ".png\" alt=\"\">\n";
     }
@@ -103,7 +104,7 @@ double openOurs(xet::TfrmMain &main, bool *ok)
     // editable is when the page took editing mode; the rest of the load
     // handling (the saved source) runs after that
     *ok = waitFor([&] { return ms >= 0 && main.pageEditor().autoEditMarker() == 1; })
-       && view.designMode() == QLatin1String("On");
+          && view.designMode() == QLatin1String("On");
     QObject::disconnect(c);
     // the next round starts from a page that is not in editing mode
     main.pageEditor().mi_editpageExecute();
@@ -189,6 +190,7 @@ int main(int argc, char **argv)
         }
     }
     const double o = median(ours), b = median(bare);
-    std::printf("open_visual_ms=%.1f\nbare_load_ms=%.1f\nrounds=%d\nopen_vs_bare=%.2f\n", o, b, Rounds, o / b);
+    std::printf("open_visual_ms=%.1f\nbare_load_ms=%.1f\nrounds=%d\nopen_vs_bare=%.2f\n", o, b, Rounds,
+                o / b);
     return 0;
 }

@@ -20,7 +20,10 @@ public:
     void message(BoxKind, const QString &, const QString &) override {}
     bool confirm(const QString &, const QString &) override { return false; }
     Answer question(const QString &, const QString &) override { return Answer::Cancel; }
-    std::optional<QString> input(const QString &, const QString &, const QString &, bool) override { return {}; }
+    std::optional<QString> input(const QString &, const QString &, const QString &, bool) override
+    {
+        return {};
+    }
     std::optional<QString> openFile(const QString &, const QString &, const QString &) override { return {}; }
     QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
     std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }

@@ -94,7 +94,8 @@ void Application::start(bool show)
     m_start = new TfrmStart(m_main.get());
     m_main->attachStart(m_start);
     created(m_start);
-    auto *contact = new TfrmContact(*m_shell, m_main->versionText(), m_programDir, m_languageCode, m_main.get());
+    auto *contact
+        = new TfrmContact(*m_shell, m_main->versionText(), m_programDir, m_languageCode, m_main.get());
     m_main->attachContact(contact);
     created(contact);
     input->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };

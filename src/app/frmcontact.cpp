@@ -31,8 +31,10 @@ TfrmContact::TfrmContact(Shell &shell, const QString &version, const QString &pr
     m_webLink = programWebSite() + QStringLiteral("?ny=") + ny + QStringLiteral("&p=xet");
     auto *web = new QGroupBox(QStringLiteral("Web"), this);
     auto *wl = new QVBoxLayout(web);
-    auto *lbl1 = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(m_webLink.toHtmlEscaped(),
-                            Messages::GM(72, {QStringLiteral("Xetrovan")}).toHtmlEscaped()), web);
+    auto *lbl1 = new QLabel(
+        QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(m_webLink.toHtmlEscaped(), Messages::GM(72, {QStringLiteral("Xetrovan")}).toHtmlEscaped()),
+        web);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setToolTip(m_webLink);
     auto *lbl2 = new QLabel(QStringLiteral("<a href=\"mail\">E-mail</a>"), web);

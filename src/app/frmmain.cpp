@@ -164,7 +164,8 @@ void TfrmMain::FormCreate()
     // 12. the tag template file and the tag toolbar
     m_tags = std::make_unique<TagTemplates>();
     if (auto *info = findChild<QLabel *>(QStringLiteral("lbl_infoTools"))) {
-        info->setText(QStringLiteral("A program HTML sablonfájlja (htmltags.cfg) nem található! Kattints ide a letöltéshez"));
+        info->setText(QStringLiteral(
+            "A program HTML sablonfájlja (htmltags.cfg) nem található! Kattints ide a letöltéshez"));
         setHint(info, info->text());
     }
     ReadHtmlTags();
@@ -234,8 +235,8 @@ QWidget *TfrmMain::buildTopBar()
     tbMain->addSeparator();
     tbMain->addAction(action(QStringLiteral("mi_options")));
     for (const char *dropDown : {"mi_historynew", "mi_ftp"}) {
-        if (auto *b = qobject_cast<QToolButton *>(
-                tbMain->widgetForAction(action(QString::fromLatin1(dropDown)))))
+        if (auto *b
+            = qobject_cast<QToolButton *>(tbMain->widgetForAction(action(QString::fromLatin1(dropDown)))))
             b->setPopupMode(QToolButton::MenuButtonPopup);
     }
     h->addWidget(tbMain);
@@ -362,9 +363,28 @@ QWidget *TfrmMain::buildPages()
     h2->setSpacing(0);
     QToolBar *tbEdit = makeToolBar(QStringLiteral("tbEdit"), tb2, Qt::Vertical);
     // groups of the visual view's commands; an empty name is a separator
-    for (const char *a : {"mi_editpage", "", "mi_viewcode", "", "mi_edit5", "mi_edit6", "mi_edit7", "",
-                          "mi_edit8", "mi_edit9", "", "mi_edit10", "", "mi_edit11", "mi_edit12", "",
-                          "mi_edit1", "mi_edit2", "mi_edit3", "mi_edit4", "", "mi_test"}) {
+    for (const char *a : {"mi_editpage",
+                          "",
+                          "mi_viewcode",
+                          "",
+                          "mi_edit5",
+                          "mi_edit6",
+                          "mi_edit7",
+                          "",
+                          "mi_edit8",
+                          "mi_edit9",
+                          "",
+                          "mi_edit10",
+                          "",
+                          "mi_edit11",
+                          "mi_edit12",
+                          "",
+                          "mi_edit1",
+                          "mi_edit2",
+                          "mi_edit3",
+                          "mi_edit4",
+                          "",
+                          "mi_test"}) {
         if (*a)
             tbEdit->addAction(action(QString::fromLatin1(a)));
         else

@@ -185,8 +185,8 @@ public:
     void applyGeometry(const WindowGeometry &g);
 
     // Hooks filled in by the subsystems that own these steps.
-    std::function<bool()> needToSave;      // the unsaved-changes check; true = go on
-    std::function<void()> abortTransfer;   // abort the running FTP transfer (default: ftp's ABOR)
+    std::function<bool()> needToSave;    // the unsaved-changes check; true = go on
+    std::function<void()> abortTransfer; // abort the running FTP transfer (default: ftp's ABOR)
 
     std::function<void()> startUpdateCheck;
 

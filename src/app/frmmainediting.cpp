@@ -91,14 +91,12 @@ void TfrmMain::wireEditing()
         action(QStringLiteral("mishowhighs"))->setToolTip(hint);
     };
 
-    openDocument = [this](const QString &address, const QString &kind) {
-        m_pageEditor->OpenPage(address, kind);
-    };
+    openDocument
+        = [this](const QString &address, const QString &kind) { m_pageEditor->OpenPage(address, kind); };
     needToSave = [this] { return m_pageEditor->CheckNeedSave(); };
     clearBrowserData = [this] { m_wb->clearCache(); };
-    chooseHighlighter = [this](const QString &text) {
-        return m_pageEditor->SetGetHigh(text, QString()).code;
-    };
+    chooseHighlighter
+        = [this](const QString &text) { return m_pageEditor->SetGetHigh(text, QString()).code; };
     connect(m_wb.get(), &HtmlView::statusTextChanged, this, &TfrmMain::wbStatusTextChange);
 
     connect(action(QStringLiteral("mi_editwysiwyg")), &QAction::triggered, this,
@@ -137,7 +135,8 @@ void TfrmMain::wireEditing()
         {"mi_edit12", "Leállítás|A weblap betöltődésének megszakítása (Leállítás)"},
         {"mi_edit15", "Forráskód frissítése (A fenti szerkesztőfelület forrásának újbóli lekérése)"},
         {"mi_edit5", "Másolás|A lapon kijelölt szöveg/objektum másolása a Vágólapra"},
-        {"mi_edit6", "Kivágás|A lapon kijelölt szöveg/objektum áthelyezése a Vágólapra (az eredeti helyéről törlődik)"},
+        {"mi_edit6",
+         "Kivágás|A lapon kijelölt szöveg/objektum áthelyezése a Vágólapra (az eredeti helyéről törlődik)"},
         {"mi_edit7", "Beillesztés|A Vágólapon lévő szöveges adat beillesztése az aktuális kurzorpozícióba"},
         {"mi_edit1", "Félkövér|Félkövér betűtípus ki/be"},
         {"mi_edit2", "Dőlt|Dőlt betűtípus ki/be"},
@@ -167,7 +166,8 @@ void TfrmMain::wireEditing()
         else if (m_pg->currentIndex() == 2)
             m_synedit->focus();
     };
-    m_serverBackup = std::make_unique<ServerBackup>(*m_ftp, m_reporter, [this](const QString &line) { Lg(line); });
+    m_serverBackup
+        = std::make_unique<ServerBackup>(*m_ftp, m_reporter, [this](const QString &line) { Lg(line); });
     auto placeOf = [this](const QString &documentAddress) {
         BackupPlace place;
         place.programDir = m_programDir;
@@ -188,8 +188,8 @@ void TfrmMain::wireEditing()
             return c;
         const ConflictDecision d = m_conflict->decide(serverWeb, localPath);
         c.kind = d.kind == ConflictDecision::Keep      ? UploadConflict::Keep
-               : d.kind == ConflictDecision::Replace ? UploadConflict::Replace
-                                                      : UploadConflict::Cancel;
+                 : d.kind == ConflictDecision::Replace ? UploadConflict::Replace
+                                                       : UploadConflict::Cancel;
         c.backupWanted = d.backupWanted;
         c.openBackupFolder = d.openBackupFolder;
         return c;
@@ -209,9 +209,10 @@ void TfrmMain::attachConflict(TfrmConflict *dialog)
 void TfrmMain::wireWizards(TfrmInput *input)
 {
     TagWizards::Context c{*input, *m_tags, *m_wb, m_reporter, options(), sessions(), *m_tmp, m_programDir,
-                          {}, {}, {}, {}, {}, {}, {}};
+                          {},     {},      {},    {},         {},        {},         {}};
     c.visualViewShown = [this] { return m_pg->currentIndex() == 1; };
-    c.editingCheck = [this](const QString &name, bool report) { return m_pageEditor->ActFileisReal(name, report); };
+    c.editingCheck
+        = [this](const QString &name, bool report) { return m_pageEditor->ActFileisReal(name, report); };
     c.upload = [this](const QString &name) { return Upload(name); };
     c.savePage = [this] { return Upload(); };
     c.autoSave = [this] { return action(QStringLiteral("mi_autosave"))->isChecked(); };
@@ -225,7 +226,8 @@ void TfrmMain::wireWizards(TfrmInput *input)
         for (QString &l : lines)
             if (l.endsWith(u'\r'))
                 l.chop(1);
-        const QString one = QString(code).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
+        const QString one
+            = QString(code).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
         if (lines.contains(one))
             return;
         lines.prepend(one);
@@ -281,15 +283,18 @@ void TfrmMain::mi_historyExecute()
     const QString folder = backupFolder(place);
     const QString name = AddressMap::split(doc).fileName;
     m_browsers->ShowWebBrowser(folder + u'|' + name, TfrmBrowsers::History,
-                               action(QStringLiteral("mi_history"))->statusTip(), GM(21).replace(QStringLiteral("%s"), QStringLiteral("F1")));
+                               action(QStringLiteral("mi_history"))->statusTip(),
+                               GM(21).replace(QStringLiteral("%s"), QStringLiteral("F1")));
 }
 
 void TfrmMain::mi_testExecute()
 {
     if (!m_browsers)
         return;
-    const QString address = m_pg->currentIndex() == 2 ? m_pageEditor->codeDocumentAddress() : m_wb->locationAddress();
-    m_browsers->ShowWebBrowser(address, TfrmBrowsers::TestView, action(QStringLiteral("mi_test"))->statusTip(),
+    const QString address
+        = m_pg->currentIndex() == 2 ? m_pageEditor->codeDocumentAddress() : m_wb->locationAddress();
+    m_browsers->ShowWebBrowser(address, TfrmBrowsers::TestView,
+                               action(QStringLiteral("mi_test"))->statusTip(),
                                GM(21).replace(QStringLiteral("%s"), QStringLiteral("F1")));
 }
 
@@ -301,9 +306,8 @@ bool TfrmMain::Upload(const QString &referencedName, bool fromSourcePane)
 void TfrmMain::mi_saveExecute()
 {
     QsciScintilla &pane = m_synCode->editor();
-    const bool visualWithPane = [this] {
-        return m_pg->currentIndex() == 1 && m_pageEditor->sourcePaneOpen();
-    }();
+    const bool visualWithPane
+        = [this] { return m_pg->currentIndex() == 1 && m_pageEditor->sourcePaneOpen(); }();
     if (pane.hasFocus()) {
         mi_save1Execute();
         if (visualWithPane) {
@@ -352,20 +356,23 @@ bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
          || event->type() == QEvent::ContextMenu)
         && watched->isWidgetType() && m_wizards && m_pageEditor->editMode() && m_pg->currentIndex() == 1
-        && !(m_input && m_input->isVisible()) && m_wb->widget()->isAncestorOf(static_cast<QWidget *>(watched))) {
+        && !(m_input && m_input->isVisible())
+        && m_wb->widget()->isAncestorOf(static_cast<QWidget *>(watched))) {
         if (event->type() == QEvent::ContextMenu)
             return true; // no context menu of the browser's own
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::RightButton) {
             if (event->type() == QEvent::MouseButtonRelease) {
-                const QPoint at = static_cast<QWidget *>(watched)->mapTo(m_wb->widget(), me->position().toPoint());
+                const QPoint at
+                    = static_cast<QWidget *>(watched)->mapTo(m_wb->widget(), me->position().toPoint());
                 m_wizards->mi_modifyExecute(at);
             }
             return true;
         }
     }
     if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
-        elementUnderMouse(static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event)->position().toPoint());
+        elementUnderMouse(static_cast<QWidget *>(watched),
+                          static_cast<QMouseEvent *>(event)->position().toPoint());
         return false;
     }
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)

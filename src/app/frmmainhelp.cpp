@@ -41,8 +41,10 @@ void TfrmMain::buildHelpMenu()
     QMenu *templates = m_pHelp->addMenu(QStringLiteral("HTML sablonfájl (htmltags.cfg) ..."));
     templates->menuAction()->setObjectName(QStringLiteral("mi_help2"));
     QAction *help4 = item(templates, "mi_help4", "Letöltése (Fájl letöltése a program kiszolgálójáról)");
-    QAction *help5 = item(templates, "mi_help5", "Frissítése (A fájl újbóli beolvasása > Eszköztár frissítése)");
-    QAction *help6 = item(templates, "mi_help6", "Szerkesztése (Szerkesztés után mentsd el, majd \"Frissítése\" menüpont)");
+    QAction *help5
+        = item(templates, "mi_help5", "Frissítése (A fájl újbóli beolvasása > Eszköztár frissítése)");
+    QAction *help6 = item(templates, "mi_help6",
+                          "Szerkesztése (Szerkesztés után mentsd el, majd \"Frissítése\" menüpont)");
     m_pHelp->addSeparator()->setObjectName(QStringLiteral("N5"));
     item(m_pHelp, "mi_help10", "Program frissítés");
     m_pHelp->addSeparator()->setObjectName(QStringLiteral("N4"));
@@ -59,7 +61,8 @@ void TfrmMain::buildHelpMenu()
     connect(m_pHelp, &QMenu::aboutToShow, this, [this] { pHelpPopup(); });
 
     if (auto *tbHelp = findChild<QToolBar *>(QStringLiteral("tbHelp"))) {
-        if (auto *b = qobject_cast<QToolButton *>(tbHelp->widgetForAction(action(QStringLiteral("mi_help"))))) {
+        if (auto *b
+            = qobject_cast<QToolButton *>(tbHelp->widgetForAction(action(QStringLiteral("mi_help"))))) {
             b->setMenu(m_pHelp);
             b->setPopupMode(QToolButton::MenuButtonPopup);
         }
@@ -81,7 +84,8 @@ void TfrmMain::attachDownload(TfrmDownload *window)
     h.showWindow = [window] { window->show(); };
     h.closeWindow = [window] { window->close(); };
     h.report = [window](const QString &t) { window->report(t); };
-    h.backupButton = [window](bool visible, const QString &folder) { window->setBackupButton(visible, folder); };
+    h.backupButton
+        = [window](bool visible, const QString &folder) { window->setBackupButton(visible, folder); };
 }
 
 void TfrmMain::attachContact(TfrmContact *window)

@@ -143,7 +143,8 @@ void TfrmMain::wireConnection()
             DropDown which;
         } drops[] = {{"mi_historynew", DropDown::Documents}, {"mi_ftp", DropDown::Sessions}};
         for (const auto &d : drops) {
-            auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(action(QString::fromLatin1(d.action))));
+            auto *button
+                = qobject_cast<QToolButton *>(tbMain->widgetForAction(action(QString::fromLatin1(d.action))));
             if (!button)
                 continue;
             auto *menu = new QMenu(button);
@@ -163,9 +164,8 @@ void TfrmMain::wireConnection()
     m_filesGrid->deletePressed = [this] { mi_historydelExecute(); };
     m_filesGrid->contextMenu = [this](const QPoint &at) { m_pFiles->popup(at); };
     connect(&m_files, &DocumentList::selectionChanged, this, [this](int) { filesClick(); });
-    connect(m_connection.get(), &SessionConnection::sessionChanged, this, [this](const QString &) {
-        m_files.select(-1);
-    });
+    connect(m_connection.get(), &SessionConnection::sessionChanged, this,
+            [this](const QString &) { m_files.select(-1); });
 }
 
 void TfrmMain::attachInput(TfrmInput *input)
@@ -185,8 +185,8 @@ void TfrmMain::attachInput(TfrmInput *input)
                                                 [this](const QString &line) { Lg(line); });
     connect(action(QStringLiteral("mi_historynew")), &QAction::triggered, this,
             [this] { m_remotePage->pickDocuments(false, currentDocument()); });
-    m_updates = std::make_unique<UpdateChecker>(*input, *m_downloader, options(), m_reporter, m_shell, m_programDir,
-                                                m_versionText);
+    m_updates = std::make_unique<UpdateChecker>(*input, *m_downloader, options(), m_reporter, m_shell,
+                                                m_programDir, m_versionText);
     m_updates->logLine = [this](const QString &line) { Lg(line); };
     m_updates->showAbout = [this] {
         if (m_contact)
@@ -198,14 +198,14 @@ void TfrmMain::attachInput(TfrmInput *input)
         connect(a, &QAction::triggered, this, [this] { m_updates->mi_help10Click(); });
     connect(action(QStringLiteral("mi_fileedit")), &QAction::triggered, this,
             [this] { m_remotePage->pickDocuments(true, currentDocument()); });
-    m_pageEditor->hooks.showSearch = [this] { m_searchPage->ShowSearch(action(QStringLiteral("mi_edit10"))->text()); };
+    m_pageEditor->hooks.showSearch
+        = [this] { m_searchPage->ShowSearch(action(QStringLiteral("mi_edit10"))->text()); };
     for (const char *name : {"mi_searchnext", "mi_searchprev"}) {
         const bool previous = QString::fromLatin1(name) == u"mi_searchprev";
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, previous] {
-            m_searchPage->mi_searchnextExecute(previous,
-                                               m_pg->currentIndex() == 2
-                                                   && !m_pageEditor->codeDocumentAddress().isEmpty(),
-                                               action(QStringLiteral("mi_edit10"))->text());
+            m_searchPage->mi_searchnextExecute(
+                previous, m_pg->currentIndex() == 2 && !m_pageEditor->codeDocumentAddress().isEmpty(),
+                action(QStringLiteral("mi_edit10"))->text());
         });
     }
     connect(action(QStringLiteral("mi_options")), &QAction::triggered, this, [this] {

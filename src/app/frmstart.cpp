@@ -51,12 +51,18 @@ TfrmStart::TfrmStart(QWidget *mainWindow)
     m_text->setPlainText(withBreaks(117));
     v->addWidget(m_text, 1);
 
-    connect(findChild<QPushButton *>(QStringLiteral("btn_start1")), &QPushButton::clicked, this,
-            [this] { if (onDocumentation) onDocumentation(); });
-    connect(findChild<QPushButton *>(QStringLiteral("btn_start2")), &QPushButton::clicked, this,
-            [this] { if (onSampleSession) onSampleSession(); });
-    connect(findChild<QPushButton *>(QStringLiteral("btn_start3")), &QPushButton::clicked, this,
-            [this] { if (onAbout) onAbout(); });
+    connect(findChild<QPushButton *>(QStringLiteral("btn_start1")), &QPushButton::clicked, this, [this] {
+        if (onDocumentation)
+            onDocumentation();
+    });
+    connect(findChild<QPushButton *>(QStringLiteral("btn_start2")), &QPushButton::clicked, this, [this] {
+        if (onSampleSession)
+            onSampleSession();
+    });
+    connect(findChild<QPushButton *>(QStringLiteral("btn_start3")), &QPushButton::clicked, this, [this] {
+        if (onAbout)
+            onAbout();
+    });
 }
 
 QString TfrmStart::text() const

@@ -2,8 +2,7 @@
 
 namespace xet {
 
-NamedDialog::NamedDialog(const QString &name, const QString &title, QWidget *parent)
-    : QDialog(parent)
+NamedDialog::NamedDialog(const QString &name, const QString &title, QWidget *parent) : QDialog(parent)
 {
     setObjectName(name);
     setWindowTitle(title);

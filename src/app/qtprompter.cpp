@@ -13,7 +13,7 @@ namespace xet {
 void QtPrompter::message(BoxKind kind, const QString &title, const QString &text)
 {
     const QMessageBox::Icon icon = kind == BoxKind::Information ? QMessageBox::Information
-                                 : kind == BoxKind::Warning     ? QMessageBox::Warning
+                                   : kind == BoxKind::Warning   ? QMessageBox::Warning
                                                                 : QMessageBox::Critical;
     QMessageBox box(icon, title, text, QMessageBox::NoButton, m_parent);
     box.addButton(ButtonCaption::Ok, QMessageBox::AcceptRole);
@@ -45,8 +45,8 @@ Answer QtPrompter::question(const QString &title, const QString &text)
     return Answer::Cancel;
 }
 
-std::optional<QString> QtPrompter::input(const QString &title, const QString &prompt,
-                                         const QString &value, bool secret)
+std::optional<QString> QtPrompter::input(const QString &title, const QString &prompt, const QString &value,
+                                         bool secret)
 {
     QInputDialog dlg(m_parent);
     dlg.setWindowTitle(title);
@@ -60,8 +60,7 @@ std::optional<QString> QtPrompter::input(const QString &title, const QString &pr
     return dlg.textValue();
 }
 
-std::optional<QString> QtPrompter::openFile(const QString &title, const QString &dir,
-                                            const QString &filter)
+std::optional<QString> QtPrompter::openFile(const QString &title, const QString &dir, const QString &filter)
 {
     const QString p = QFileDialog::getOpenFileName(m_parent, title, dir, filter);
     return p.isEmpty() ? std::nullopt : std::optional<QString>(p);
@@ -72,8 +71,7 @@ QStringList QtPrompter::openFiles(const QString &title, const QString &dir, cons
     return QFileDialog::getOpenFileNames(m_parent, title, dir, filter);
 }
 
-std::optional<QString> QtPrompter::saveFile(const QString &title, const QString &dir,
-                                            const QString &filter)
+std::optional<QString> QtPrompter::saveFile(const QString &title, const QString &dir, const QString &filter)
 {
     const QString p = QFileDialog::getSaveFileName(m_parent, title, dir, filter);
     return p.isEmpty() ? std::nullopt : std::optional<QString>(p);

@@ -5,7 +5,7 @@
 
 namespace xet {
 
-template <typename F, typename... A>
+template<typename F, typename... A>
 void call(const F &hook, A &&...args)
 {
     if (hook)

@@ -7,11 +7,15 @@ namespace {
 // The program's sentences, looked up by index; one line each, "%s" fills in order.
 const char16_t *const kMessages[Messages::Count] = {
     /*   0 */ u"A művelet nem sikerült!",
-    /*   1 */ u"Nem sikerült kapcsolódni a következő kiszolgálóhoz: %sLehetséges, hogy nincs jelenleg élő internet kapcsolat? Vagy a kiszolgáló nem elérhető?%sKis idő múlva próbáld újra.",
+    /*   1 */
+    u"Nem sikerült kapcsolódni a következő kiszolgálóhoz: %sLehetséges, hogy nincs jelenleg élő internet "
+    u"kapcsolat? Vagy a kiszolgáló nem elérhető?%sKis idő múlva próbáld újra.",
     /*   2 */ u"Program műveleti naplója",
     /*   3 */ u"Megnyitás",
     /*   4 */ u"Fájl megnyitása a webről.%sA teljes URL megadása szükséges! (pl: %s)",
-    /*   5 */ u"Nem sikerült az átmeneti állomány létrehozása a következő helyre:%sEnélkül a feltöltés sem lehetséges, így a művelet megszakadt!",
+    /*   5 */
+    u"Nem sikerült az átmeneti állomány létrehozása a következő helyre:%sEnélkül a feltöltés sem lehetséges, "
+    u"így a művelet megszakadt!",
     /*   6 */ u"%s feltöltése sikeres.",
     /*   7 */ u"FTP művelet folyamatban van.%sMegszakítod a folyamatot és bezárod a programot?",
     /*   8 */ u"Kapcsolódás (%s)",
@@ -19,7 +23,8 @@ const char16_t *const kMessages[Messages::Count] = {
     /*  10 */ u"Hiba:",
     /*  11 */ u"Könyvtárváltás (%s)",
     /*  12 */ u"A művelet előtt nyiss meg egy weblapot!",
-    /*  13 */ u"A program beállításait tároló %s fájl írásvédett, így a beállítások elmentése nem lehetséges!",
+    /*  13 */
+    u"A program beállításait tároló %s fájl írásvédett, így a beállítások elmentése nem lehetséges!",
     /*  14 */ u"A következő könyvtár létrehozása nem sikerült:",
     /*  15 */ u"A folyamat megszakadt.",
     /*  16 */ u"Weblap betöltése folyamatban...",
@@ -28,7 +33,9 @@ const char16_t *const kMessages[Messages::Count] = {
     /*  19 */ u"Fájl másolása és fájlnevének szabványosítása...",
     /*  20 */ u"Kis türelmet.",
     /*  21 */ u"%s gomb megnyomása: Súgó megjelenítése",
-    /*  22 */ u"Nem sikerült az átmeneti fájlok törlése a program könyvtárából:%s(Ajánlott ezeket kézzel eltávolítani, mert a program bezárása után hasztalanná válnak)",
+    /*  22 */
+    u"Nem sikerült az átmeneti fájlok törlése a program könyvtárából:%s(Ajánlott ezeket kézzel eltávolítani, "
+    u"mert a program bezárása után hasztalanná válnak)",
     /*  23 */ u"A következő adat megadása kötelező:",
     /*  24 */ u"A varázslók által készített és felhasznált html kódok listája",
     /*  25 */ u"Fájl betöltése...",
@@ -44,17 +51,31 @@ const char16_t *const kMessages[Messages::Count] = {
     /*  35 */ u"Fájlkonfliktus (egyező nevű állományok) feloldása",
     /*  36 */ u"FTP kapcsolatok kezelése",
     /*  37 */ u"Valóban végre kívánod hajtani a következő műveletet?:",
-    /*  38 */ u"A művelet nem hajtható végre, hisz nem választottad ki, melyik FTP kapcsolatot szeretnéd használni.%sEhhez megnyitod most az \"FTP kapcsolatok kezelése\" ablakot?",
+    /*  38 */
+    u"A művelet nem hajtható végre, hisz nem választottad ki, melyik FTP kapcsolatot szeretnéd "
+    u"használni.%sEhhez megnyitod most az \"FTP kapcsolatok kezelése\" ablakot?",
     /*  39 */ u"A kapcsolódás sikertelen.%sA következő probléma lépett fel:",
-    /*  40 */ u"- Meglévő internet kapcsolat hiánya (> Ellenőrizd elérhető-e a kedvenc weblapod);%s- A programot tűzfal akadályozza a hálózati műveletekben (A tűzfal \"tiltott programok\" listájában ne szerepeljen ez a program);%s- A kiszolgáló (amin műveletet végeznénk) jelenleg nem elérhető;%s- A kiszolgálóra nincs jogosultságunk a megadott azonosítókkal csatlakozni, illetve fájlműveleteket végezni.(> Adatok ellenőrzése az FTP kapcsolat kezelése ablakban)",
+    /*  40 */
+    u"- Meglévő internet kapcsolat hiánya (> Ellenőrizd elérhető-e a kedvenc weblapod);%s- A programot "
+    u"tűzfal akadályozza a hálózati műveletekben (A tűzfal \"tiltott programok\" listájában ne szerepeljen "
+    u"ez a program);%s- A kiszolgáló (amin műveletet végeznénk) jelenleg nem elérhető;%s- A kiszolgálóra "
+    u"nincs jogosultságunk a megadott azonosítókkal csatlakozni, illetve fájlműveleteket végezni.(> Adatok "
+    u"ellenőrzése az FTP kapcsolat kezelése ablakban)",
     /*  41 */ u"A kapcsolódás sikeres.",
     /*  42 */ u"Lehetséges okok:",
     /*  43 */ u"Kapcsolat%s bontása",
-    /*  44 */ u"Mielőtt kiszolgálót váltasz győződj meg arról, hogy az eddig szerkesztett fájlok módosításai felkerültek-e az aktuális (%s) kiszolgálóra.%sMinden állományt feltöltöttél az aktuálisra, váltasz a most megadottra?",
+    /*  44 */
+    u"Mielőtt kiszolgálót váltasz győződj meg arról, hogy az eddig szerkesztett fájlok módosításai "
+    u"felkerültek-e az aktuális (%s) kiszolgálóra.%sMinden állományt feltöltöttél az aktuálisra, váltasz a "
+    u"most megadottra?",
     /*  45 */ u"Nincs kapcsolódva. Kattints ide.",
     /*  46 */ u"A belső böngésző (Internet Explorer) gyorsítótárának ürítése...",
     /*  47 */ u"(Lépések: Ctrl+N (\"FTP kapcsolat létesítése\") gomb > Ctrl+O (\"Új\") gomb)",
-    /*  48 */ u"A program használatakor első lépés a kiszolgálóhoz való kapcsolódás, amelyet a \"FTP kapcsolat létesítése\" gomb megnyomása után megjelenő kezelőablakban lehet beállítani.%sEzt követően nyithatók meg a kiszolgálón lévő fájlok a \"Megnyitás\" gomb használatával megjelenő fájltallózóban.%sSzeretnéd most megnyitni az említett kezelőablakot? ",
+    /*  48 */
+    u"A program használatakor első lépés a kiszolgálóhoz való kapcsolódás, amelyet a \"FTP kapcsolat "
+    u"létesítése\" gomb megnyomása után megjelenő kezelőablakban lehet beállítani.%sEzt követően nyithatók "
+    u"meg a kiszolgálón lévő fájlok a \"Megnyitás\" gomb használatával megjelenő fájltallózóban.%sSzeretnéd "
+    u"most megnyitni az említett kezelőablakot? ",
     /*  49 */ u"Add meg a(z) %s felhasználónévhez tartozó jelszót a kapcsolódáshoz.",
     /*  50 */ u"Szükséges adat megadása",
     /*  51 */ u"A művelet előtt mented az aktuális weblap módosításait?",
@@ -69,23 +90,31 @@ const char16_t *const kMessages[Messages::Count] = {
     /*  60 */ u"F1 gomb : TAG leírása",
     /*  61 */ u"Tallózás",
     /*  62 */ u"Kattints JOBB egérgombbal az eszköztár frissítéséhez (htmltags fájl újbóli beolvasása)",
-    /*  63 */ u"Microsoft Internet Explorer előzményeinek, gyorsítótárának törlése.%sA művelethez szükség van a",
+    /*  63 */
+    u"Microsoft Internet Explorer előzményeinek, gyorsítótárának törlése.%sA művelethez szükség van a",
     /*  64 */ u"Fájlok tallózása a szerveren",
-    /*  65 */ u"Duplakatt.: Fájl felvétele/eltávolítása; Könyvtárnyitás%sJobb egérgomb: Egy könyvtárszinttel feljebb",
+    /*  65 */
+    u"Duplakatt.: Fájl felvétele/eltávolítása; Könyvtárnyitás%sJobb egérgomb: Egy könyvtárszinttel feljebb",
     /*  66 */ u"Név",
     /*  67 */ u"Méret",
     /*  68 */ u"Módosítva",
     /*  69 */ u"Könyvtár",
     /*  70 */ u"Érvénytelen állománynév:",
-    /*  71 */ u"(Tipp: Mentsd el az állományt, majd nyomj Frissítés gombot. Ha így sem működik, akkor nyomd meg a Forráskód megjelenítése gombot és végezd el a módosítást közvetlenül a program kódjában)",
+    /*  71 */
+    u"(Tipp: Mentsd el az állományt, majd nyomj Frissítés gombot. Ha így sem működik, akkor nyomd meg a "
+    u"Forráskód megjelenítése gombot és végezd el a módosítást közvetlenül a program kódjában)",
     /*  72 */ u"%s honlap",
     /*  73 */ u"A szükséges fájl (%s) nem található!%sLetöltöd a program kiszolgálójáról?",
-    /*  74 */ u"Nincs betöltve dokumentum, így nincs hová beszúrni a kódot.%sSzeretnéd kimásolni a Vágólapra?",
+    /*  74 */
+    u"Nincs betöltve dokumentum, így nincs hová beszúrni a kódot.%sSzeretnéd kimásolni a Vágólapra?",
     /*  75 */ u"Fájl feltöltése (%s/%s)...%s",
     /*  76 */ u"Feltöltve \"%s\" néven.",
     /*  77 */ u"Feltöltve.",
     /*  78 */ u"Feltöltési napló %s",
-    /*  79 */ u"A sikeresen feltöltött fájlok neveit ellenőrizd, mert a speciális karakterek (ékezetes betűk, szóköz, stb.) szabványosítás miatt lecserélődtek. A szerveren tárolt dokumentumaidban a fájlokra ezen, szabványos néven hivatkozz.",
+    /*  79 */
+    u"A sikeresen feltöltött fájlok neveit ellenőrizd, mert a speciális karakterek (ékezetes betűk, szóköz, "
+    u"stb.) szabványosítás miatt lecserélődtek. A szerveren tárolt dokumentumaidban a fájlokra ezen, "
+    u"szabványos néven hivatkozz.",
     /*  80 */ u"Szeretnéd bejegyezni az eseményt a Műveleti naplóba?",
     /*  81 */ u"Fájl letöltése...%s",
     /*  82 */ u"Fájl letöltése (%s/%s)...%s",
@@ -93,7 +122,9 @@ const char16_t *const kMessages[Messages::Count] = {
     /*  84 */ u"A kijelölt fájlok melyik könyvtárba töltődjenek le?",
     /*  85 */ u"Letöltési napló%sSzeretnéd megnyitni a letöltött fájlokat tartalmazó könyvtárat?",
     /*  86 */ u"Könyvtár létrehozása",
-    /*  87 */ u"Ha nem üres könyvtárról van szó, akkor nyisd meg és töröld ki a benne lévő fájlokat, majd próbáld meg újra.",
+    /*  87 */
+    u"Ha nem üres könyvtárról van szó, akkor nyisd meg és töröld ki a benne lévő fájlokat, majd próbáld meg "
+    u"újra.",
     /*  88 */ u"Ok:",
     /*  89 */ u"Átnevezés",
     /*  90 */ u"Új név",
@@ -101,10 +132,15 @@ const char16_t *const kMessages[Messages::Count] = {
     /*  92 */ u"Rendben",
     /*  93 */ u"Mégse",
     /*  94 */ u"Generál",
-    /*  95 */ u"A következő állomány mentése nem sikerült:%sLehet, hogy nincs jogosultságunk fájl létrehozására?",
+    /*  95 */
+    u"A következő állomány mentése nem sikerült:%sLehet, hogy nincs jogosultságunk fájl létrehozására?",
     /*  96 */ u"Program",
     /*  97 */ u"Beszúrás",
-    /*  98 */ u"Egy Munkakörnyezetben csak egy kiszolgáló állományait lehet szerkeszteni.%sEz a dokumentum azonban nem az aktuális Munkakörnyezetben (%s) megadott címről (%s) érhető el.%sHa szerkeszteni szeretnéd, hozz létre egy új FTP Kapcsolatot, ahol a kiszolgáló az a számítógép, mely ezt a dokumentumot (%s) tartalmazza.",
+    /*  98 */
+    u"Egy Munkakörnyezetben csak egy kiszolgáló állományait lehet szerkeszteni.%sEz a dokumentum azonban nem "
+    u"az aktuális Munkakörnyezetben (%s) megadott címről (%s) érhető el.%sHa szerkeszteni szeretnéd, hozz "
+    u"létre egy új FTP Kapcsolatot, ahol a kiszolgáló az a számítógép, mely ezt a dokumentumot (%s) "
+    u"tartalmazza.",
     /*  99 */ u"Alapérték",
     /* 100 */ u"\"%s\" értéke nem érvényes szám (%s)!",
     /* 101 */ u"Cserél",
@@ -115,23 +151,46 @@ const char16_t *const kMessages[Messages::Count] = {
     /* 106 */ u"Letöltés (%s) ...",
     /* 107 */ u"kész.",
     /* 108 */ u"sikertelen!",
-    /* 109 */ u"Nem sikerült a frissítendő fájlok mostani állapotának elmentésére szolgáló biztonsági másolat alkönyvtár (%s) létrehozása, ezért a frissítés nem folytatható! Lehetséges, hogy nincs jogosultságunk létrehozni az alkönyvtárt?",
-    /* 110 */ u"Biztonsági másolat: %s. Ha a fájlt korábban szerkesztetted, akkor a változásokat másold be a most letöltött fájlba is!",
+    /* 109 */
+    u"Nem sikerült a frissítendő fájlok mostani állapotának elmentésére szolgáló biztonsági másolat "
+    u"alkönyvtár (%s) létrehozása, ezért a frissítés nem folytatható! Lehetséges, hogy nincs jogosultságunk "
+    u"létrehozni az alkönyvtárt?",
+    /* 110 */
+    u"Biztonsági másolat: %s. Ha a fájlt korábban szerkesztetted, akkor a változásokat másold be a most "
+    u"letöltött fájlba is!",
     /* 111 */ u"Biztonsági másolatok kezelése",
-    /* 112 */ u"A \"%s\" állomány letöltése nem sikerült!%sEllenőrizd, hogy van-e élő Internet kapcsolat, illetve, hogy elérhető-e a program kiszolgálója (%s).",
+    /* 112 */
+    u"A \"%s\" állomány letöltése nem sikerült!%sEllenőrizd, hogy van-e élő Internet kapcsolat, illetve, "
+    u"hogy elérhető-e a program kiszolgálója (%s).",
     /* 113 */ u"A művelet előtt bontsd az aktuális kapcsolatot (Munkakörnyezet kezelése ablakban)!",
     /* 114 */ u"Üdvözöllek a programban!",
-    /* 115 */ u"Az alkalmazás Internetes tárhelyen tárolt dokumentumok szerkesztését végzi.%s%sAz első használat előtt -e gomb megnyomásával- töltsd le/olvasd el a program leírását.%sKöszönöm figyelmed.",
-    /* 116 */ u"A program dokumentációjának megismerése után itt tudod a kipróbálást megkönnyítő, előre beállított teszt munkakörnyezetet letölteni és megnyitni (vagyis beállítani aktívként).%sEzt követően a tesztkörnyezethez rögzített fájlok szerkesztését ki is próbálhatod.",
-    /* 117 */ u"Élő Internet kapcsolat megléte ajánlott!%s%sAz egyes funkciók (gombok) használatakor élő Internet kapcsolat megléte szükséges, ha a funkcióhoz tartozó külső segédfájl nem található a program könyvtárában.",
-    /* 118 */ u"Hírek, újdonságok, frissítések.%s%sAz alapértelmezett böngészőprogramban megnyitja a program honlapját.",
-    /* 119 */ u"Észrevétel, kérdés továbbítása a fejlesztőnek.%s%sAz alapértelmezett levelezőprogramodban új levelet címez a program készítőjének.",
+    /* 115 */
+    u"Az alkalmazás Internetes tárhelyen tárolt dokumentumok szerkesztését végzi.%s%sAz első használat előtt "
+    u"-e gomb megnyomásával- töltsd le/olvasd el a program leírását.%sKöszönöm figyelmed.",
+    /* 116 */
+    u"A program dokumentációjának megismerése után itt tudod a kipróbálást megkönnyítő, előre beállított "
+    u"teszt munkakörnyezetet letölteni és megnyitni (vagyis beállítani aktívként).%sEzt követően a "
+    u"tesztkörnyezethez rögzített fájlok szerkesztését ki is próbálhatod.",
+    /* 117 */
+    u"Élő Internet kapcsolat megléte ajánlott!%s%sAz egyes funkciók (gombok) használatakor élő Internet "
+    u"kapcsolat megléte szükséges, ha a funkcióhoz tartozó külső segédfájl nem található a program "
+    u"könyvtárában.",
+    /* 118 */
+    u"Hírek, újdonságok, frissítések.%s%sAz alapértelmezett böngészőprogramban megnyitja a program "
+    u"honlapját.",
+    /* 119 */
+    u"Észrevétel, kérdés továbbítása a fejlesztőnek.%s%sAz alapértelmezett levelezőprogramodban új levelet "
+    u"címez a program készítőjének.",
     /* 120 */ u"Készítette:",
     /* 121 */ u"Biztonsági másolat letöltése:",
-    /* 122 */ u"Az aktuálisan betöltött dokumentum (%s) nem egyenlő azzal, amit eredetileg szerkesztésre nyitottál (%s)!%sAz aktuális dokumentum szerkesztéséhez először vedd fel a Munkakörnyezet fájllistájába (%s), majd nyitsd meg szerkesztésre.",
+    /* 122 */
+    u"Az aktuálisan betöltött dokumentum (%s) nem egyenlő azzal, amit eredetileg szerkesztésre nyitottál "
+    u"(%s)!%sAz aktuális dokumentum szerkesztéséhez először vedd fel a Munkakörnyezet fájllistájába (%s), "
+    u"majd nyitsd meg szerkesztésre.",
     /* 123 */ u"Kódszerkesztő",
     /* 124 */ u"Frissítés",
-    /* 125 */ u"A mező csak -szóköz és ékezetes betű nélküli- az angol abc betűit felhasználó értéket tartalmazzon",
+    /* 125 */
+    u"A mező csak -szóköz és ékezetes betű nélküli- az angol abc betűit felhasználó értéket tartalmazzon",
     /* 126 */ u"Szeretnéd a módosítókódot a vágólapra helyezni?",
     /* 127 */ u"Telepítés",
     /* 128 */ u"Programfrissítés",
@@ -141,14 +200,23 @@ const char16_t *const kMessages[Messages::Count] = {
     /* 132 */ u"Nem sikerült a frissítést tartalmazó állomány kicsomagolása. A frissítés megszakadt.",
     /* 133 */ u"Ezt a fájlt a %s hozta létre a programfrissítés érvényesítéséhez.",
     /* 134 */ u"Nincs elérhető újabb verzió (frissítés).%sMegjeleníted a Névjegy panelt?",
-    /* 135 */ u"Itt látható az utolsó szerkesztett dokumentum (forráskódja).%sTekintettel arra, hogy jelenleg nincs kapcsolat a távoli szerverrel, oda nem menthetőek a változások.%sVágólapra helyezés után egy külső fájlba illesztést követően erre a számítógépre lementhető a dokumentum jelenlegi állapota.%sEhhez nyomd meg a %s, majd a %s billentyűkombinációkat.",
+    /* 135 */
+    u"Itt látható az utolsó szerkesztett dokumentum (forráskódja).%sTekintettel arra, hogy jelenleg nincs "
+    u"kapcsolat a távoli szerverrel, oda nem menthetőek a változások.%sVágólapra helyezés után egy külső "
+    u"fájlba illesztést követően erre a számítógépre lementhető a dokumentum jelenlegi állapota.%sEhhez "
+    u"nyomd meg a %s, majd a %s billentyűkombinációkat.",
     /* 136 */ u"Kattints ide.",
     /* 137 */ u"Biztonság",
-    /* 138 */ u"A biztonsági mentés elkészítése nem sikerült a következő helyre:%sHa ennek hiányában mented a fájlt (feltöltöd a szerverre), akkor a szerveren jelenleg meglévő fájl tartalma felülíródik, így mostani tartalma elvész.%sBiztonsági mentés nélkül felülírod a szerveren lévő állományt?",
+    /* 138 */
+    u"A biztonsági mentés elkészítése nem sikerült a következő helyre:%sHa ennek hiányában mented a fájlt "
+    u"(feltöltöd a szerverre), akkor a szerveren jelenleg meglévő fájl tartalma felülíródik, így mostani "
+    u"tartalma elvész.%sBiztonsági mentés nélkül felülírod a szerveren lévő állományt?",
     /* 139 */ u"Biztonsági mentés sikeres: %s",
     /* 140 */ u"Biztonsági mentés sikertelen: %s",
     /* 141 */ u"Nincs kapcsolat a szerverrel!",
-    /* 142 */ u"Így a jelenleg szerkesztett fájl tartalmát nem lehet felmásolni rá.%sSzeretnéd megnyitni az épp szerkesztett fájlt Jegyzettömbben?",
+    /* 142 */
+    u"Így a jelenleg szerkesztett fájl tartalmát nem lehet felmásolni rá.%sSzeretnéd megnyitni az épp "
+    u"szerkesztett fájlt Jegyzettömbben?",
     /* 143 */ u"Erről a dokumentumról nem érhető el korábbi verzió a következő helyen:%s",
     /* 144 */ u"Mi történjen a szerveren lévő ugyanilyen nevű állománnyal?",
 };

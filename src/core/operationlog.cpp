@@ -14,7 +14,11 @@ QString OperationLog::timeStamp(const QDateTime &when)
     const QDate d = when.date();
     const QTime t = when.time();
     return QStringLiteral("[%1.%2.%3. %4:%5]")
-        .arg(d.year()).arg(d.month()).arg(d.day()).arg(t.hour()).arg(t.minute());
+        .arg(d.year())
+        .arg(d.month())
+        .arg(d.day())
+        .arg(t.hour())
+        .arg(t.minute());
 }
 
 void OperationLog::Lg(const QString &text, bool saveLog, const QDateTime &now)
@@ -28,8 +32,8 @@ void OperationLog::Lg(const QString &text, bool saveLog, const QDateTime &now)
         emit appended(stamp);
     }
     // a text with line breaks becomes several lines, as in a memo
-    const QStringList parts = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                                  .split(u'\n');
+    const QStringList parts
+        = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
     for (const QString &p : parts) {
         m_lines.append(p);
         emit appended(p);
@@ -39,7 +43,9 @@ void OperationLog::Lg(const QString &text, bool saveLog, const QDateTime &now)
 
 void OperationLog::setTextFromUser(const QString &text)
 {
-    m_lines = text.isEmpty() ? QStringList() : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    m_lines = text.isEmpty()
+                  ? QStringList()
+                  : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
     m_modified = true;
 }
 
@@ -72,8 +78,7 @@ bool OperationLog::save(const QString &path, bool saveLog, Reporter &reporter)
         ok = ok ? f.commit() : (f.cancelWriting(), false);
     }
     if (!ok) {
-        reporter.ShowM(QStringLiteral("e"),
-                       Messages::GM(95, {CRLF + path + CRLF + CRLF}));
+        reporter.ShowM(QStringLiteral("e"), Messages::GM(95, {CRLF + path + CRLF + CRLF}));
         return false;
     }
     return true;

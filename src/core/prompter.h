@@ -23,15 +23,15 @@ public:
     // Yes/No/Cancel; closing the box counts as Cancel.
     virtual Answer question(const QString &title, const QString &text) = 0;
     // Input box; nullopt when cancelled. `secret` hides the typed text.
-    virtual std::optional<QString> input(const QString &title, const QString &prompt,
-                                         const QString &value, bool secret = false) = 0;
+    virtual std::optional<QString> input(const QString &title, const QString &prompt, const QString &value,
+                                         bool secret = false)
+        = 0;
     // File and folder pickers; nullopt / empty list when cancelled.
-    virtual std::optional<QString> openFile(const QString &title, const QString &dir,
-                                            const QString &filter) = 0;
-    virtual QStringList openFiles(const QString &title, const QString &dir,
-                                  const QString &filter) = 0;
-    virtual std::optional<QString> saveFile(const QString &title, const QString &dir,
-                                            const QString &filter) = 0;
+    virtual std::optional<QString> openFile(const QString &title, const QString &dir, const QString &filter)
+        = 0;
+    virtual QStringList openFiles(const QString &title, const QString &dir, const QString &filter) = 0;
+    virtual std::optional<QString> saveFile(const QString &title, const QString &dir, const QString &filter)
+        = 0;
     virtual std::optional<QString> folder(const QString &title, const QString &dir) = 0;
     // Colour picker; the colour travels as "#RRGGBB".
     virtual std::optional<QString> colour(const QString &title, const QString &initial) = 0;

@@ -15,17 +15,35 @@ inline QString programSiteBase()
     return base;
 }
 
-inline QString updateBaseAddress() { return programSiteBase(); }
-inline QString downloadBaseAddress() { return programSiteBase() + QStringLiteral("download/"); }
+inline QString updateBaseAddress()
+{
+    return programSiteBase();
+}
+inline QString downloadBaseAddress()
+{
+    return programSiteBase() + QStringLiteral("download/");
+}
 
 } // namespace xet
 
 namespace xet {
 
 // The about window's addresses and the author, settings of the program.
-inline QString programWebSite() { return programSiteBase(); }
-inline QString makerMailAddress() { return QStringLiteral("info@xetrovan.hu"); }
-inline QString flagAddress() { return QStringLiteral("https://www.xetrovan.hu/magyarorszag"); }
-inline QString authorName() { return QStringLiteral("A Xetrovan fejlesztői"); }
+inline QString programWebSite()
+{
+    return programSiteBase();
+}
+inline QString makerMailAddress()
+{
+    return QStringLiteral("info@xetrovan.hu");
+}
+inline QString flagAddress()
+{
+    return QStringLiteral("https://www.xetrovan.hu/magyarorszag");
+}
+inline QString authorName()
+{
+    return QStringLiteral("A Xetrovan fejlesztői");
+}
 
 } // namespace xet

@@ -2,8 +2,7 @@
 
 namespace xet {
 
-Table::Table(int columns, int keyColumn)
-    : m_columns(columns), m_keyColumn(keyColumn)
+Table::Table(int columns, int keyColumn) : m_columns(columns), m_keyColumn(keyColumn)
 {
     clear();
 }

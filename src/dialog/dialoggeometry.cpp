@@ -31,8 +31,7 @@ QPoint placeAtPointer(QPoint pointer, QSize own, const QRect &screen, int taskBa
 
 QPoint centreOn(const QRect &main, QSize own)
 {
-    return {main.x() + main.width() / 2 - own.width() / 2,
-            main.y() + main.height() / 2 - own.height() / 2};
+    return {main.x() + main.width() / 2 - own.width() / 2, main.y() + main.height() / 2 - own.height() / 2};
 }
 
 DialogSizeMemory::DialogSizeMemory()

@@ -19,9 +19,15 @@ inline constexpr int Options = 7;
 inline constexpr int Search = 8;
 inline constexpr int Update = 9;
 inline constexpr int Count = 10;
-inline bool isValid(int page) { return page >= 0 && page < Count; }
+inline bool isValid(int page)
+{
+    return page >= 0 && page < Count;
+}
 // Wizards open at the pointer and keep their own size.
-inline bool isWizard(int page) { return page == Code || page == Wizard; }
+inline bool isWizard(int page)
+{
+    return page == Code || page == Wizard;
+}
 } // namespace DialogPage
 
 // The size asked for at an opening: the height gets room for the status bar.

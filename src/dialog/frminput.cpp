@@ -348,8 +348,8 @@ void TfrmInput::done(int result)
 bool TfrmInput::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type t = event->type();
-    if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride) && watched->isWidgetType()
-        && isVisible() && static_cast<QWidget *>(watched)->window() == this) {
+    if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride) && watched->isWidgetType() && isVisible()
+        && static_cast<QWidget *>(watched)->window() == this) {
         auto *key = static_cast<QKeyEvent *>(event);
         const DialogKey verdict = dialogKey(activePage(), key->key(), key->modifiers());
         if (verdict != DialogKey::PassOn) {

@@ -80,13 +80,13 @@ public:
     std::function<QRect()> mainGeometry;
 
     // Work of other windows and subsystems.
-    std::function<bool()> GenCode;                         // code into the status bar
-    std::function<void(const QString &)> codeConfirmed;    // a wizard's code was confirmed
+    std::function<bool()> GenCode;                      // code into the status bar
+    std::function<void(const QString &)> codeConfirmed; // a wizard's code was confirmed
     std::function<void(const QString &topic)> showHelp;
-    std::function<QString()> tagDescription;               // empty: the tag has none
+    std::function<QString()> tagDescription; // empty: the tag has none
     std::function<void()> settleSourceUpload;
     std::function<void(bool enabled)> browserActionsEnabled;
-    std::function<void()> directCodeToggled;               // chk_wiz12 clicked
+    std::function<void()> directCodeToggled; // chk_wiz12 clicked
 
 signals:
     // After the dialog has been placed and shown for an opening.

@@ -24,11 +24,11 @@ struct MenuItemSpec
 
 struct DropDownSources
 {
-    const Table *sessions = nullptr;     // session table, name in column 0
+    const Table *sessions = nullptr; // session table, name in column 0
     QString currentSession;
-    QString disconnectCaption;           // message 43 with " (host)"
+    QString disconnectCaption; // message 43 with " (host)"
     const DocumentList *documents = nullptr;
-    QString insertedCode;                // the inserted-code editor's text
+    QString insertedCode; // the inserted-code editor's text
 };
 
 QList<MenuItemSpec> pUniFeltolt(DropDown which, const DropDownSources &src);

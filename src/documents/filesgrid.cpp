@@ -7,8 +7,7 @@
 
 namespace xet {
 
-FilesGrid::FilesGrid(QTableWidget *grid, DocumentList &list)
-    : QObject(grid), m_grid(grid), m_list(list)
+FilesGrid::FilesGrid(QTableWidget *grid, DocumentList &list) : QObject(grid), m_grid(grid), m_list(list)
 {
     connect(&m_list, &DocumentList::changed, this, &FilesGrid::refresh);
     connect(&m_list, &DocumentList::selectionChanged, this, &FilesGrid::showSelection);
@@ -64,8 +63,8 @@ void FilesGrid::showSelection(int row)
 bool FilesGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid) {
-        if (event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && deletePressed) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
+            && deletePressed) {
             deletePressed();
             return true;
         }

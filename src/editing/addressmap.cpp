@@ -73,16 +73,16 @@ QString documentAddressOfServerFile(const QString &currentFolder, const QString 
     return path;
 }
 
-bool ActFileisReal(const QString &name, const QString &locationAddress,
-                   const QString &openedWebAddress, QString *warning)
+bool ActFileisReal(const QString &name, const QString &locationAddress, const QString &openedWebAddress,
+                   QString *warning)
 {
     if (!name.isEmpty())
         return true;
     if (locationAddress == openedWebAddress)
         return true;
     if (warning)
-        *warning = Messages::GM(122, {locationAddress, openedWebAddress, CRLF + CRLF,
-                                      QStringLiteral("Ctrl+O")});
+        *warning
+            = Messages::GM(122, {locationAddress, openedWebAddress, CRLF + CRLF, QStringLiteral("Ctrl+O")});
     return false;
 }
 

@@ -46,8 +46,8 @@ QString documentAddressOfServerFile(const QString &currentFolder, const QString 
 // otherwise the shown page must be the one opened for editing (exact
 // comparison). On failure `warning` (when given) receives the text of the
 // warning to show.
-bool ActFileisReal(const QString &name, const QString &locationAddress,
-                   const QString &openedWebAddress, QString *warning = nullptr);
+bool ActFileisReal(const QString &name, const QString &locationAddress, const QString &openedWebAddress,
+                   QString *warning = nullptr);
 // The same, showing the warning through `reporter` when `report` is true.
 bool ActFileisReal(const QString &name, bool report, const QString &locationAddress,
                    const QString &openedWebAddress, Reporter &reporter);

@@ -32,11 +32,16 @@ QsciLexer *create(Highlighter kind, QObject *parent)
         lexer->setCaseSensitiveTags(false);
         return lexer;
     }
-    case Highlighter::Css: return new QsciLexerCSS(parent);
-    case Highlighter::JavaScript: return new QsciLexerJavaScript(parent);
-    case Highlighter::Php: return new PhpLexer(parent);
-    case Highlighter::Xml: return new QsciLexerXML(parent);
-    case Highlighter::None: break;
+    case Highlighter::Css:
+        return new QsciLexerCSS(parent);
+    case Highlighter::JavaScript:
+        return new QsciLexerJavaScript(parent);
+    case Highlighter::Php:
+        return new PhpLexer(parent);
+    case Highlighter::Xml:
+        return new QsciLexerXML(parent);
+    case Highlighter::None:
+        break;
     }
     return nullptr;
 }

@@ -21,12 +21,18 @@ QString extensionCode(const QString &path)
 HighlighterChoice forKind(Highlighter kind)
 {
     switch (kind) {
-    case Highlighter::Html: return {kind, QStringLiteral("1"), QStringLiteral("HTML")};
-    case Highlighter::Css: return {kind, QStringLiteral("2"), QStringLiteral("CSS")};
-    case Highlighter::JavaScript: return {kind, QStringLiteral("3"), QStringLiteral("JavaScript")};
-    case Highlighter::Php: return {kind, QStringLiteral("4"), QStringLiteral("PHP")};
-    case Highlighter::Xml: return {kind, QStringLiteral("5"), QStringLiteral("XML")};
-    case Highlighter::None: break;
+    case Highlighter::Html:
+        return {kind, QStringLiteral("1"), QStringLiteral("HTML")};
+    case Highlighter::Css:
+        return {kind, QStringLiteral("2"), QStringLiteral("CSS")};
+    case Highlighter::JavaScript:
+        return {kind, QStringLiteral("3"), QStringLiteral("JavaScript")};
+    case Highlighter::Php:
+        return {kind, QStringLiteral("4"), QStringLiteral("PHP")};
+    case Highlighter::Xml:
+        return {kind, QStringLiteral("5"), QStringLiteral("XML")};
+    case Highlighter::None:
+        break;
     }
     return {Highlighter::None, QStringLiteral("0"), QStringLiteral("TXT")};
 }
@@ -43,7 +49,7 @@ HighlighterChoice choose(const QString &code, const QString &path)
         Highlighter kind;
     };
     static const Entry table[] = {
-        {"1", "HTML", Highlighter::Html}, {"2", "CSS", Highlighter::Css},
+        {"1", "HTML", Highlighter::Html},     {"2", "CSS", Highlighter::Css},
         {"3", "JS", Highlighter::JavaScript}, {"4", "PHP", Highlighter::Php},
         {"5", "XML", Highlighter::Xml},
     };

@@ -21,9 +21,9 @@ namespace {
 const QString kInfo = QStringLiteral("i");
 } // namespace
 
-PageEditor::PageEditor(HtmlView &wb, CodeEditor &synedit, CodeEditor &synCode,
-                       SessionConnection &connection, SessionStore &store, OptionTable &options,
-                       DocumentList &files, Reporter &reporter, QObject *parent)
+PageEditor::PageEditor(HtmlView &wb, CodeEditor &synedit, CodeEditor &synCode, SessionConnection &connection,
+                       SessionStore &store, OptionTable &options, DocumentList &files, Reporter &reporter,
+                       QObject *parent)
     : QObject(parent), m_wb(wb), m_synedit(synedit), m_synCode(synCode), m_connection(connection),
       m_store(store), m_options(options), m_files(files), m_reporter(reporter)
 {
@@ -63,7 +63,7 @@ QString PageEditor::ShowCode(bool fromSourcePane, bool plainText)
 bool PageEditor::visualModified()
 {
     return !m_wb.locationAddress().isEmpty() && m_wb.hasDocument() && ActFileisReal(QString(), false)
-        && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource;
+           && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource;
 }
 
 void PageEditor::setEditMode(bool on)
@@ -154,8 +154,8 @@ void PageEditor::openCode(const QString &address)
     call(hooks.processEvents);
 
     FtpClient &ftp = m_connection.ftp();
-    const AddressMap::ServerLocation where =
-        AddressMap::downloadLocation(m_store.FTPPar(SessionCol::RootFolder), docAddress);
+    const AddressMap::ServerLocation where
+        = AddressMap::downloadLocation(m_store.FTPPar(SessionCol::RootFolder), docAddress);
     bool ok = false;
     try {
         for (const QString &folder : where.folders)
@@ -342,8 +342,8 @@ void PageEditor::mi_edit8Execute(const QString &action)
     } else if (action == u"mi_edit10") {
         m_wb.showFind();
     } else if (action == u"mi_edit11") {
-        if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty() && m_wb.queryCommandEnabled(QStringLiteral("Undo"))
-            && m_wb.pageSource() != m_savedSource
+        if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty()
+            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource
             && m_reporter.Conf(Messages::GM(51), true)) {
             call(hooks.uploadPage);
             return;
@@ -378,11 +378,11 @@ void PageEditor::mi_edit5Execute(const QString &action)
 
 void PageEditor::mi_edit1Execute(const QString &action)
 {
-    static const QHash<QString, QString> commands = {
-        {QStringLiteral("mi_edit1"), QStringLiteral("Bold")},
-        {QStringLiteral("mi_edit2"), QStringLiteral("Italic")},
-        {QStringLiteral("mi_edit3"), QStringLiteral("Underline")},
-        {QStringLiteral("mi_edit4"), QStringLiteral("StrikeThrough")}};
+    static const QHash<QString, QString> commands
+        = {{QStringLiteral("mi_edit1"), QStringLiteral("Bold")},
+           {QStringLiteral("mi_edit2"), QStringLiteral("Italic")},
+           {QStringLiteral("mi_edit3"), QStringLiteral("Underline")},
+           {QStringLiteral("mi_edit4"), QStringLiteral("StrikeThrough")}};
     if (page() == ViewPage::Visual && m_wb.hasDocument()) {
         m_wb.execCommand(commands.value(action));
         return;

@@ -31,20 +31,20 @@ struct PageEditorHooks
 {
     std::function<int()> activePage;
     std::function<void(int)> showPage;
-    std::function<void(const QString &)> infoText;          // pinfo
-    std::function<void(const QString &)> titles;            // the open document's address
-    std::function<void(bool)> singleTextStatus;             // the status bar's single-text mode
+    std::function<void(const QString &)> infoText;                    // pinfo
+    std::function<void(const QString &)> titles;                      // the open document's address
+    std::function<void(bool)> singleTextStatus;                       // the status bar's single-text mode
     std::function<void(const QString &, const QString &)> showStatus; // ShowStatus2
     std::function<void(int)> progress;
-    std::function<void(bool)> sourcePaneVisible;            // sp and pghtml
-    std::function<void(bool)> editModeAction;               // mi_editpage shown pressed
-    std::function<void()> readUsedElements;                 // pictures and links of the page
-    std::function<void()> addCurrentToList;                 // mi_historyaddExecute
-    std::function<bool()> uploadPage;                       // the save command; true when saved
-    std::function<void()> showSearch;                       // the search dialog
-    std::function<void()> processEvents;                   // let a progress text paint
+    std::function<void(bool)> sourcePaneVisible; // sp and pghtml
+    std::function<void(bool)> editModeAction;    // mi_editpage shown pressed
+    std::function<void()> readUsedElements;      // pictures and links of the page
+    std::function<void()> addCurrentToList;      // mi_historyaddExecute
+    std::function<bool()> uploadPage;            // the save command; true when saved
+    std::function<void()> showSearch;            // the search dialog
+    std::function<void()> processEvents;         // let a progress text paint
     std::function<bool()> mainVisible;
-    std::function<void(const QString &)> highlighterHint;   // mishowhighs
+    std::function<void(const QString &)> highlighterHint; // mishowhighs
 };
 
 class PageEditor : public QObject

@@ -16,9 +16,9 @@ QString backupEntryText(const QString &path)
     const QDateTime utc = fi.lastModified().toUTC();
     const QLocale locale = QLocale::system();
     const QString when = locale.toString(utc.date(), QLocale::ShortFormat) + u' '
-                       + locale.toString(utc.time(), QLocale::LongFormat);
-    return when + QStringLiteral("  [") + QString::number(fi.size()) + QStringLiteral("]  (")
-         + fi.fileName() + u')';
+                         + locale.toString(utc.time(), QLocale::LongFormat);
+    return when + QStringLiteral("  [") + QString::number(fi.size()) + QStringLiteral("]  (") + fi.fileName()
+           + u')';
 }
 
 QList<BackupState> backupStates(const QString &folder, const QString &name)
@@ -31,8 +31,9 @@ QList<BackupState> backupStates(const QString &folder, const QString &name)
     const qsizetype at = first.lastIndexOf(QStringLiteral("_1"));
     const QString prefix = first.left(at + 1);
     const QString suffix = first.mid(at + 2);
-    const QRegularExpression numbered(u'^' + QRegularExpression::escape(prefix) + QStringLiteral("([1-9][0-9]*)")
-                                      + QRegularExpression::escape(suffix) + u'$');
+    const QRegularExpression numbered(u'^' + QRegularExpression::escape(prefix)
+                                      + QStringLiteral("([1-9][0-9]*)") + QRegularExpression::escape(suffix)
+                                      + u'$');
     std::map<int, QString, std::greater<int>> versions;
     for (const QString &file : QDir(folder).entryList(QDir::Files)) {
         const auto m = numbered.match(file);

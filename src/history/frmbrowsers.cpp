@@ -72,12 +72,15 @@ TfrmBrowsers::TfrmBrowsers(Reporter &reporter, Shell &shell, QWidget *parent)
     m_states_list->setToolTip(
         QStringLiteral("Előző állapotok: Utolsó módosítás dátuma [Fájlméret byte-ban] (fájlnév)"));
     tb->addWidget(m_states_list);
-    QAction *restoreAction = makeAction(this, "mi_restore", "Visszaállítás",
-        "Visszaállítás|Az aktuális dokumentumot lecseréli az itt kiválasztott állapotra. A művelet Ctrl+Z-vel visszavonható, Ctrl+S-el menthető");
+    QAction *restoreAction
+        = makeAction(this, "mi_restore", "Visszaállítás",
+                     "Visszaállítás|Az aktuális dokumentumot lecseréli az itt kiválasztott állapotra. A "
+                     "művelet Ctrl+Z-vel visszavonható, Ctrl+S-el menthető");
     tb->addAction(restoreAction);
     tb->addSeparator();
     QAction *stop = makeAction(this, "mi_stop", "Leállítás", "Leállítás|Dokumentum töltődésének leállítása");
-    QAction *refresh = makeAction(this, "mi_refresh", "Frissítés", "Frissítés|Dokumentum tartalmának újraolvasása");
+    QAction *refresh
+        = makeAction(this, "mi_refresh", "Frissítés", "Frissítés|Dokumentum tartalmának újraolvasása");
     tb->addAction(stop);
     tb->addAction(refresh);
     tb->addSeparator();
@@ -111,16 +114,16 @@ TfrmBrowsers::TfrmBrowsers(Reporter &reporter, Shell &shell, QWidget *parent)
             m_shell.openFolder(m_folder);
     });
     connect(m_states_list, &QComboBox::currentIndexChanged, this, [this] { lst_his1Change(); });
-    connect(m_address->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        m_wb->navigate(m_address->currentText());
-    });
+    connect(m_address->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { m_wb->navigate(m_address->currentText()); });
     connect(m_wb.get(), &HtmlView::documentComplete, this, [this](const QString &address, bool) {
         m_wb->focusPage();
         if (m_address->findText(address) < 0)
             m_address->insertItem(0, address);
     });
     for (WebEngineHtmlView *view : {m_wb.get(), m_wb2.get()})
-        connect(view, &HtmlView::statusTextChanged, m_status, [this](const QString &t) { m_status->showMessage(t); });
+        connect(view, &HtmlView::statusTextChanged, m_status,
+                [this](const QString &t) { m_status->showMessage(t); });
     m_pnl2->hide();
 }
 
@@ -147,7 +150,8 @@ bool TfrmBrowsers::ShowWebBrowser(const QString &argument, Kind kind, const QStr
         const QString folder = argument.section(u'|', 0, 0);
         const QString name = argument.section(u'|', 1);
         if (!QFile::exists(folder + name)) {
-            m_reporter.ShowM(QStringLiteral("i"), Messages::GM(143, {QStringLiteral("\r\n") + folder + name}));
+            m_reporter.ShowM(QStringLiteral("i"),
+                             Messages::GM(143, {QStringLiteral("\r\n") + folder + name}));
             return false;
         }
         m_folder = folder;

@@ -27,12 +27,11 @@ namespace {
 const QString kError = QStringLiteral("e");
 }
 
-RemoteBrowser::RemoteBrowser(FtpClient &browserClient, SessionConnection &connection,
-                             SessionStore &store, OptionTable &options, Reporter &reporter,
-                             Shell &shell, const QString &programDir, QObject *parent)
-    : QObject(parent), m_browser(browserClient), m_connection(connection), m_store(store),
-      m_options(options), m_reporter(reporter), m_shell(shell),
-      m_programDir(withTrailingSlash(programDir))
+RemoteBrowser::RemoteBrowser(FtpClient &browserClient, SessionConnection &connection, SessionStore &store,
+                             OptionTable &options, Reporter &reporter, Shell &shell,
+                             const QString &programDir, QObject *parent)
+    : QObject(parent), m_browser(browserClient), m_connection(connection), m_store(store), m_options(options),
+      m_reporter(reporter), m_shell(shell), m_programDir(withTrailingSlash(programDir))
 {
 }
 
@@ -150,8 +149,8 @@ bool RemoteBrowser::FTPCreateDir(const QString &remoteFolder)
 {
     if (!session())
         return false;
-    const std::optional<QString> name =
-        m_reporter.prompter().input(Messages::GM(86), Messages::GM(66), QString());
+    const std::optional<QString> name
+        = m_reporter.prompter().input(Messages::GM(86), Messages::GM(66), QString());
     if (!name || name->isEmpty())
         return false;
     FtpClient &ftp = m_connection.ftp();
@@ -188,8 +187,8 @@ bool RemoteBrowser::FTPRename(const QString &oldName, const QString &remoteFolde
 {
     if (!session())
         return false;
-    const std::optional<QString> name = m_reporter.prompter().input(
-        Messages::GM(89), Messages::GM(90) + u':', oldName);
+    const std::optional<QString> name
+        = m_reporter.prompter().input(Messages::GM(89), Messages::GM(90) + u':', oldName);
     if (!name || name->isEmpty() || *name == oldName)
         return false;
     FtpClient &ftp = m_connection.ftp();
@@ -218,8 +217,8 @@ void RemoteBrowser::openOrToggle(int row)
         ChageDir(item.name, true);
         return;
     }
-    const QString address = AddressMap::documentAddressOfServerFile(
-        m_path, item.name, m_store.FTPPar(SessionCol::RootFolder));
+    const QString address
+        = AddressMap::documentAddressOfServerFile(m_path, item.name, m_store.FTPPar(SessionCol::RootFolder));
     const qsizetype present = m_chosen.indexOf(address);
     if (present >= 0) {
         m_chosen.removeAt(present);
@@ -246,9 +245,9 @@ void RemoteBrowser::upload()
         lines << name + QStringLiteral(" > ") + AUpload(file, m_path, false);
     }
     const QString report = RemoteRules::uploadReport(lines);
-    const QString entry = RemoteRules::uploadLogEntry(
-        QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat),
-        m_store.FTPPar(SessionCol::Host), m_path, lines);
+    const QString entry
+        = RemoteRules::uploadLogEntry(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat),
+                                      m_store.FTPPar(SessionCol::Host), m_path, lines);
     ChageDir(m_path, true);
     setWaiting(QString());
     if (askPlain(report + CRLF + CRLF + Messages::GM(80)) && log)
@@ -312,9 +311,8 @@ void RemoteBrowser::download(const QList<int> &rowsIn)
             present << *local;
     }
     if (!present.isEmpty()
-        && !askPlain(Messages::GM(37) + CRLF
-                     + Messages::longHint(RemoteRules::actionHint("mi_ftpsave")) + CRLF
-                     + present.join(CRLF)))
+        && !askPlain(Messages::GM(37) + CRLF + Messages::longHint(RemoteRules::actionHint("mi_ftpsave"))
+                     + CRLF + present.join(CRLF)))
         return;
 
     QStringList lines;
@@ -383,11 +381,9 @@ bool RemoteBrowser::connectBrowser(bool positioning, const QString &currentDocum
         return false;
     m_connectError.clear();
     m_positionedRow = -1;
-    m_browser.setReadTimeout(OptionTable::toNum(m_store.FTPPar(SessionCol::TimeOut),
-                                                m_options.OKI(Opt::FTPTimeOut))
-                             * 1000);
-    m_browser.setPort(
-        OptionTable::toNum(m_store.FTPPar(SessionCol::Port), m_options.OKI(Opt::FTPPort)));
+    m_browser.setReadTimeout(
+        OptionTable::toNum(m_store.FTPPar(SessionCol::TimeOut), m_options.OKI(Opt::FTPTimeOut)) * 1000);
+    m_browser.setPort(OptionTable::toNum(m_store.FTPPar(SessionCol::Port), m_options.OKI(Opt::FTPPort)));
     const QString host = m_store.FTPPar(SessionCol::Host);
     if (!m_browser.host().isEmpty() && m_browser.host() != host)
         m_connection.CloseFTP(m_browser);
@@ -408,8 +404,8 @@ bool RemoteBrowser::connectBrowser(bool positioning, const QString &currentDocum
     return false;
 }
 
-void RemoteBrowser::connectOnce(const QString &folder, bool positioning,
-                                const QString &currentDocument, bool *cancelled)
+void RemoteBrowser::connectOnce(const QString &folder, bool positioning, const QString &currentDocument,
+                                bool *cancelled)
 {
     const QString root = m_store.FTPPar(SessionCol::RootFolder);
     if (!m_browser.isConnected()) {
@@ -418,8 +414,8 @@ void RemoteBrowser::connectOnce(const QString &folder, bool positioning,
             showStatus(QString(), Messages::GM(8, {host}) + QStringLiteral("..."));
         m_browser.setHost(host);
         m_browser.setUsername(m_store.FTPPar(SessionCol::User));
-        const std::optional<QString> password =
-            m_connection.GetPassword(m_store.FTPPar(SessionCol::Password));
+        const std::optional<QString> password
+            = m_connection.GetPassword(m_store.FTPPar(SessionCol::Password));
         if (!password) {
             *cancelled = true;
             if (showStatus)

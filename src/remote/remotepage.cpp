@@ -38,10 +38,7 @@ constexpr int DateRole = Qt::UserRole + 1;
 class FileRowDelegate : public QStyledItemDelegate
 {
 public:
-    FileRowDelegate(QHeaderView *header, QObject *parent)
-        : QStyledItemDelegate(parent), m_header(header)
-    {
-    }
+    FileRowDelegate(QHeaderView *header, QObject *parent) : QStyledItemDelegate(parent), m_header(header) {}
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -66,8 +63,8 @@ public:
         const int w1 = m_header->sectionSize(1);
         const int w2 = m_header->sectionSize(2);
         const auto column = [&](int x, int w, const QString &text) {
-            p->drawText(QRect(r.left() + x + 2, r.top(), w - 4, r.height()),
-                        Qt::AlignLeft | Qt::AlignVCenter, text);
+            p->drawText(QRect(r.left() + x + 2, r.top(), w - 4, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        text);
         };
         column(0, end0, index.data(Qt::DisplayRole).toString());
         f.setBold(false);
@@ -131,13 +128,12 @@ private:
 } // namespace
 
 RemotePage::RemotePage(TfrmInput &dialog, FtpClient &browserClient, SessionConnection &connection,
-                       SessionStore &store, OptionTable &options, DocumentList &files,
-                       Reporter &reporter, Shell &shell, const QString &programDir,
-                       std::function<void(const QString &)> log)
+                       SessionStore &store, OptionTable &options, DocumentList &files, Reporter &reporter,
+                       Shell &shell, const QString &programDir, std::function<void(const QString &)> log)
     : m_dialog(dialog), m_dialogAlive(&dialog), m_files(files)
 {
-    m_browser = new RemoteBrowser(browserClient, connection, store, options, reporter, shell,
-                                  programDir, this);
+    m_browser
+        = new RemoteBrowser(browserClient, connection, store, options, reporter, shell, programDir, this);
     m_browser->log = std::move(log);
     m_browser->wait = [this](const QString &text) {
         if (text.isEmpty())
@@ -266,8 +262,7 @@ void RemotePage::build()
         m_list->doItemsLayout();
         m_list->viewport()->update();
     });
-    connect(m_list->horizontalScrollBar(), &QScrollBar::valueChanged, m_header,
-            &QHeaderView::setOffset);
+    connect(m_list->horizontalScrollBar(), &QScrollBar::valueChanged, m_header, &QHeaderView::setOffset);
     connect(m_list, &QListWidget::itemDoubleClicked, this,
             [this] { action(QStringLiteral("mi_ftpedit"))->trigger(); });
 

@@ -124,8 +124,8 @@ std::optional<QString> localDownloadName(const QString &serverName)
 
 QString connectionErrorText(const QString &error)
 {
-    return Messages::GM(39, {CRLF + CRLF}) + CRLF + CRLF + Messages::GM(88) + CRLF + error + CRLF
-         + CRLF + Messages::GM(42) + CRLF + Messages::GM(40, {CRLF, CRLF, CRLF});
+    return Messages::GM(39, {CRLF + CRLF}) + CRLF + CRLF + Messages::GM(88) + CRLF + error + CRLF + CRLF
+           + Messages::GM(42) + CRLF + Messages::GM(40, {CRLF, CRLF, CRLF});
 }
 
 QString deleteErrorText(const QString &error, bool folder)
@@ -138,8 +138,7 @@ QString deleteErrorText(const QString &error, bool folder)
 
 QString uploadReport(const QStringList &lines)
 {
-    return Messages::GM(78, {QString()}) + CRLF + CRLF + Messages::GM(79) + CRLF + CRLF
-         + lines.join(CRLF);
+    return Messages::GM(78, {QString()}) + CRLF + CRLF + Messages::GM(79) + CRLF + CRLF + lines.join(CRLF);
 }
 
 QString uploadLogEntry(const QString &time, const QString &host, const QString &folder,

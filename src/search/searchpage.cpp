@@ -24,7 +24,8 @@ SearchPage::SearchPage(TfrmInput &dialog, QsciScintilla &editor, Reporter &repor
     const struct
     {
         const char *label, *labelName, *boxName;
-    } fields[] = {{"Keresett szöveg", "lbl_search1", "lstsearch1"}, {"Amire cseréljük", "lbl_search2", "lstsearch2"}};
+    } fields[] = {{"Keresett szöveg", "lbl_search1", "lstsearch1"},
+                  {"Amire cseréljük", "lbl_search2", "lstsearch2"}};
     QComboBox *boxes[2];
     for (int i = 0; i < 2; ++i) {
         auto *l = new QLabel(QString::fromUtf8(fields[i].label), page);
@@ -43,9 +44,11 @@ SearchPage::SearchPage(TfrmInput &dialog, QsciScintilla &editor, Reporter &repor
     auto *grp = new QGroupBox(QStringLiteral("Beállítások"), page);
     grp->setObjectName(QStringLiteral("grp_search1"));
     auto *g = new QVBoxLayout(grp);
-    const char *captions[] = {"Keresés visszafele", "Kis és nagybetűk eltérőek",
+    const char *captions[] = {"Keresés visszafele",
+                              "Kis és nagybetűk eltérőek",
                               "Keresés a kurzor pozíciójától (különben a fájl elejétől)",
-                              "Keresés csak a kijelölt szövegben", "Csak egész szavak keresése",
+                              "Keresés csak a kijelölt szövegben",
+                              "Csak egész szavak keresése",
                               "Reguláris kifejezés keresése"};
     for (int i = 0; i < 6; ++i) {
         m_chk[i] = new QCheckBox(QString::fromUtf8(captions[i]), grp);

@@ -28,7 +28,7 @@ TextMatch findText(const QString &text, const TextSearchRequest &r)
         return {};
     const auto accept = [&](qsizetype start, qsizetype length) {
         return length > 0 && start >= low && start + length <= high
-            && (!r.wholeWord || wholeWordAt(text, start, length));
+               && (!r.wholeWord || wholeWordAt(text, start, length));
     };
 
     if (r.regex) {

@@ -28,8 +28,7 @@ QString asciiLower(const QString &text)
 
 SessionConnection::SessionConnection(SessionStore &store, OptionTable &options, DocumentList &files,
                                      FtpClient &ftp, Reporter &reporter, QObject *parent)
-    : QObject(parent), m_store(store), m_options(options), m_files(files), m_ftp(ftp),
-      m_reporter(reporter)
+    : QObject(parent), m_store(store), m_options(options), m_files(files), m_ftp(ftp), m_reporter(reporter)
 {
     connect(&m_ftp, &FtpClient::workBegin, this, &SessionConnection::ftpWorkBegin);
     connect(&m_ftp, &FtpClient::work, this, &SessionConnection::ftpWork);
@@ -46,7 +45,7 @@ QString SessionConnection::operationErrorText(const QString &error)
 QString SessionConnection::connectFailureText(const QString &error)
 {
     return operationErrorText(error) + CRLF + CRLF + Messages::GM(42) + CRLF
-         + Messages::GM(40, {CRLF, CRLF, CRLF});
+           + Messages::GM(40, {CRLF, CRLF, CRLF});
 }
 
 QString SessionConnection::testFailureText(const QString &error)
@@ -70,10 +69,10 @@ QString SessionConnection::sessionPanelHint() const
         return Messages::GM(45);
     // never the password
     return QStringLiteral("Host=") + s.FTPPar(SessionCol::Host) + QStringLiteral(", User=")
-         + s.FTPPar(SessionCol::User) + QStringLiteral(", Port=") + s.FTPPar(SessionCol::Port)
-         + QStringLiteral(", TimeOut=") + s.FTPPar(SessionCol::TimeOut)
-         + QStringLiteral(", Transfer=") + s.FTPPar(SessionCol::TransferMode)
-         + QStringLiteral(", TmpFile=") + s.FTPPar(SessionCol::TestFile);
+           + s.FTPPar(SessionCol::User) + QStringLiteral(", Port=") + s.FTPPar(SessionCol::Port)
+           + QStringLiteral(", TimeOut=") + s.FTPPar(SessionCol::TimeOut) + QStringLiteral(", Transfer=")
+           + s.FTPPar(SessionCol::TransferMode) + QStringLiteral(", TmpFile=")
+           + s.FTPPar(SessionCol::TestFile);
 }
 
 QString SessionConnection::disconnectCaption() const
@@ -238,7 +237,8 @@ bool SessionConnection::isFtpConnect(bool showErrors)
             m_ftp.disconnectFromServer();
         }
     }
-    call(hooks.showConnectWindow, Messages::GM(8, {m_store.FTPPar(SessionCol::Host)}) + QStringLiteral(" ..."));
+    call(hooks.showConnectWindow,
+         Messages::GM(8, {m_store.FTPPar(SessionCol::Host)}) + QStringLiteral(" ..."));
     const std::optional<QString> password = GetPassword(m_store.FTPPar(SessionCol::Password));
     // a typed password serves this connection only; it is not stored
     m_ftp.setPassword(password.value_or(QString()));
@@ -303,8 +303,8 @@ std::optional<QString> SessionConnection::GetPassword(const QString &stored, con
     if (!stored.isEmpty())
         return stored;
     const QString name = user.isEmpty() ? m_store.FTPPar(SessionCol::User) : user;
-    std::optional<QString> typed =
-        m_reporter.prompter().input(Messages::GM(50), Messages::GM(49, {name}), QString(), true);
+    std::optional<QString> typed
+        = m_reporter.prompter().input(Messages::GM(50), Messages::GM(49, {name}), QString(), true);
     if (typed && typed->size() > 255)
         typed->truncate(255);
     return typed;

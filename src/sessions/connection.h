@@ -32,33 +32,33 @@ struct SessionFields
 // What the windows do for the workflow; every hook is optional.
 struct ConnectionHooks
 {
-    std::function<void()> showInfoPage;                                  // page 0 of pg
+    std::function<void()> showInfoPage; // page 0 of pg
     std::function<bool()> infoPageShown;
     std::function<void(const QString &caption, const QString &hint)> sessionPanel;
-    std::function<void(bool)> openActionsEnabled;                        // mi_historynew, mi_historydel
+    std::function<void(bool)> openActionsEnabled; // mi_historynew, mi_historydel
     std::function<void(const QString &caption, bool enabled)> disconnectButton; // btn_wiz7
-    std::function<void(const QString &document)> titles;                 // "-" for none
+    std::function<void(const QString &document)> titles;                        // "-" for none
     std::function<void()> clearStatusBar;
     std::function<void(const QString &text)> showConnectWindow;
     std::function<void()> closeConnectWindow;
     std::function<void()> turnDialogToSessionPage;
     std::function<void()> clearCodeViewDocument;
-    std::function<void()> storeSessionPageFields;                        // btn_wiz5Click
-    std::function<void()> openSessionManager;                            // mi_ftpExecute
-    std::function<void()> setActiveFile;                                 // open the last document
-    std::function<bool()> checkNeedSave;                                 // true = go on
+    std::function<void()> storeSessionPageFields; // btn_wiz5Click
+    std::function<void()> openSessionManager;     // mi_ftpExecute
+    std::function<void()> setActiveFile;          // open the last document
+    std::function<bool()> checkNeedSave;          // true = go on
     std::function<void(const QString &text, const QString &detail)> showStatus;
     std::function<void(int percent)> progress;
-    std::function<void()> clearBrowserData;                              // the engine's cache and history
-    std::function<void()> closeDialogClient;                             // the dialog's own FTP client
+    std::function<void()> clearBrowserData;  // the engine's cache and history
+    std::function<void()> closeDialogClient; // the dialog's own FTP client
 };
 
 class SessionConnection : public QObject
 {
     Q_OBJECT
 public:
-    SessionConnection(SessionStore &store, OptionTable &options, DocumentList &files,
-                      FtpClient &ftp, Reporter &reporter, QObject *parent = nullptr);
+    SessionConnection(SessionStore &store, OptionTable &options, DocumentList &files, FtpClient &ftp,
+                      Reporter &reporter, QObject *parent = nullptr);
     ~SessionConnection() override;
 
     ConnectionHooks hooks;

@@ -10,8 +10,7 @@
 namespace xet {
 
 TfrmFTPConnect::TfrmFTPConnect(QWidget *mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_main(mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_main(mainWindow)
 {
     setObjectName(QStringLiteral("frmFTPConnect"));
     setFixedSize(261, 71);

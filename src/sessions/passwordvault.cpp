@@ -27,8 +27,8 @@ const QByteArray kAad = QByteArrayLiteral("XP1");
 
 std::optional<QByteArray> keyFromText(const QByteArray &text)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(text.trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != PasswordVault::KeySize)
         return std::nullopt;
     return decoded.decoded;
@@ -277,10 +277,7 @@ std::optional<QByteArray> KeyringKeyStore::storeNewKey(const QByteArray &candida
 
 // --- vault ----------------------------------------------------------------------
 
-PasswordVault::PasswordVault(std::vector<std::unique_ptr<KeyStore>> stores)
-    : m_stores(std::move(stores))
-{
-}
+PasswordVault::PasswordVault(std::vector<std::unique_ptr<KeyStore>> stores) : m_stores(std::move(stores)) {}
 
 std::unique_ptr<PasswordVault> PasswordVault::createDefault()
 {

@@ -193,8 +193,8 @@ bool SessionPage::dialogShown() const
 QString SessionPage::LoadFTP(bool clear)
 {
     if (clear) {
-        for (QLineEdit *e : {m_name, m_host, m_user, m_password, m_port, m_timeOut, m_browser,
-                             m_testFile, m_root, m_webBase})
+        for (QLineEdit *e : {m_name, m_host, m_user, m_password, m_port, m_timeOut, m_browser, m_testFile,
+                             m_root, m_webBase})
             e->clear();
     }
     const Table &t = m_store.sessions();

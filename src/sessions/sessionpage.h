@@ -64,8 +64,8 @@ private:
     QRadioButton *m_chkWiz4, *m_chkWiz5;
     QListWidget *m_list;
     QPushButton *m_btnWiz6, *m_btnWiz10, *m_btnWiz4, *m_btnWiz5, *m_btnWiz7;
-    QLineEdit *m_name, *m_host, *m_user, *m_password, *m_port, *m_timeOut, *m_browser, *m_testFile,
-        *m_root, *m_webBase;
+    QLineEdit *m_name, *m_host, *m_user, *m_password, *m_port, *m_timeOut, *m_browser, *m_testFile, *m_root,
+        *m_webBase;
     QCheckBox *m_remember, *m_passive, *m_autoOpen;
     QRadioButton *m_auto, *m_ascii, *m_binary;
     QLabel *m_lblHost, *m_lblUser, *m_lblPort, *m_lblTimeOut;

@@ -35,18 +35,17 @@ int freeDocumentRow(Table &docs)
 
 QStringList SessionRecord::cells() const
 {
-    return {name,     host,             user,       password, port,      timeOut,
-            transferMode, serverAddress, testFile, rememberPassword, rootFolder, autoOpen,
-            selection, webBase,          passive};
+    return {name,       host,         user,          password, port,
+            timeOut,    transferMode, serverAddress, testFile, rememberPassword,
+            rootFolder, autoOpen,     selection,     webBase,  passive};
 }
 
 SessionRecord SessionRecord::fromCells(const QStringList &c)
 {
     SessionRecord s;
-    QString *fields[] = {&s.name,     &s.host,          &s.user,     &s.password,
-                         &s.port,     &s.timeOut,       &s.transferMode, &s.serverAddress,
-                         &s.testFile, &s.rememberPassword, &s.rootFolder, &s.autoOpen,
-                         &s.selection, &s.webBase,      &s.passive};
+    QString *fields[] = {&s.name,       &s.host,         &s.user,          &s.password, &s.port,
+                         &s.timeOut,    &s.transferMode, &s.serverAddress, &s.testFile, &s.rememberPassword,
+                         &s.rootFolder, &s.autoOpen,     &s.selection,     &s.webBase,  &s.passive};
     for (int i = 0; i < SessionCol::Count && i < c.size(); ++i)
         *fields[i] = c.at(i);
     return s;
@@ -92,8 +91,8 @@ QString SessionStore::passwordFromStored(const QString &stored, const QString &s
         return {};
     }
     // the older scrambled form: back to the bytes the file held
-    const TextEncoding enc = ini.encoding() == TextEncoding::Windows1250 ? TextEncoding::Windows1250
-                                                                          : TextEncoding::Utf8;
+    const TextEncoding enc
+        = ini.encoding() == TextEncoding::Windows1250 ? TextEncoding::Windows1250 : TextEncoding::Utf8;
     return TextCodec::decode1250(PasswordVault::scramble(TextCodec::encode(stored, enc)));
 }
 
@@ -184,8 +183,7 @@ void SessionStore::bringCurrentDocumentsIn()
     for (int r = 0; r < list.files.rowCount(); ++r) {
         const QString address = list.files.cell(r, 1);
         m_documents.setRow(freeDocumentRow(m_documents),
-                           {m_current, address, QString(), list.files.cell(r, 3),
-                            list.files.cell(r, 4),
+                           {m_current, address, QString(), list.files.cell(r, 3), list.files.cell(r, 4),
                             address == list.currentDocument ? kOne : QString()});
     }
 }
@@ -214,8 +212,8 @@ void SessionStore::writeSessionFiles(IniDocument &ini, bool documentsOnly)
         if (d.at(DocCol::Deleted) == QLatin1String("t") || d.at(DocCol::Session).isEmpty()
             || d.at(DocCol::Address).isEmpty())
             continue;
-        QString line = d.at(DocCol::Session) + u'|' + d.at(DocCol::Address) + u'|'
-                       + d.at(DocCol::EditorKind) + u'|' + d.at(DocCol::Highlighter);
+        QString line = d.at(DocCol::Session) + u'|' + d.at(DocCol::Address) + u'|' + d.at(DocCol::EditorKind)
+                       + u'|' + d.at(DocCol::Highlighter);
         if (d.at(DocCol::Current) == kOne)
             line.prepend(u'|');
         ini.setValue(kFiles, key(u'F', n++), line);
@@ -291,12 +289,11 @@ SessionRecord SessionStore::session(const QString &name) const
     return row < 0 ? SessionRecord() : SessionRecord::fromCells(m_sessions.row(row));
 }
 
-void SessionStore::addDocument(const QString &session, const QString &address,
-                               const QString &editorKind, const QString &highlighter, bool current)
+void SessionStore::addDocument(const QString &session, const QString &address, const QString &editorKind,
+                               const QString &highlighter, bool current)
 {
     m_documents.setRow(freeDocumentRow(m_documents),
-                       {session, address, QString(), editorKind, highlighter,
-                        current ? kOne : QString()});
+                       {session, address, QString(), editorKind, highlighter, current ? kOne : QString()});
 }
 
 } // namespace xet

@@ -37,15 +37,7 @@ enum : int {
 }
 
 namespace DocCol {
-enum : int {
-    Session = 0,
-    Address = 1,
-    Deleted = 2,
-    EditorKind = 3,
-    Highlighter = 4,
-    Current = 5,
-    Count = 6
-};
+enum : int { Session = 0, Address = 1, Deleted = 2, EditorKind = 3, Highlighter = 4, Current = 5, Count = 6 };
 }
 
 // One session as its fields, for building a table row by name.
@@ -114,8 +106,7 @@ public:
     QString configPath() const { return m_configPath; }
 
 private:
-    QString passwordFromStored(const QString &stored, const QString &sessionName,
-                               const IniDocument &ini);
+    QString passwordFromStored(const QString &stored, const QString &sessionName, const IniDocument &ini);
     // nullopt: no P key may be written
     std::optional<QString> storedPassword(int row);
     void bringCurrentDocumentsIn();

@@ -13,9 +13,8 @@ namespace {
 void readRow(OptionTable &options, const IniDocument &ini, int row)
 {
     const OptionDefinition &d = OptionTable::definition(row);
-    options.setRowFromDefinition(
-        row, ini.value(QString::fromUtf16(d.section), QString::fromUtf16(d.key),
-                       QString::fromUtf16(d.defaultValue)));
+    options.setRowFromDefinition(row, ini.value(QString::fromUtf16(d.section), QString::fromUtf16(d.key),
+                                                QString::fromUtf16(d.defaultValue)));
 }
 
 void readRows(OptionTable &options, const IniDocument &ini, std::initializer_list<int> rows)
@@ -46,8 +45,8 @@ void Configuration::LoadConfig(bool atStart)
 
     // The geometry rows are read only at start; a later load keeps them
     // whole so that the window's values still have their place in the file.
-    static constexpr int kGeometryRows[] = {Opt::Left, Opt::Top, Opt::Width, Opt::Height,
-                                            Opt::LeftWidth, Opt::LogHeight};
+    static constexpr int kGeometryRows[]
+        = {Opt::Left, Opt::Top, Opt::Width, Opt::Height, Opt::LeftWidth, Opt::LogHeight};
     QList<QStringList> kept;
     if (!atStart)
         for (int r : kGeometryRows)
@@ -157,8 +156,8 @@ void Configuration::setGeometry(const WindowGeometry &g)
     m_options.OBI(Opt::LogHeight, g.logHeight);
 }
 
-bool writeSessionConfig(const QString &programDir, const SessionRecord &session,
-                        const QStringList &documents, Reporter &reporter, PasswordVault &vault)
+bool writeSessionConfig(const QString &programDir, const SessionRecord &session, const QStringList &documents,
+                        Reporter &reporter, PasswordVault &vault)
 {
     OperationLog log;
     Configuration config(programDir, reporter, log, &vault);

@@ -77,7 +77,7 @@ private:
 
 // Writes a ready config.ini with one session and its documents (the first
 // document current) into `programDir`; for the demo and for tests.
-bool writeSessionConfig(const QString &programDir, const SessionRecord &session,
-                        const QStringList &documents, Reporter &reporter, PasswordVault &vault);
+bool writeSessionConfig(const QString &programDir, const SessionRecord &session, const QStringList &documents,
+                        Reporter &reporter, PasswordVault &vault);
 
 } // namespace xet

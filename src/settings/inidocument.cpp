@@ -163,8 +163,7 @@ IniDocument::LoadResult IniDocument::load(const QString &path)
     return LoadResult::Loaded;
 }
 
-QString IniDocument::value(const QString &section, const QString &key,
-                           const QString &defaultValue) const
+QString IniDocument::value(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const Block *b = findBlock(section);
     if (!b)
@@ -197,9 +196,8 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
             m_blocks.append(Block());
         // a blank line before a new section, unless the file ends in one
         Block &last = m_blocks.last();
-        const bool endsBlank = last.lines.isEmpty()
-                                   ? (!last.isSection)
-                                   : trimBlanks(last.lines.last().text).isEmpty();
+        const bool endsBlank
+            = last.lines.isEmpty() ? (!last.isSection) : trimBlanks(last.lines.last().text).isEmpty();
         if (!endsBlank)
             last.add(QString());
         Block nb;

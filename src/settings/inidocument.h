@@ -23,8 +23,7 @@ public:
 
     // The value, or `defaultValue` when the key is missing; a present key
     // with nothing after "=" gives the empty text.
-    QString value(const QString &section, const QString &key,
-                  const QString &defaultValue = QString()) const;
+    QString value(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
     bool contains(const QString &section, const QString &key) const;
     // Replaces the key where it stands; a new key goes to the end of its
     // section, a new section to the end of the document.

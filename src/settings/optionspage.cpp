@@ -100,13 +100,15 @@ OptionsPage::OptionsPage(TfrmInput &dialog, OptionTable &options, Reporter &repo
     check(page(0), lay[0], "chk_opt6", "Munkakörnyezet betöltésekor az utoljára szerkesztett megnyitása",
           "A legutoljára szerkesztett dokumentum automatikusan megjelenik a munkakörnyezet betöltése után");
     edit(page(0), lay[0], "edt_opt1", "Varázslóablakok sablonfájlja",
-         "A szerkesztőfelület \"Beszúrható elemek\" eszköztárát és ezek varázslóit melyik külső fájl alapján állítsa össze");
+         "A szerkesztőfelület \"Beszúrható elemek\" eszköztárát és ezek varázslóit melyik külső fájl alapján "
+         "állítsa össze");
     edit(page(0), lay[0], "edt_opt2num", "Alapértelmezett FTP port",
          "Értéke munkakörnyezenként megadható az FTP kapcsolat ablakban");
     edit(page(0), lay[0], "edt_opt3num", "Alapértelmezett várakozási idő (mp.)",
          "Értéke munkakörnyezenként megadható az FTP kapcsolat ablakban");
     check(page(1), lay[1], "chk_opt9", "Meglévő fájl védelme a szerveren (felülírás megerősítés kérése)",
-          "Ha egy olyan nevű fájlt töltenénk fel a szerverre, ami már létezik ott, egy segédablak segítségével dönthetünk felülíródjon-e");
+          "Ha egy olyan nevű fájlt töltenénk fel a szerverre, ami már létezik ott, egy segédablak "
+          "segítségével dönthetünk felülíródjon-e");
     edit(page(1), lay[1], "edt_opt5", "Aposztróf karakter",
          "Szóközöket is tartalmazó tulajdonság-értékek beszúrásakor milyen karakter zárja azt közre")
         ->setMaxLength(1);
@@ -114,10 +116,12 @@ OptionsPage::OptionsPage(TfrmInput &dialog, OptionTable &options, Reporter &repo
     check(page(2), lay[2], "chk_opt8", "Bal oldali margó megjelenítése");
     check(page(3), lay[3], "chk_opt10", "Frissítések automatikus keresése induláskor");
     check(page(4), lay[4], "chk_opt5", "Biztonsági másolat készítése programfájlok frissítésekor",
-          "Ha olyan programfájlt frissítünk ami már létezik a gépen, frissítés előtt elmenti a régi állapotát a \"Biztonsági másolat alkönyvtárba\"");
+          "Ha olyan programfájlt frissítünk ami már létezik a gépen, frissítés előtt elmenti a régi "
+          "állapotát a \"Biztonsági másolat alkönyvtárba\"");
     edit(page(4), lay[4], "edt_opt4", "Biztonsági másolat alkönyvtár neve",
          "Fájlfrissítéskor a frissítendő fájlok régi állapotát ide menti");
-    auto *grp = new QGroupBox(QStringLiteral("Feltöltés előtt biztonsági mentés a szerveren lévő fájlról"), page(4));
+    auto *grp = new QGroupBox(QStringLiteral("Feltöltés előtt biztonsági mentés a szerveren lévő fájlról"),
+                              page(4));
     grp->setObjectName(QStringLiteral("grp_opt1"));
     auto *g = new QVBoxLayout(grp);
     for (const auto &[name, caption] : {std::pair{"chk_opt11", "Nem kérek biztonsági másolatot"},
@@ -210,7 +214,8 @@ bool OptionsPage::SetGetOptions(bool store, int tag)
             if (name.endsWith(QStringLiteral("num"))) {
                 auto *label = m_root->findChild<QLabel *>(name + QStringLiteral("_label"));
                 if (!Num(e->text(), m_options.cell(row, OptCol::Default), true, label ? label->text() : name,
-                         m_reporter).valid)
+                         m_reporter)
+                         .valid)
                     result = false;
             }
             m_options.OBS(row, e->text());
@@ -220,11 +225,13 @@ bool OptionsPage::SetGetOptions(bool store, int tag)
         return true;
     if (applyCodeEditor)
         applyCodeEditor(m_options.OKB(Opt::WordWrap), m_options.OKB(Opt::LeftMargin));
-    m_options.OBS(Opt::BackUpMode,
-                  m_root->findChild<QRadioButton *>(QStringLiteral("chk_opt11"))->isChecked() ? QStringLiteral("0")
-                                                                                            : QStringLiteral("1"));
-    m_options.OBS(Opt::BackUpLocalDir, OptionTable::DeletePathLastPer(m_options.OKS(Opt::BackUpLocalDir), false));
-    m_options.OBS(Opt::BackUpRemoteDir, OptionTable::DeletePathLastPer(m_options.OKS(Opt::BackUpRemoteDir), false));
+    m_options.OBS(Opt::BackUpMode, m_root->findChild<QRadioButton *>(QStringLiteral("chk_opt11"))->isChecked()
+                                       ? QStringLiteral("0")
+                                       : QStringLiteral("1"));
+    m_options.OBS(Opt::BackUpLocalDir,
+                  OptionTable::DeletePathLastPer(m_options.OKS(Opt::BackUpLocalDir), false));
+    m_options.OBS(Opt::BackUpRemoteDir,
+                  OptionTable::DeletePathLastPer(m_options.OKS(Opt::BackUpRemoteDir), false));
     return result;
 }
 

@@ -20,8 +20,7 @@ bool startsNonLower(const QString &s)
 QString wizardTagOf(const QString &startTag)
 {
     int i = 0;
-    while (i < startTag.size()
-           && QStringLiteral("\r\n <").contains(startTag.at(i)))
+    while (i < startTag.size() && QStringLiteral("\r\n <").contains(startTag.at(i)))
         ++i;
     int end = i;
     while (end < startTag.size() && startTag.at(end) != QLatin1Char(' ')
@@ -96,8 +95,7 @@ QStringList placeholderNames(const QString &prototype)
 
 // The source field's placeholder and the one before it, found by counting
 // the bars before the field.
-void findBrowse(const QString &prototype, const QString &fieldsPart, QString *attribute,
-                QString *anchor)
+void findBrowse(const QString &prototype, const QString &fieldsPart, QString *attribute, QString *anchor)
 {
     attribute->clear();
     anchor->clear();
@@ -157,8 +155,7 @@ QString CutAttribute(QString &attributes, const QString &name)
         ++p;
     }
     int end = p;
-    while (end < attributes.size() && attributes.at(end) != ender
-           && attributes.at(end) != QLatin1Char('>'))
+    while (end < attributes.size() && attributes.at(end) != ender && attributes.at(end) != QLatin1Char('>'))
         ++end;
     const QString value = attributes.mid(p, end - p);
     const int removeTo = end < attributes.size() ? end + 1 : end;
@@ -199,8 +196,8 @@ QString listEntryValue(const QString &entry)
     return s;
 }
 
-TagDefinition defineTag(const QString &templateLine, const QString &tag, const QString &code,
-                        bool modify, const QString &selectedHtml)
+TagDefinition defineTag(const QString &templateLine, const QString &tag, const QString &code, bool modify,
+                        const QString &selectedHtml)
 {
     TagDefinition d;
     QString existing;

@@ -34,10 +34,10 @@ struct WizardField
 struct TagDefinition
 {
     bool hasLine = false;
-    bool empty = true;    // nothing to build: the code page is shown
-    QString tag;          // the current tag
+    bool empty = true; // nothing to build: the code page is shown
+    QString tag;       // the current tag
     QString title;
-    QString description;  // with CR LF line breaks
+    QString description; // with CR LF line breaks
     QString browseAttribute;
     QString browseAnchor;
     bool browseQuoted = false;
@@ -46,7 +46,7 @@ struct TagDefinition
     QStringList names;
     QList<WizardField> fields; // after the title, in order
     QString otherProperties;
-    QString rest;          // modify mode: the element's content and end tag
+    QString rest; // modify mode: the element's content and end tag
 };
 
 // `line` is the template line (empty for a tag without one). Insert mode:
@@ -59,8 +59,8 @@ TagDefinition defineTag(const QString &line, const QString &tag, const QString &
 struct GeneratedControl
 {
     WizardField::Kind kind = WizardField::Edit; // Edit, Colour, List or Check
-    QString name;  // the control's name, "aut" + normalised attribute
-    QString text;  // Edit/Colour/List text
+    QString name;                               // the control's name, "aut" + normalised attribute
+    QString text;                               // Edit/Colour/List text
     bool checked = false;
 };
 

@@ -92,8 +92,7 @@ void TagWizards::ensureSourceGroup()
     QGroupBox *group = m.dialog.grpbrowse();
     group->setFixedSize(GroupWidth, GroupHeight);
     auto *grid = new QGridLayout(group);
-    const auto row = [&](int r, const char *radioName, int message, const char *listName,
-                         bool editable) {
+    const auto row = [&](int r, const char *radioName, int message, const char *listName, bool editable) {
         auto *radio = new QRadioButton(Messages::GM(message), group);
         radio->setObjectName(QLatin1String(radioName));
         auto *list = new QComboBox(group);
@@ -394,8 +393,7 @@ bool TagWizards::GenTag(QString &code, bool modify)
         if (auto *ok = m.dialog.findChild<QPushButton *>(QStringLiteral("btnwiz1")))
             bars += ok->sizeHint().height();
         const int direct_h = direct->sizeHint().height();
-        confirmed = m.dialog.OpenWiz(DialogPage::Wizard, width,
-                                     m_lastBottom + direct_h + bars + 40,
+        confirmed = m.dialog.OpenWiz(DialogPage::Wizard, width, m_lastBottom + direct_h + bars + 40,
                                      Messages::GM(52, {m_def.title}) + suffix);
     }
     if (confirmed) {
@@ -472,9 +470,12 @@ void TagWizards::btncolorClick(QPushButton *button)
 
 bool TagWizards::isProgramFile(const QString &name) const
 {
-    QStringList own = {QStringLiteral("config.ini"), QStringLiteral("xet.log"),
-                       QStringLiteral("xetrovan"), QStringLiteral("xetrovan.html"),
-                       QStringLiteral("update.sh"), QStringLiteral("prgupd"),
+    QStringList own = {QStringLiteral("config.ini"),
+                       QStringLiteral("xet.log"),
+                       QStringLiteral("xetrovan"),
+                       QStringLiteral("xetrovan.html"),
+                       QStringLiteral("update.sh"),
+                       QStringLiteral("prgupd"),
                        QFileInfo(m.options.OKS(Opt::HtmlTAGFile)).fileName(),
                        QFileInfo(QCoreApplication::applicationFilePath()).fileName()};
     for (const QString &o : own) {
@@ -539,7 +540,8 @@ void TagWizards::btnbrowse1Click()
         m_lstbrowse2->addItem(name);
     if (copied)
         m.temporaryFiles.Tmp(name, false);
-    m_lstbrowse2->setCurrentIndex(m_lstbrowse2->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    m_lstbrowse2->setCurrentIndex(
+        m_lstbrowse2->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
     m.dialog.ShowStatus(QString());
     if (m_def.picture)
         loadPictureSize(name);

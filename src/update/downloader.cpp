@@ -49,7 +49,7 @@ bool Downloader::fetch(const QString &address, const QString &path)
     if (!reply->isFinished())
         loop.exec();
     const bool ok = reply->error() == QNetworkReply::NoError
-                 && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
+                    && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
     const QByteArray body = ok ? reply->readAll() : QByteArray();
     reply->deleteLater();
     if (!ok)
@@ -78,9 +78,8 @@ bool Downloader::DownloadFiles(QStringList entries, bool updateMode, const QStri
         QString address = entries.at(i);
         if (!address.contains(u'/'))
             address = (updateMode ? m_updateBase : m_supportBase) + address;
-        QString name = i < localNames.size() && !localNames.at(i).isEmpty()
-                         ? localNames.at(i)
-                         : address.section(u'/', -1);
+        QString name = i < localNames.size() && !localNames.at(i).isEmpty() ? localNames.at(i)
+                                                                            : address.section(u'/', -1);
         // a name from an address must stay a plain name in the program directory
         if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'\\')) {
             call(hooks.report, Messages::GM(106, {name}) + Messages::GM(108));

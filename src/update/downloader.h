@@ -13,9 +13,9 @@ class OptionTable;
 
 struct DownloadHooks
 {
-    std::function<void()> showWindow;   // support mode: the download window
+    std::function<void()> showWindow; // support mode: the download window
     std::function<void()> closeWindow;
-    std::function<void(const QString &)> report;             // one text into the log
+    std::function<void(const QString &)> report;                         // one text into the log
     std::function<void(bool visible, const QString &hint)> backupButton; // btn2
 };
 

@@ -50,7 +50,7 @@ bool isSafeArchiveName(const QString &name)
         return false;
     for (QChar c : name) {
         const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-                     || c == u'.' || c == u'_' || c == u'-' || c == u'+';
+                        || c == u'.' || c == u'_' || c == u'-' || c == u'+';
         if (!ok)
             return false;
     }

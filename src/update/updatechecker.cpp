@@ -21,8 +21,8 @@
 
 namespace xet {
 
-UpdateChecker::UpdateChecker(TfrmInput &input, Downloader &downloader, OptionTable &options, Reporter &reporter,
-                             Shell &shell, QString programDir, QString versionText)
+UpdateChecker::UpdateChecker(TfrmInput &input, Downloader &downloader, OptionTable &options,
+                             Reporter &reporter, Shell &shell, QString programDir, QString versionText)
     : QObject(&input), m_input(input), m_downloader(downloader), m_options(options), m_reporter(reporter),
       m_shell(shell), m_programDir(std::move(programDir)), m_versionText(std::move(versionText)),
       m_installer(m_programDir, options, downloader, shell), m_net(new QNetworkAccessManager(this))

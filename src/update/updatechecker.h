@@ -28,7 +28,7 @@ public:
     UpdateChecker(TfrmInput &input, Downloader &downloader, OptionTable &options, Reporter &reporter,
                   Shell &shell, QString programDir, QString versionText);
 
-    void checkAtStart();  // silent when nothing is new
+    void checkAtStart();   // silent when nothing is new
     void mi_help10Click(); // asked by the user
 
     void CheckUpdateStart(bool askedByUser);
@@ -38,11 +38,11 @@ public:
     UpdateInstaller &installer() { return m_installer; }
 
     // Surroundings; all optional except where a default is given.
-    std::function<void(const QString &)> logLine;     // one plain line into the operation log
-    std::function<void()> showAbout;                  // Yes to message 134
-    std::function<void()> endProgram;                 // default: leave the event loop at once
-    std::function<QString()> siteBase;                // default: the site setting
-    std::function<QString()> updateBase;              // default: the site's download folder
+    std::function<void(const QString &)> logLine; // one plain line into the operation log
+    std::function<void()> showAbout;              // Yes to message 134
+    std::function<void()> endProgram;             // default: leave the event loop at once
+    std::function<QString()> siteBase;            // default: the site setting
+    std::function<QString()> updateBase;          // default: the site's download folder
     int answerTimeoutMs = 20000;
 
 signals:

@@ -53,9 +53,8 @@ bool verifyUpdateSignature(const QByteArray &data, const QByteArray &signature, 
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(sig.constData()), 64,
-                            reinterpret_cast<const unsigned char *>(data.constData()),
-                            size_t(data.size()))
-        == 1;
+                            reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
+           == 1;
 }
 
 bool isSafeEntryName(const QString &name)
@@ -82,7 +81,8 @@ UnpackResult unpackArchive(const QByteArray &zipBytes, const QString &targetDir)
     UnpackResult result;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &error);
+    zip_source_t *source
+        = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &error);
     zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
     if (!archive) {
         result.error = QString::fromLocal8Bit(zip_error_strerror(&error));
@@ -173,7 +173,8 @@ QString updateScript(const UpdateScriptParams &p)
           << QStringLiteral("# ") + Messages::GM(133, {QStringLiteral("Xetrovan")})
           // at most two minutes: a reused process number must not keep it waiting for ever
           << QStringLiteral("n=0")
-          << QStringLiteral("while kill -0 %1 2>/dev/null && [ \"$n\" -lt 120 ]; do n=$((n+1)); sleep 1; done")
+          << QStringLiteral(
+                 "while kill -0 %1 2>/dev/null && [ \"$n\" -lt 120 ]; do n=$((n+1)); sleep 1; done")
                  .arg(p.processId)
           << QStringLiteral("rm -f ") + shellQuote(p.programDir + p.archiveName) + u' '
                  + shellQuote(p.programDir + UpdateInstaller::signatureName(p.archiveName))
@@ -238,10 +239,10 @@ bool UpdateInstaller::install(const QString &archiveName)
     // The first entry is the new executable; the script puts it in place.
     const bool haveProgram = !r.first.endsWith(u'/') && QFile::copy(temp + r.first, temp + PrgUpd);
     if (haveProgram)
-        QFile(temp + PrgUpd).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                            | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                            | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                            | QFileDevice::ExeOther);
+        QFile(temp + PrgUpd)
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                            | QFileDevice::ExeOther);
 
     bool moved = false;
     const QString backup = backupFolder();
@@ -281,8 +282,8 @@ bool UpdateInstaller::install(const QString &archiveName)
     }
 
     QSaveFile script(m_programDir + ScriptName);
-    const QByteArray text = updateScript({m_programDir, QFileInfo(m_executablePath).fileName(), archiveName, m_pid})
-                                .toUtf8();
+    const QByteArray text
+        = updateScript({m_programDir, QFileInfo(m_executablePath).fileName(), archiveName, m_pid}).toUtf8();
     if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size() || !script.commit()) {
         call(hooks.addLine, script.errorString());
         return false;

@@ -24,9 +24,9 @@ bool isSafeEntryName(const QString &name);
 struct UnpackResult
 {
     bool ok = false;
-    QString error;      // the zip reader's text, or empty for a refused entry
-    QStringList files;  // file entries in archive order
-    QString first;      // the first entry's name (a folder ends in '/')
+    QString error;     // the zip reader's text, or empty for a refused entry
+    QStringList files; // file entries in archive order
+    QString first;     // the first entry's name (a folder ends in '/')
 };
 
 // Unpacks `zipBytes` below `targetDir` (existing, ends in '/'). Nothing is
@@ -48,9 +48,9 @@ QString shellQuote(const QString &text);
 
 struct UpdateInstallHooks
 {
-    std::function<void(const QString &)> addLine;           // a new line on the memo
-    std::function<void(const QString &)> append;            // straight after the memo's last character
-    std::function<void(bool visible)> backupCheckVisible;   // chk_upd1
+    std::function<void(const QString &)> addLine;         // a new line on the memo
+    std::function<void(const QString &)> append;          // straight after the memo's last character
+    std::function<void(bool visible)> backupCheckVisible; // chk_upd1
     std::function<bool()> backupCheckTicked;
     // Starts the script detached; false when it could not be started.
     std::function<bool(const QString &script, const QString &workDir)> launch;

@@ -18,8 +18,8 @@ namespace {
 
 constexpr char TagProperty[] = "tag";
 
-QWidget *makePane(QWidget *parent, const QString &name, const QString &infoName,
-                  const QString &header, WebEngineHtmlView **view, const QString &viewName)
+QWidget *makePane(QWidget *parent, const QString &name, const QString &infoName, const QString &header,
+                  WebEngineHtmlView **view, const QString &viewName)
 {
     auto *pane = new QWidget(parent);
     pane->setObjectName(name);
@@ -47,16 +47,15 @@ TfrmConflict::TfrmConflict(bool backupModeOn, QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     m_sp = new QSplitter(Qt::Horizontal, this);
     m_sp->setObjectName(QStringLiteral("sp"));
-    m_sp->addWidget(makePane(m_sp, QStringLiteral("lp"), QStringLiteral("plinfo"), Messages::GM(33),
-                             &m_wbl, QStringLiteral("wbl")));
-    m_sp->addWidget(makePane(m_sp, QStringLiteral("pr"), QStringLiteral("prinfo"), Messages::GM(34),
-                             &m_wbr, QStringLiteral("wbr")));
+    m_sp->addWidget(makePane(m_sp, QStringLiteral("lp"), QStringLiteral("plinfo"), Messages::GM(33), &m_wbl,
+                             QStringLiteral("wbl")));
+    m_sp->addWidget(makePane(m_sp, QStringLiteral("pr"), QStringLiteral("prinfo"), Messages::GM(34), &m_wbr,
+                             QStringLiteral("wbr")));
     m_sp->setChildrenCollapsible(false);
     layout->addWidget(m_sp, 1);
 
-    auto *question = new QLabel(Messages::GM(144) + QStringLiteral("  (")
-                                    + Messages::GM(21, {QStringLiteral("F1")}) + u')',
-                                this);
+    auto *question = new QLabel(
+        Messages::GM(144) + QStringLiteral("  (") + Messages::GM(21, {QStringLiteral("F1")}) + u')', this);
     question->setObjectName(QStringLiteral("lblcon1"));
     layout->addWidget(question);
 

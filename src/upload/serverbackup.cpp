@@ -107,8 +107,8 @@ int newestVersionNumber(const QString &folder, const QString &name)
         QRegularExpression::escape(stem) + QStringLiteral("_([1-9][0-9]{0,8})")
         + QRegularExpression::escape(ext)));
     int newest = 0;
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         const QRegularExpressionMatch m = pattern.match(entry);
         if (m.hasMatch())
@@ -128,8 +128,8 @@ bool ServerBackup::failed(const QString &folder, const QString &error)
 {
     if (m_log)
         m_log(Messages::GM(140, {error}));
-    const QString text = Messages::GM(
-        138, {CRLF + folder + CRLF + Messages::GM(88) + CRLF + error, CRLF + CRLF});
+    const QString text
+        = Messages::GM(138, {CRLF + folder + CRLF + Messages::GM(88) + CRLF + error, CRLF + CRLF});
     return m_reporter.Conf(text, true);
 }
 
@@ -141,8 +141,7 @@ bool ServerBackup::backUp(const BackupPlace &place, const QString &targetName)
     // the user decides whether to overwrite without a copy.
     const QString folder = backupFolder(place);
     if (!isPlainFileName(targetName))
-        return failed(folder.isEmpty() ? backupRoot(place) : folder,
-                      Messages::GM(70) + u' ' + targetName);
+        return failed(folder.isEmpty() ? backupRoot(place) : folder, Messages::GM(70) + u' ' + targetName);
     if (folder.isEmpty())
         return failed(backupRoot(place), Messages::GM(70) + u' ' + place.documentAddress);
 

@@ -54,9 +54,8 @@ QString withCharacterReferences(const QString &html)
 Uploader::Uploader(const QString &programDir, SessionConnection &connection, SessionStore &store,
                    OptionTable &options, DocumentList &files, PageEditor &editor, OperationLog &log,
                    Reporter &reporter, Shell &shell, QObject *parent)
-    : QObject(parent), m_programDir(programDir), m_connection(connection), m_store(store),
-      m_options(options), m_files(files), m_editor(editor), m_log(log), m_reporter(reporter),
-      m_shell(shell)
+    : QObject(parent), m_programDir(programDir), m_connection(connection), m_store(store), m_options(options),
+      m_files(files), m_editor(editor), m_log(log), m_reporter(reporter), m_shell(shell)
 {
 }
 
@@ -101,8 +100,8 @@ void Uploader::errorReport(const QString &error)
     if (!m_log.isEmpty())
         call(hooks.statusPanel1, m_log.lines().last());
     if (!error.isEmpty()) {
-        const QString detail = Messages::GM(39, {CRLF + CRLF}) + CRLF + Messages::GM(88) + CRLF + error
-                             + CRLF + CRLF + Messages::GM(42) + CRLF + Messages::GM(40, {CRLF, CRLF, CRLF});
+        const QString detail = Messages::GM(39, {CRLF + CRLF}) + CRLF + Messages::GM(88) + CRLF + error + CRLF
+                               + CRLF + Messages::GM(42) + CRLF + Messages::GM(40, {CRLF, CRLF, CRLF});
         call(hooks.showStatus, Messages::GM(30), detail);
     }
 }
@@ -180,7 +179,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     const QString port = m_store.FTPPar(SessionCol::Port);
     call(hooks.showStatus, QString(),
          Messages::GM(8, {QStringLiteral("Host=") + host + QStringLiteral(", User=") + user
-                              + QStringLiteral(", Port=") + port})
+                          + QStringLiteral(", Port=") + port})
              + QStringLiteral("..."));
 
     FtpClient &ftp = m_connection.ftp();
@@ -202,9 +201,9 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     QString uploadAddress = docAddress;
     if (document) {
         // 10
-        call(hooks.lg, Messages::GM(8, {host + QStringLiteral(", User=") + user + QStringLiteral(", Timeout=")
-                                        + m_store.FTPPar(SessionCol::TimeOut) + QStringLiteral(", Port=")
-                                        + port}));
+        call(hooks.lg,
+             Messages::GM(8, {host + QStringLiteral(", User=") + user + QStringLiteral(", Timeout=")
+                              + m_store.FTPPar(SessionCol::TimeOut) + QStringLiteral(", Port=") + port}));
         if (!enterFolder())
             return false;
         call(hooks.processEvents);
@@ -268,8 +267,8 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         }
         if (!lines.isEmpty()) {
             decision = hooks.conflict
-                         ? hooks.conflict(m_store.FTPPar(SessionCol::WebBase) + referencedName, localFile)
-                         : UploadConflict{};
+                           ? hooks.conflict(m_store.FTPPar(SessionCol::WebBase) + referencedName, localFile)
+                           : UploadConflict{};
             if (decision.kind == UploadConflict::Keep) {
                 hide();
                 return true;

@@ -30,10 +30,10 @@ struct UploadHooks
     std::function<int()> activePage;
     std::function<void(const QString &, const QString &)> showStatus; // ShowStatus2
     std::function<void(const QString &)> statusPanel1;
-    std::function<void()> showLog;                                  // the log panel with its splitter
-    std::function<void(const QString &)> lg;                        // one line into the operation log
+    std::function<void()> showLog;           // the log panel with its splitter
+    std::function<void(const QString &)> lg; // one line into the operation log
     std::function<void()> processEvents;
-    std::function<void()> focusView;                                // wb or synedit
+    std::function<void()> focusView; // wb or synedit
     // A referenced file exists on the server: keep, replace or cancel.
     std::function<UploadConflict(const QString &serverWebAddress, const QString &localPath)> conflict;
     // The server's copy of `target` into the local backup; false = stop the upload.

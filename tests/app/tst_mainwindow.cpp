@@ -34,9 +34,8 @@ private slots:
         test::RecordingShell sh;
         Application app(&p, &sh);
         app.start();
-        QCOMPARE(app.creationOrder(),
-                 QStringList({"frmMain", "frmInput", "frmConflict", "frmFTPConnect", "frmBrowsers",
-                              "frmDownload", "frmStart", "frmContact"}));
+        QCOMPARE(app.creationOrder(), QStringList({"frmMain", "frmInput", "frmConflict", "frmFTPConnect",
+                                                   "frmBrowsers", "frmDownload", "frmStart", "frmContact"}));
         TfrmMain *m = app.main();
         QVERIFY(m->isVisible());
         QCOMPARE(m->geometry(), QRect(200, 300, 650, 450));
@@ -98,21 +97,51 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
-        QTest::newRow("open") << "mi_historynew" << "Megnyitás" << "Ctrl+O";
-        QTest::newRow("files") << "mi_fileedit" << "Fájl kezelése" << "Shift+Ctrl+O";
-        QTest::newRow("ftp") << "mi_ftp" << "Ftp kezelő" << "Ctrl+N";
-        QTest::newRow("edit mode") << "mi_editpage" << "Szerkesztő mód ki/be" << "Ctrl+E";
-        QTest::newRow("source") << "mi_viewcode" << "Forrás ki/be" << "Ctrl+U";
-        QTest::newRow("redo") << "mi_edit9" << "Mégis" << "Shift+Ctrl+Z";
-        QTest::newRow("find") << "mi_edit10" << "Keresés" << "Ctrl+F";
-        QTest::newRow("modify") << "mi_modify" << "Módosítás" << "Ctrl+Return";
-        QTest::newRow("save") << "mi_save" << "Mentés (Feltöltés)" << "Ctrl+S";
-        QTest::newRow("picture") << "mi_insert1" << "Kép" << "F5";
-        QTest::newRow("previous") << "mi_searchprev" << "Előző" << "Ctrl+F3";
-        QTest::newRow("test view") << "mi_test" << "Tesztnézet" << "F9";
-        QTest::newRow("history") << "mi_history" << "Előző állapotok" << "Ctrl+H";
-        QTest::newRow("options") << "mi_options" << "Beállítások" << "";
-        QTest::newRow("help") << "mi_help" << "Súgó" << "F1";
+        QTest::newRow("open") << "mi_historynew"
+                              << "Megnyitás"
+                              << "Ctrl+O";
+        QTest::newRow("files") << "mi_fileedit"
+                               << "Fájl kezelése"
+                               << "Shift+Ctrl+O";
+        QTest::newRow("ftp") << "mi_ftp"
+                             << "Ftp kezelő"
+                             << "Ctrl+N";
+        QTest::newRow("edit mode") << "mi_editpage"
+                                   << "Szerkesztő mód ki/be"
+                                   << "Ctrl+E";
+        QTest::newRow("source") << "mi_viewcode"
+                                << "Forrás ki/be"
+                                << "Ctrl+U";
+        QTest::newRow("redo") << "mi_edit9"
+                              << "Mégis"
+                              << "Shift+Ctrl+Z";
+        QTest::newRow("find") << "mi_edit10"
+                              << "Keresés"
+                              << "Ctrl+F";
+        QTest::newRow("modify") << "mi_modify"
+                                << "Módosítás"
+                                << "Ctrl+Return";
+        QTest::newRow("save") << "mi_save"
+                              << "Mentés (Feltöltés)"
+                              << "Ctrl+S";
+        QTest::newRow("picture") << "mi_insert1"
+                                 << "Kép"
+                                 << "F5";
+        QTest::newRow("previous") << "mi_searchprev"
+                                  << "Előző"
+                                  << "Ctrl+F3";
+        QTest::newRow("test view") << "mi_test"
+                                   << "Tesztnézet"
+                                   << "F9";
+        QTest::newRow("history") << "mi_history"
+                                 << "Előző állapotok"
+                                 << "Ctrl+H";
+        QTest::newRow("options") << "mi_options"
+                                 << "Beállítások"
+                                 << "";
+        QTest::newRow("help") << "mi_help"
+                              << "Súgó"
+                              << "F1";
     }
     void actions()
     {
@@ -195,8 +224,8 @@ private slots:
         QCOMPARE(m.statusBarPanels()->panelText(1), QStringLiteral("Programbeállítások megnyitása"));
         // a control's status tip reaches the same display
         // an element's HTML or a server's text is shown as text, never rendered
-        for (const char *name : {"Status_panel0", "Status_panel1", "Status_single", "ploadcaption", "ploadinfo",
-                                 "pftpsession", "pinfo"})
+        for (const char *name : {"Status_panel0", "Status_panel1", "Status_single", "ploadcaption",
+                                 "ploadinfo", "pftpsession", "pinfo"})
             QCOMPARE(m.findChild<QLabel *>(name)->textFormat(), Qt::PlainText);
         QStatusTipEvent tip("Hosszú rész");
         QApplication::sendEvent(&m, &tip);
@@ -246,7 +275,8 @@ private slots:
         QCOMPARE(m.isVisible(), !yes);
         QCOMPARE(p.records().size(), 1);
         QCOMPARE(p.records()[0].text,
-                 QStringLiteral("FTP művelet folyamatban van.\r\nMegszakítod a folyamatot és bezárod a programot?"));
+                 QStringLiteral(
+                     "FTP művelet folyamatban van.\r\nMegszakítod a folyamatot és bezárod a programot?"));
     }
 
     void closeWithNothingPendingAsksNothing()
@@ -313,8 +343,10 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("ny");
-        QTest::newRow("hu") << "hu" << "ny=hu";
-        QTest::newRow("other") << "English" << "ny=en";
+        QTest::newRow("hu") << "hu"
+                            << "ny=hu";
+        QTest::newRow("other") << "English"
+                               << "ny=en";
     }
     void aboutWindowTexts()
     {

@@ -27,10 +27,7 @@ private slots:
         QCOMPARE(Messages::GM(index), text);
     }
 
-    void message48EndsWithBlank()
-    {
-        QVERIFY(Messages::GM(48).endsWith(QStringLiteral("? ")));
-    }
+    void message48EndsWithBlank() { QVERIFY(Messages::GM(48).endsWith(QStringLiteral("? "))); }
 
     void everyMessageIsOneLine()
     {
@@ -46,9 +43,9 @@ private slots:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("count");
-        const int table[][2] = {{1, 2},  {7, 1},  {13, 1}, {22, 1},  {23, 0},  {39, 1},  {40, 3},
-                                {44, 2}, {49, 1}, {51, 0}, {95, 1},  {98, 5},  {100, 2}, {122, 4},
-                                {129, 6}, {135, 5}, {138, 2}, {142, 1}, {144, 0}};
+        const int table[][2]
+            = {{1, 2},  {7, 1},  {13, 1},  {22, 1},  {23, 0},  {39, 1},  {40, 3},  {44, 2},  {49, 1}, {51, 0},
+               {95, 1}, {98, 5}, {100, 2}, {122, 4}, {129, 6}, {135, 5}, {138, 2}, {142, 1}, {144, 0}};
         for (const auto &row : table)
             QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
     }
@@ -65,7 +62,8 @@ private slots:
                  QStringLiteral("Kapcsolódás (ftp.example.hu)"));
         // a missing argument leaves the place empty, extra ones are ignored
         QCOMPARE(Messages::GM(43, {}), QStringLiteral("Kapcsolat bontása"));
-        QCOMPARE(Messages::fill(QStringLiteral("%s-%s"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
+        QCOMPARE(Messages::fill(QStringLiteral("%s-%s"),
+                                {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
                  QStringLiteral("a-b"));
         // an argument holding "%s" is not filled again
         QCOMPARE(Messages::fill(QStringLiteral("%s|%s"), {QStringLiteral("%s"), QStringLiteral("x")}),
@@ -76,10 +74,14 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("colon") << "Port:" << "Port";
-        QTest::newRow("none") << "Port" << "Port";
-        QTest::newRow("two colons") << "Port::" << "Port:";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("colon") << "Port:"
+                               << "Port";
+        QTest::newRow("none") << "Port"
+                              << "Port";
+        QTest::newRow("two colons") << "Port::"
+                                    << "Port:";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void lno()
     {

@@ -107,7 +107,8 @@ private slots:
         QVERIFY(!log.save(dir.file(QStringLiteral("xet.log")), true, r));
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(p.count(QStringLiteral("error")), 1);
-        QVERIFY(p.records().first().text.startsWith(QStringLiteral("A következő állomány mentése nem sikerült:\r\n")));
+        QVERIFY(p.records().first().text.startsWith(
+            QStringLiteral("A következő állomány mentése nem sikerült:\r\n")));
         QCOMPARE(dir.read(QStringLiteral("xet.log")), QByteArray("régi\r\n"));
     }
 
@@ -134,11 +135,16 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("gauge");
         QTest::addColumn<bool>("right");
-        QTest::newRow("both empty") << "" << "" << int(M::Hidden) << "" << false << false;
-        QTest::newRow("plain message") << "" << "Kész" << int(M::Message) << "Kész" << false << false;
-        QTest::newRow("progress") << "Feltöltés" << "" << int(M::Progress) << "" << true << true;
-        QTest::newRow("right aligned") << "Kész" << " " << int(M::Plain) << "Kész" << false << true;
-        QTest::newRow("alert") << "Hiba" << "részletek" << int(M::Alert) << "Hiba" << false << false;
+        QTest::newRow("both empty") << ""
+                                    << "" << int(M::Hidden) << "" << false << false;
+        QTest::newRow("plain message") << ""
+                                       << "Kész" << int(M::Message) << "Kész" << false << false;
+        QTest::newRow("progress") << "Feltöltés"
+                                  << "" << int(M::Progress) << "" << true << true;
+        QTest::newRow("right aligned") << "Kész"
+                                       << " " << int(M::Plain) << "Kész" << false << true;
+        QTest::newRow("alert") << "Hiba"
+                               << "részletek" << int(M::Alert) << "Hiba" << false << false;
     }
     void statusArea()
     {
@@ -183,9 +189,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
-        QTest::newRow("magyar") << "magyar" << "hu";
-        QTest::newRow("case differs") << "Magyar" << "Magyar";
-        QTest::newRow("other") << "English" << "English";
+        QTest::newRow("magyar") << "magyar"
+                                << "hu";
+        QTest::newRow("case differs") << "Magyar"
+                                      << "Magyar";
+        QTest::newRow("other") << "English"
+                               << "English";
     }
     void languageCode()
     {

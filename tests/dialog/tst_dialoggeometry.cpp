@@ -16,8 +16,8 @@ private slots:
         QTest::addColumn<int>("taskBar");
         QTest::addColumn<QPoint>("expected");
         const QRect screen(0, 0, 1024, 768);
-        QTest::newRow("centred on the pointer") << QPoint(500, 400) << QSize(200, 100) << screen << 40
-                                                << QPoint(400, 350);
+        QTest::newRow("centred on the pointer")
+            << QPoint(500, 400) << QSize(200, 100) << screen << 40 << QPoint(400, 350);
         QTest::newRow("odd size drops the half pixel")
             << QPoint(500, 400) << QSize(201, 101) << screen << 40 << QPoint(400, 350);
         QTest::newRow("bottom right corner: flush with the edge and the task bar")
@@ -31,11 +31,9 @@ private slots:
         QTest::newRow("no task bar: flush with the screen bottom")
             << QPoint(500, 767) << QSize(300, 200) << screen << 0 << QPoint(350, 568);
         QTest::newRow("second screen to the right")
-            << QPoint(1030, 10) << QSize(300, 200) << QRect(1024, 0, 800, 600) << 30
-            << QPoint(1024, 0);
+            << QPoint(1030, 10) << QSize(300, 200) << QRect(1024, 0, 800, 600) << 30 << QPoint(1024, 0);
         QTest::newRow("second screen, bottom right")
-            << QPoint(1820, 590) << QSize(300, 200) << QRect(1024, 0, 800, 600) << 30
-            << QPoint(1524, 370);
+            << QPoint(1820, 590) << QSize(300, 200) << QRect(1024, 0, 800, 600) << 30 << QPoint(1524, 370);
         QTest::newRow("wider than the screen lies flush right")
             << QPoint(500, 400) << QSize(1100, 200) << screen << 40 << QPoint(-76, 300);
     }
@@ -68,10 +66,7 @@ private slots:
         QCOMPARE(centreOn(main, own), expected);
     }
 
-    void openingSizeAddsStatusRoom()
-    {
-        QCOMPARE(openingSize(500, 400), QSize(500, 415));
-    }
+    void openingSizeAddsStatusRoom() { QCOMPARE(openingSize(500, 400), QSize(500, 415)); }
 
     void sizeMemory_data()
     {
@@ -157,15 +152,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("new goes first")
-            << QStringList{"b", "c"} << "a" << QStringList{"a", "b", "c"} << true;
+        QTest::newRow("new goes first") << QStringList{"b", "c"} << "a" << QStringList{"a", "b", "c"} << true;
         QTest::newRow("present stays where it is")
             << QStringList{"b", "c"} << "c" << QStringList{"b", "c"} << false;
         QTest::newRow("empty is never added") << QStringList{"b"} << "" << QStringList{"b"} << false;
-        QTest::newRow("case counts")
-            << QStringList{"abc"} << "ABC" << QStringList{"ABC", "abc"} << true;
-        QTest::newRow("into nothing")
-            << QStringList{} << "<p>x</p>" << QStringList{"<p>x</p>"} << true;
+        QTest::newRow("case counts") << QStringList{"abc"} << "ABC" << QStringList{"ABC", "abc"} << true;
+        QTest::newRow("into nothing") << QStringList{} << "<p>x</p>" << QStringList{"<p>x</p>"} << true;
     }
     void frontOnce()
     {
@@ -181,10 +173,14 @@ private slots:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("none") << "Tesztelés" << "Tesztelés";
-        QTest::newRow("mnemonic") << "&Tesztelés" << "Tesztelés";
-        QTest::newRow("literal ampersand") << "A && B" << "A & B";
-        QTest::newRow("trailing") << "X&" << "X";
+        QTest::newRow("none") << "Tesztelés"
+                              << "Tesztelés";
+        QTest::newRow("mnemonic") << "&Tesztelés"
+                                  << "Tesztelés";
+        QTest::newRow("literal ampersand") << "A && B"
+                                           << "A & B";
+        QTest::newRow("trailing") << "X&"
+                                  << "X";
     }
     void plainCaptions()
     {

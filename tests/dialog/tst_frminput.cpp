@@ -298,8 +298,7 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::newRow("wizard near the bottom right corner")
             << 5 << QPoint(1020, 760) << QSize(300, 200) << "corner";
-        QTest::newRow("code page near the top left")
-            << 4 << QPoint(10, 10) << QSize(300, 200) << "origin";
+        QTest::newRow("code page near the top left") << 4 << QPoint(10, 10) << QSize(300, 200) << "origin";
         QTest::newRow("wizard in the middle") << 5 << QPoint(500, 400) << QSize(300, 200) << "pointer";
         QTest::newRow("options centred on the main window")
             << 7 << QPoint(1020, 760) << QSize(500, 400) << "main";
@@ -351,12 +350,9 @@ private slots:
         QTest::newRow("Ctrl+Enter on the code page confirms") << 4 << ret << ctrl << true << true;
         QTest::newRow("Ctrl+Shift+Enter on the code page does not")
             << 4 << ret << (ctrl | int(Qt::ShiftModifier)) << false << false;
-        QTest::newRow("Enter in the remote browser goes to the list") << 6 << ret << 0 << false
-                                                                      << false;
-        QTest::newRow("Esc on the code page cancels")
-            << 4 << int(Qt::Key_Escape) << 0 << true << false;
-        QTest::newRow("Esc on the search page cancels")
-            << 8 << int(Qt::Key_Escape) << 0 << true << false;
+        QTest::newRow("Enter in the remote browser goes to the list") << 6 << ret << 0 << false << false;
+        QTest::newRow("Esc on the code page cancels") << 4 << int(Qt::Key_Escape) << 0 << true << false;
+        QTest::newRow("Esc on the search page cancels") << 8 << int(Qt::Key_Escape) << 0 << true << false;
     }
     void keys()
     {
@@ -390,8 +386,7 @@ private slots:
         if (page == 4) {
             QCOMPARE(focused, static_cast<QWidget *>(f.dlg.syn()));
             const bool plainEnter = key == Qt::Key_Return && modifiers == 0;
-            QCOMPARE(f.dlg.syn()->text().contains(u'\n') || f.dlg.syn()->text().contains(u'\r'),
-                     plainEnter);
+            QCOMPARE(f.dlg.syn()->text().contains(u'\n') || f.dlg.syn()->text().contains(u'\r'), plainEnter);
         }
         if (page == 6) {
             QCOMPARE(focused, static_cast<QWidget *>(files));
@@ -417,8 +412,8 @@ private slots:
                 out << b->itemText(i);
             return out;
         };
-        for (const QString &text : {QStringLiteral("alma"), QStringLiteral("körte"),
-                                    QStringLiteral("alma")}) {
+        for (const QString &text :
+             {QStringLiteral("alma"), QStringLiteral("körte"), QStringLiteral("alma")}) {
             f.open(8, 400, 270, [&] {
                 search->setEditText(text);
                 f.key(Qt::Key_Return);
@@ -495,12 +490,24 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("topic");
         QTest::addColumn<QString>("box");
-        QTest::newRow("sessions") << 2 << "Leírás" << "ftp.html" << "";
-        QTest::newRow("update") << 9 << "Leírás" << "update.html" << "";
-        QTest::newRow("wizard with a description") << 5 << "A kép." << "" << "A kép.";
-        QTest::newRow("code page with a description") << 4 << "Bekezdés" << "" << "Bekezdés";
-        QTest::newRow("wizard without one") << 5 << "" << "" << "";
-        QTest::newRow("options page") << 7 << "Leírás" << "" << "";
+        QTest::newRow("sessions") << 2 << "Leírás"
+                                  << "ftp.html"
+                                  << "";
+        QTest::newRow("update") << 9 << "Leírás"
+                                << "update.html"
+                                << "";
+        QTest::newRow("wizard with a description") << 5 << "A kép."
+                                                   << ""
+                                                   << "A kép.";
+        QTest::newRow("code page with a description") << 4 << "Bekezdés"
+                                                      << ""
+                                                      << "Bekezdés";
+        QTest::newRow("wizard without one") << 5 << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("options page") << 7 << "Leírás"
+                                      << ""
+                                      << "";
     }
     void help()
     {

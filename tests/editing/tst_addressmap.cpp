@@ -14,12 +14,18 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("base with slash") << "http://ex.hu/" << "news/2008/index.html"
+        QTest::newRow("base with slash") << "http://ex.hu/"
+                                         << "news/2008/index.html"
                                          << "http://ex.hu/news/2008/index.html";
-        QTest::newRow("base stored without slash") << "http://ex.hu/site" << "index.html"
-                                                    << "http://ex.hu/site/index.html";
-        QTest::newRow("no double slash") << "http://ex.hu/site/" << "a.html" << "http://ex.hu/site/a.html";
-        QTest::newRow("empty base") << "" << "a.html" << "a.html";
+        QTest::newRow("base stored without slash") << "http://ex.hu/site"
+                                                   << "index.html"
+                                                   << "http://ex.hu/site/index.html";
+        QTest::newRow("no double slash") << "http://ex.hu/site/"
+                                         << "a.html"
+                                         << "http://ex.hu/site/a.html";
+        QTest::newRow("empty base") << ""
+                                    << "a.html"
+                                    << "a.html";
     }
     void webAddress()
     {
@@ -34,9 +40,15 @@ private slots:
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("file");
-        QTest::newRow("nested") << "news/2008/index.html" << "news/2008" << "index.html";
-        QTest::newRow("root") << "index.html" << "" << "index.html";
-        QTest::newRow("folder only") << "news/" << "news" << "";
+        QTest::newRow("nested") << "news/2008/index.html"
+                                << "news/2008"
+                                << "index.html";
+        QTest::newRow("root") << "index.html"
+                              << ""
+                              << "index.html";
+        QTest::newRow("folder only") << "news/"
+                                     << "news"
+                                     << "";
     }
     void split()
     {
@@ -55,23 +67,26 @@ private slots:
         QTest::addColumn<QStringList>("download");
         QTest::addColumn<QStringList>("upload");
         QTest::addColumn<QString>("file");
-        QTest::newRow("nested") << "/public_html" << "news/2008/index.html"
-                                << QStringList{"/", "/public_html/news/2008/"}
+        QTest::newRow("nested") << "/public_html"
+                                << "news/2008/index.html" << QStringList{"/", "/public_html/news/2008/"}
                                 << QStringList{"/public_html/news/2008"} << "index.html";
-        QTest::newRow("root document") << "/public_html" << "index.html"
-                                       << QStringList{"/", "/public_html/"}
+        QTest::newRow("root document") << "/public_html"
+                                       << "index.html" << QStringList{"/", "/public_html/"}
                                        << QStringList{"/public_html"} << "index.html";
-        QTest::newRow("one folder") << "/public_html" << "news/a.html"
-                                    << QStringList{"/", "/public_html/news/"}
+        QTest::newRow("one folder") << "/public_html"
+                                    << "news/a.html" << QStringList{"/", "/public_html/news/"}
                                     << QStringList{"/public_html/news"} << "a.html";
         // Relative root: downloading starts from "/", uploading from where
         // the client stands.
-        QTest::newRow("relative root") << "www" << "news/a.html" << QStringList{"/", "www/news/"}
-                                       << QStringList{"www/news"} << "a.html";
+        QTest::newRow("relative root")
+            << "www"
+            << "news/a.html" << QStringList{"/", "www/news/"} << QStringList{"www/news"} << "a.html";
         QTest::newRow("empty root, root document")
-            << "" << "index.html" << QStringList{"/", "/"} << QStringList{} << "index.html";
-        QTest::newRow("empty root, folder") << "" << "news/a.html" << QStringList{"/", "/news/"}
-                                            << QStringList{"/news"} << "a.html";
+            << ""
+            << "index.html" << QStringList{"/", "/"} << QStringList{} << "index.html";
+        QTest::newRow("empty root, folder")
+            << ""
+            << "news/a.html" << QStringList{"/", "/news/"} << QStringList{"/news"} << "a.html";
     }
     void serverLocations()
     {
@@ -94,19 +109,43 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("below root") << "/public_html/news" << "a.html" << "/public_html" << "news/a.html";
-        QTest::newRow("in root") << "/public_html" << "a.html" << "/public_html" << "a.html";
-        QTest::newRow("root without leading slash") << "/public_html/news" << "a.html" << "public_html"
+        QTest::newRow("below root") << "/public_html/news"
+                                    << "a.html"
+                                    << "/public_html"
+                                    << "news/a.html";
+        QTest::newRow("in root") << "/public_html"
+                                 << "a.html"
+                                 << "/public_html"
+                                 << "a.html";
+        QTest::newRow("root without leading slash") << "/public_html/news"
+                                                    << "a.html"
+                                                    << "public_html"
                                                     << "news/a.html";
-        QTest::newRow("root with trailing slash") << "/public_html/news" << "a.html" << "/public_html/"
+        QTest::newRow("root with trailing slash") << "/public_html/news"
+                                                  << "a.html"
+                                                  << "/public_html/"
                                                   << "news/a.html";
-        QTest::newRow("empty root at top") << "/" << "a.html" << "" << "a.html";
-        QTest::newRow("empty root in folder") << "/news" << "a.html" << "" << "news/a.html";
-        QTest::newRow("case matters") << "/Public_html/news" << "a.html" << "/public_html"
+        QTest::newRow("empty root at top") << "/"
+                                           << "a.html"
+                                           << ""
+                                           << "a.html";
+        QTest::newRow("empty root in folder") << "/news"
+                                              << "a.html"
+                                              << ""
+                                              << "news/a.html";
+        QTest::newRow("case matters") << "/Public_html/news"
+                                      << "a.html"
+                                      << "/public_html"
                                       << "/Public_html/news/a.html";
         // A folder that merely starts like the root is not below it.
-        QTest::newRow("root is a name prefix") << "/public" << "x.html" << "/pub" << "/public/x.html";
-        QTest::newRow("outside root") << "/other" << "x.html" << "/public_html" << "/other/x.html";
+        QTest::newRow("root is a name prefix") << "/public"
+                                               << "x.html"
+                                               << "/pub"
+                                               << "/public/x.html";
+        QTest::newRow("outside root") << "/other"
+                                      << "x.html"
+                                      << "/public_html"
+                                      << "/other/x.html";
     }
     void documentOfServerFile()
     {
@@ -123,13 +162,24 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("same page") << "" << "http://ex.hu/a.html" << "http://ex.hu/a.html" << true;
-        QTest::newRow("followed a link") << "" << "http://ex.hu/b.html" << "http://ex.hu/a.html" << false;
-        QTest::newRow("case differs") << "" << "http://ex.hu/A.html" << "http://ex.hu/a.html" << false;
-        QTest::newRow("redirected") << "" << "http://ex.hu/a.html?x=1" << "http://ex.hu/a.html" << false;
-        QTest::newRow("referenced file, other page") << "kep.png" << "http://ex.hu/b.html"
+        QTest::newRow("same page") << ""
+                                   << "http://ex.hu/a.html"
+                                   << "http://ex.hu/a.html" << true;
+        QTest::newRow("followed a link") << ""
+                                         << "http://ex.hu/b.html"
+                                         << "http://ex.hu/a.html" << false;
+        QTest::newRow("case differs") << ""
+                                      << "http://ex.hu/A.html"
+                                      << "http://ex.hu/a.html" << false;
+        QTest::newRow("redirected") << ""
+                                    << "http://ex.hu/a.html?x=1"
+                                    << "http://ex.hu/a.html" << false;
+        QTest::newRow("referenced file, other page") << "kep.png"
+                                                     << "http://ex.hu/b.html"
                                                      << "http://ex.hu/a.html" << true;
-        QTest::newRow("referenced file, no page") << "kep.png" << "" << "http://ex.hu/a.html" << true;
+        QTest::newRow("referenced file, no page") << "kep.png"
+                                                  << ""
+                                                  << "http://ex.hu/a.html" << true;
     }
     void editingCheck()
     {

@@ -44,19 +44,46 @@ private slots:
             "<html><body><p class=\"x\">szöveg</p>\n<SCRIPT type=\"text/javascript\">var alma = 1;</SCRIPT>\n"
             "<?php echo $korte; ?>\n</body></html>\n");
         // Scintilla's styles: 40-52 script, 118-127 PHP, 1 a known tag.
-        QTest::newRow("html: script block, any case") << "1" << "" << "1" << page << "var" << StyleRange{40, 52};
-        QTest::newRow("html: php block") << "" << "page.html" << "1" << page << "echo" << StyleRange{118, 127};
-        QTest::newRow("html: tag") << "1" << "" << "1" << page << "body" << StyleRange{1, 1};
-        QTest::newRow("php: code from the start") << "4" << "" << "4" << "echo $a;\n?><b>x</b>\n" << "echo"
-                                                  << StyleRange{118, 127};
-        QTest::newRow("php: by extension") << "" << "index.php" << "4" << "$korte = 2;\n" << "korte"
-                                           << StyleRange{118, 127};
-        QTest::newRow("css") << "2" << "" << "2" << "body { color: red; }\n" << "color" << StyleRange{6, 6};
-        QTest::newRow("javascript") << "" << "app.js" << "3" << "var alma = 1;\n" << "var" << StyleRange{5, 5};
-        QTest::newRow("xml") << "5" << "" << "5" << "<?xml version=\"1.0\"?>\n<note>x</note>\n" << "note"
-                             << StyleRange{1, 1};
-        QTest::newRow("htm is plain") << "" << "page.htm" << "0" << page << "body" << StyleRange{0, 0};
-        QTest::newRow("none") << "0" << "" << "0" << page << "var" << StyleRange{0, 0};
+        QTest::newRow("html: script block, any case") << "1"
+                                                      << ""
+                                                      << "1" << page << "var" << StyleRange{40, 52};
+        QTest::newRow("html: php block") << ""
+                                         << "page.html"
+                                         << "1" << page << "echo" << StyleRange{118, 127};
+        QTest::newRow("html: tag") << "1"
+                                   << ""
+                                   << "1" << page << "body" << StyleRange{1, 1};
+        QTest::newRow("php: code from the start") << "4"
+                                                  << ""
+                                                  << "4"
+                                                  << "echo $a;\n?><b>x</b>\n"
+                                                  << "echo" << StyleRange{118, 127};
+        QTest::newRow("php: by extension") << ""
+                                           << "index.php"
+                                           << "4"
+                                           << "$korte = 2;\n"
+                                           << "korte" << StyleRange{118, 127};
+        QTest::newRow("css") << "2"
+                             << ""
+                             << "2"
+                             << "body { color: red; }\n"
+                             << "color" << StyleRange{6, 6};
+        QTest::newRow("javascript") << ""
+                                    << "app.js"
+                                    << "3"
+                                    << "var alma = 1;\n"
+                                    << "var" << StyleRange{5, 5};
+        QTest::newRow("xml") << "5"
+                             << ""
+                             << "5"
+                             << "<?xml version=\"1.0\"?>\n<note>x</note>\n"
+                             << "note" << StyleRange{1, 1};
+        QTest::newRow("htm is plain") << ""
+                                      << "page.htm"
+                                      << "0" << page << "body" << StyleRange{0, 0};
+        QTest::newRow("none") << "0"
+                              << ""
+                              << "0" << page << "var" << StyleRange{0, 0};
     }
     void colouring()
     {

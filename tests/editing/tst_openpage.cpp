@@ -34,9 +34,9 @@ namespace {
 
 const QByteArray kUtf8Page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title></head>"
                              "<body><p id=\"p\">Árvíztűrő tükörfúrógép</p></body></html>\n";
-const QByteArray kCp1250Page =
-    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">"
-    "</head><body><p>\xc1rv\xedzt\xfbr\xf5 t\xfck\xf6rf\xfar\xf3g\xe9p \x8a\x9a</p></body></html>\r\n";
+const QByteArray kCp1250Page
+    = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">"
+      "</head><body><p>\xc1rv\xedzt\xfbr\xf5 t\xfck\xf6rf\xfar\xf3g\xe9p \x8a\x9a</p></body></html>\r\n";
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -168,8 +168,10 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("lexer");
-        QTest::newRow("htm gets none") << "page.htm" << "0" << false;
-        QTest::newRow("html gets HTML") << "page.html" << "1" << true;
+        QTest::newRow("htm gets none") << "page.htm"
+                                       << "0" << false;
+        QTest::newRow("html gets HTML") << "page.html"
+                                        << "1" << true;
     }
     void highlighterByExtension()
     {
@@ -193,9 +195,10 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expect");
         QTest::addColumn<int>("encoding");
-        QTest::newRow("utf-8") << "index.html" << kUtf8Page << "Árvíztűrő tükörfúrógép" << int(TextEncoding::Utf8);
-        QTest::newRow("windows-1250") << "regi/cp.html" << kCp1250Page << "Árvíztűrő tükörfúrógép Šš"
-                                      << int(TextEncoding::Windows1250);
+        QTest::newRow("utf-8") << "index.html" << kUtf8Page << "Árvíztűrő tükörfúrógép"
+                               << int(TextEncoding::Utf8);
+        QTest::newRow("windows-1250")
+            << "regi/cp.html" << kCp1250Page << "Árvíztűrő tükörfúrógép Šš" << int(TextEncoding::Windows1250);
     }
     void codeViewKeepsEachPagesEncoding()
     {
@@ -300,7 +303,8 @@ private slots:
     {
         Run r(m_server);
         // the shipped template gives the toolbar its buttons
-        QFile::copy(QStringLiteral(XET_SOURCE_DIR "/tools/demo/htmltags_hu.cfg"), r.dir.file("htmltags_hu.cfg"));
+        QFile::copy(QStringLiteral(XET_SOURCE_DIR "/tools/demo/htmltags_hu.cfg"),
+                    r.dir.file("htmltags_hu.cfg"));
         r.main()->ReadHtmlTags();
         r.openVisual("index.html");
         QVERIFY(r.main()->wb().execCommand("selectAll"));
@@ -318,7 +322,8 @@ private slots:
     void functionKeysReachTheCommandsFromInsideThePage()
     {
         Run r(m_server);
-        QFile::copy(QStringLiteral(XET_SOURCE_DIR "/tools/demo/htmltags_hu.cfg"), r.dir.file("htmltags_hu.cfg"));
+        QFile::copy(QStringLiteral(XET_SOURCE_DIR "/tools/demo/htmltags_hu.cfg"),
+                    r.dir.file("htmltags_hu.cfg"));
         r.main()->ReadHtmlTags();
         r.openVisual("index.html");
         QWidget *view = r.main()->wb().view();

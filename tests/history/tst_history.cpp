@@ -78,7 +78,8 @@ private slots:
         QCOMPARE(w->stateList()->currentIndex(), 0);
         QVERIFY(w->windowTitle().startsWith(
             QStringLiteral("A weblap különböző mentett állapotainak megtekintése/visszaállítása (")));
-        QTRY_COMPARE(w->backupBrowser().locationAddress(), QUrl::fromLocalFile(w->states()[0].path).toString());
+        QTRY_COMPARE(w->backupBrowser().locationAddress(),
+                     QUrl::fromLocalFile(w->states()[0].path).toString());
 
         const QString before = r.ed()->text();
         w->stateList()->setCurrentIndex(1); // the oldest
@@ -115,7 +116,8 @@ private slots:
         QVERIFY(loaded.wait(30000));
         QCOMPARE(w->testBrowser().locationAddress(), m_server.httpBase() + "lap.html");
         QCOMPARE(w->addressLine()->itemText(0), m_server.httpBase() + "lap.html");
-        QTRY_VERIFY(w->testBrowser().pageText().contains("eredeti") || w->testBrowser().pageText().contains("egy"));
+        QTRY_VERIFY(w->testBrowser().pageText().contains("eredeti")
+                    || w->testBrowser().pageText().contains("egy"));
         w->close();
     }
 };

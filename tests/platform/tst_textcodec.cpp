@@ -18,16 +18,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("ascii") << QByteArray("<p>a</p>") << int(TextEncoding::Utf8) << "<p>a</p>";
         QTest::newRow("utf-8") << QByteArray("\xc5\x91\xc5\xb1") << int(TextEncoding::Utf8) << "őű";
-        QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbf\xc3\xa1") << int(TextEncoding::Utf8Bom) << "á";
-        QTest::newRow("windows-1250") << QByteArray("\xf5\xfb\x8a") << int(TextEncoding::Windows1250) << "őűŠ";
+        QTest::newRow("utf-8 with bom")
+            << QByteArray("\xef\xbb\xbf\xc3\xa1") << int(TextEncoding::Utf8Bom) << "á";
+        QTest::newRow("windows-1250")
+            << QByteArray("\xf5\xfb\x8a") << int(TextEncoding::Windows1250) << "őűŠ";
         QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf") << int(TextEncoding::Windows1250) << "aŔŻ";
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << int(TextEncoding::Windows1250)
                                    << QString::fromUtf16(u"\u00ED\u00A0\u20AC");
         QTest::newRow("cut sequence") << QByteArray("x\xc3") << int(TextEncoding::Windows1250) << "xĂ";
         QTest::newRow("bom then invalid") << QByteArray("\xef\xbb\xbf\xff") << int(TextEncoding::Windows1250)
                                           << QString::fromUtf16(u"\u010F\u00BB\u017C\u02D9");
-        QTest::newRow("unassigned 1250 bytes") << QByteArray("\x81\x83\x88\x90\x98") << int(TextEncoding::Windows1250)
-                                               << QString::fromUtf16(u"\u0081\u0083\u0088\u0090\u0098");
+        QTest::newRow("unassigned 1250 bytes")
+            << QByteArray("\x81\x83\x88\x90\x98") << int(TextEncoding::Windows1250)
+            << QString::fromUtf16(u"\u0081\u0083\u0088\u0090\u0098");
     }
     void serverFiles()
     {

@@ -108,8 +108,8 @@ struct Run
         // A dialog of our own, so the page is the only one on it.
         dialog = new TfrmInput(main()->reporter(), main());
         page = std::make_unique<RemotePage>(*dialog, browserClient, main()->connection(), main()->sessions(),
-                              main()->options(), main()->files(), main()->reporter(), shell,
-                              app.programDir(), [this](const QString &t) { logged << t; });
+                                            main()->options(), main()->files(), main()->reporter(), shell,
+                                            app.programDir(), [this](const QString &t) { logged << t; });
     }
     TfrmMain *main() { return app.main(); }
 
@@ -208,7 +208,8 @@ private slots:
     void init()
     {
         QDir root(m_server.root());
-        for (const QFileInfo &fi : root.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)) {
+        for (const QFileInfo &fi :
+             root.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)) {
             if (fi.isDir())
                 QDir(fi.absoluteFilePath()).removeRecursively();
             else
@@ -349,9 +350,15 @@ private slots:
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("sub folder") << "site/index.html" << "/www/site" << "index.html";
-        QTest::newRow("root folder") << "b.txt" << "/www" << "b.txt";
-        QTest::newRow("gone folder") << "nincs/x.html" << "/" << "";
+        QTest::newRow("sub folder") << "site/index.html"
+                                    << "/www/site"
+                                    << "index.html";
+        QTest::newRow("root folder") << "b.txt"
+                                     << "/www"
+                                     << "b.txt";
+        QTest::newRow("gone folder") << "nincs/x.html"
+                                     << "/"
+                                     << "";
     }
     void positioningShowsTheDocumentsFolder()
     {
@@ -446,7 +453,8 @@ private slots:
             QVERIFY(QFileInfo(site() + answer.toString()).isDir());
         QCOMPARE(r.prompter.count("error"), error ? 1 : 0);
         if (error)
-            QVERIFY(r.prompter.records().last().text.startsWith(Messages::GM(0) + CR2 + CR2 + Messages::GM(88)));
+            QVERIFY(
+                r.prompter.records().last().text.startsWith(Messages::GM(0) + CR2 + CR2 + Messages::GM(88)));
     }
 
     void rename_data()
@@ -455,10 +463,14 @@ private slots:
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QString>("present");
         QTest::addColumn<QString>("absent");
-        QTest::newRow("file") << "a.txt" << QVariant("c.txt") << "c.txt" << "a.txt";
-        QTest::newRow("folder") << "img" << QVariant("kepek") << "kepek" << "img";
-        QTest::newRow("same name") << "a.txt" << QVariant("a.txt") << "a.txt" << "";
-        QTest::newRow("cancelled") << "a.txt" << QVariant() << "a.txt" << "";
+        QTest::newRow("file") << "a.txt" << QVariant("c.txt") << "c.txt"
+                              << "a.txt";
+        QTest::newRow("folder") << "img" << QVariant("kepek") << "kepek"
+                                << "img";
+        QTest::newRow("same name") << "a.txt" << QVariant("a.txt") << "a.txt"
+                                   << "";
+        QTest::newRow("cancelled") << "a.txt" << QVariant() << "a.txt"
+                                   << "";
     }
     void rename()
     {
@@ -512,7 +524,8 @@ private slots:
         QCOMPARE(r.prompter.count("error"), yes ? 1 : 0);
         if (yes) {
             const QString box = r.prompter.records()[1].text;
-            QVERIFY2(box.startsWith(Messages::GM(0) + CR2 + CR2 + Messages::GM(87) + CR2 + CR2 + Messages::GM(88) + CR2),
+            QVERIFY2(box.startsWith(Messages::GM(0) + CR2 + CR2 + Messages::GM(87) + CR2 + CR2
+                                    + Messages::GM(88) + CR2),
                      qPrintable(box));
         }
     }
@@ -544,8 +557,8 @@ private slots:
         QCOMPARE(QDir(target).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 3);
         QCOMPARE(QDir(local.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"cel"});
         const QString report = r.prompter.records()[1].text;
-        QCOMPARE(report, Messages::GM(85, {CR2 + CR2 + hostile + " > ____evil.txt" + CR2 + "a.txt > a.txt" + CR2
-                                           + "a|b.txt > a|b.txt" + CR2 + CR2 + CR2}));
+        QCOMPARE(report, Messages::GM(85, {CR2 + CR2 + hostile + " > ____evil.txt" + CR2 + "a.txt > a.txt"
+                                           + CR2 + "a|b.txt > a|b.txt" + CR2 + CR2 + CR2}));
         QCOMPARE(r.shell.calls, QStringList{"folder " + target});
     }
 

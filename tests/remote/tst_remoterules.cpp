@@ -20,11 +20,23 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("with kind") << "index.html" << "1" << "index.html [1]" << "index.html|1";
-        QTest::newRow("code kind") << "css/main.css" << "2" << "css/main.css [2]" << "css/main.css|2";
-        QTest::newRow("no kind") << "site/index.html" << "" << "site/index.html" << "site/index.html";
+        QTest::newRow("with kind") << "index.html"
+                                   << "1"
+                                   << "index.html [1]"
+                                   << "index.html|1";
+        QTest::newRow("code kind") << "css/main.css"
+                                   << "2"
+                                   << "css/main.css [2]"
+                                   << "css/main.css|2";
+        QTest::newRow("no kind") << "site/index.html"
+                                 << ""
+                                 << "site/index.html"
+                                 << "site/index.html";
         // a line the user picked that happens to hold a bracket loses it, as the list rebuild says
-        QTest::newRow("bracket in name") << "a]b.html" << "" << "a]b.html" << "ab.html";
+        QTest::newRow("bracket in name") << "a]b.html"
+                                         << ""
+                                         << "a]b.html"
+                                         << "ab.html";
     }
     void chosenLinesRoundTrip()
     {
@@ -42,13 +54,34 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("address");
-        QTest::newRow("below the root") << "/www/site" << "index.html" << "www" << "site/index.html";
-        QTest::newRow("in the root") << "/www" << "index.html" << "www" << "index.html";
-        QTest::newRow("root stored with slash") << "/www/site" << "a.css" << "/www" << "site/a.css";
-        QTest::newRow("no root, top folder") << "/" << "index.html" << "" << "index.html";
-        QTest::newRow("no root, sub folder") << "/blog" << "x.html" << "" << "blog/x.html";
-        QTest::newRow("root is only a name prefix") << "/public" << "x.html" << "pub" << "/public/x.html";
-        QTest::newRow("outside the root") << "/other" << "x.html" << "www" << "/other/x.html";
+        QTest::newRow("below the root") << "/www/site"
+                                        << "index.html"
+                                        << "www"
+                                        << "site/index.html";
+        QTest::newRow("in the root") << "/www"
+                                     << "index.html"
+                                     << "www"
+                                     << "index.html";
+        QTest::newRow("root stored with slash") << "/www/site"
+                                                << "a.css"
+                                                << "/www"
+                                                << "site/a.css";
+        QTest::newRow("no root, top folder") << "/"
+                                             << "index.html"
+                                             << ""
+                                             << "index.html";
+        QTest::newRow("no root, sub folder") << "/blog"
+                                             << "x.html"
+                                             << ""
+                                             << "blog/x.html";
+        QTest::newRow("root is only a name prefix") << "/public"
+                                                    << "x.html"
+                                                    << "pub"
+                                                    << "/public/x.html";
+        QTest::newRow("outside the root") << "/other"
+                                          << "x.html"
+                                          << "www"
+                                          << "/other/x.html";
     }
     void documentAddressOfServerFile()
     {
@@ -63,20 +96,32 @@ private slots:
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("local"); // "-" for refused
-        QTest::newRow("plain") << "index.html" << "index.html";
-        QTest::newRow("hidden file") << ".htaccess" << ".htaccess";
-        QTest::newRow("accents kept") << "árvíztűrő.txt" << "árvíztűrő.txt";
-        QTest::newRow("backslash climb") << "..\\..\\evil.txt" << "____evil.txt";
-        QTest::newRow("slash climb") << "../../etc/passwd" << "____etc_passwd";
-        QTest::newRow("absolute") << "/etc/passwd" << "_etc_passwd";
-        QTest::newRow("dot dot alone") << ".." << "_";
-        QTest::newRow("three dots") << "..." << "_";
-        QTest::newRow("dots inside") << "my..file.html" << "my_file.html";
-        QTest::newRow("newline") << "a\nb.txt" << "a_b.txt";
+        QTest::newRow("plain") << "index.html"
+                               << "index.html";
+        QTest::newRow("hidden file") << ".htaccess"
+                                     << ".htaccess";
+        QTest::newRow("accents kept") << "árvíztűrő.txt"
+                                      << "árvíztűrő.txt";
+        QTest::newRow("backslash climb") << "..\\..\\evil.txt"
+                                         << "____evil.txt";
+        QTest::newRow("slash climb") << "../../etc/passwd"
+                                     << "____etc_passwd";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "_etc_passwd";
+        QTest::newRow("dot dot alone") << ".."
+                                       << "_";
+        QTest::newRow("three dots") << "..."
+                                    << "_";
+        QTest::newRow("dots inside") << "my..file.html"
+                                     << "my_file.html";
+        QTest::newRow("newline") << "a\nb.txt"
+                                 << "a_b.txt";
         QTest::newRow("escape") << QString("a\x1b[2Jb") << "a_[2Jb";
         QTest::newRow("delete char") << QString("a\x7f") << "a_";
-        QTest::newRow("empty") << "" << "-";
-        QTest::newRow("single dot") << "." << "-";
+        QTest::newRow("empty") << ""
+                               << "-";
+        QTest::newRow("single dot") << "."
+                                    << "-";
     }
     void localDownloadNames()
     {
@@ -104,12 +149,17 @@ private slots:
         QTest::addColumn<QString>("sizeText");
         QTest::addColumn<QString>("dateText");
         const QDateTime when(QDate(2024, 3, 5), QTime(7, 8), Qt::UTC);
-        QTest::newRow("folder") << int(FtpItemKind::Folder) << "img" << qint64(4096) << when
-                                << "<img>" << "<Könyvtár>" << "2024.03.05 07:08";
+        QTest::newRow("folder") << int(FtpItemKind::Folder) << "img" << qint64(4096) << when << "<img>"
+                                << "<Könyvtár>"
+                                << "2024.03.05 07:08";
         QTest::newRow("file") << int(FtpItemKind::File) << "index.html" << qint64(1234) << when
-                              << "index.html" << "1234" << "2024.03.05 07:08";
-        QTest::newRow("link, no date") << int(FtpItemKind::Link) << "latest" << qint64(7) << QDateTime()
-                                       << "latest" << "7" << "";
+                              << "index.html"
+                              << "1234"
+                              << "2024.03.05 07:08";
+        QTest::newRow("link, no date")
+            << int(FtpItemKind::Link) << "latest" << qint64(7) << QDateTime() << "latest"
+            << "7"
+            << "";
     }
     void columns()
     {
@@ -157,11 +207,21 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("root and sub folder") << "www" << "site/index.html" << "/www/site";
-        QTest::newRow("root only") << "www" << "index.html" << "/www";
-        QTest::newRow("root with slashes") << "/www/" << "a/b/c.html" << "/www/a/b";
-        QTest::newRow("no root") << "" << "index.html" << "/";
-        QTest::newRow("no root, sub folder") << "" << "blog/x.html" << "/blog";
+        QTest::newRow("root and sub folder") << "www"
+                                             << "site/index.html"
+                                             << "/www/site";
+        QTest::newRow("root only") << "www"
+                                   << "index.html"
+                                   << "/www";
+        QTest::newRow("root with slashes") << "/www/"
+                                           << "a/b/c.html"
+                                           << "/www/a/b";
+        QTest::newRow("no root") << ""
+                                 << "index.html"
+                                 << "/";
+        QTest::newRow("no root, sub folder") << ""
+                                             << "blog/x.html"
+                                             << "/blog";
     }
     void paths()
     {
@@ -177,9 +237,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folderPart");
-        QTest::newRow("top folder") << "/" << "a.txt" << "/a.txt" << "/";
-        QTest::newRow("sub folder") << "/www/site" << "a.txt" << "/www/site/a.txt" << "/www/site/";
-        QTest::newRow("folder with slash") << "/www/" << "a.txt" << "/www/a.txt" << "/www/";
+        QTest::newRow("top folder") << "/"
+                                    << "a.txt"
+                                    << "/a.txt"
+                                    << "/";
+        QTest::newRow("sub folder") << "/www/site"
+                                    << "a.txt"
+                                    << "/www/site/a.txt"
+                                    << "/www/site/";
+        QTest::newRow("folder with slash") << "/www/"
+                                           << "a.txt"
+                                           << "/www/a.txt"
+                                           << "/www/";
     }
     void splitAndJoin()
     {
@@ -196,7 +265,8 @@ private slots:
     void uploadLogEntryIndentsEveryLine()
     {
         const QString entry = uploadLogEntry("12:30", "ftp.example.hu", "/www", {"a.html > x", "b.html > y"});
-        QCOMPARE(entry, Messages::GM(78, {" [12:30, ftp.example.hu > /www]"}) + "\r\n a.html > x\r\n b.html > y");
+        QCOMPARE(entry,
+                 Messages::GM(78, {" [12:30, ftp.example.hu > /www]"}) + "\r\n a.html > x\r\n b.html > y");
     }
 
     void deleteErrorNamesTheFolderRule_data()

@@ -17,20 +17,34 @@ private slots:
         QTest::addColumn<int>("low");
         QTest::addColumn<int>("high");
         QTest::addColumn<int>("start");
-        QTest::newRow("forward") << "ab ab" << "ab" << false << 0 << 1 << 0 << -1 << 3;
-        QTest::newRow("backward ends before from") << "ab ab" << "ab" << true << 0 << 4 << 0 << -1 << 0;
-        QTest::newRow("backward at end") << "ab ab" << "ab" << true << 0 << 5 << 0 << -1 << 3;
-        QTest::newRow("accents fold") << "Ő és ő" << "ő" << false << 0 << 1 << 0 << -1 << 5;
-        QTest::newRow("case kept") << "ÁRVÍZ árvíz" << "árvíz" << false << 1 << 0 << 0 << -1 << 6;
-        QTest::newRow("whole word skips part") << "almafa alma" << "alma" << false << 2 << 0 << 0 << -1 << 7;
-        QTest::newRow("whole word backwards") << "alma almafa" << "alma" << true << 2 << 11 << 0 << -1 << 0;
-        QTest::newRow("range end") << "xx ab" << "ab" << false << 0 << 0 << 0 << 4 << -1;
-        QTest::newRow("range start") << "ab xx" << "ab" << true << 0 << 5 << 1 << -1 << -1;
-        QTest::newRow("regex") << "k1 k22" << "k[0-9]{2}" << false << 4 << 0 << 0 << -1 << 3;
-        QTest::newRow("regex backwards") << "a1 a2 a3" << "a[0-9]" << true << 4 << 5 << 0 << -1 << 3;
-        QTest::newRow("empty regex match ignored") << "abc" << "x*" << false << 4 << 0 << 0 << -1 << -1;
-        QTest::newRow("bad regex finds nothing") << "abc" << "(" << false << 4 << 0 << 0 << -1 << -1;
-        QTest::newRow("after a surrogate pair") << QString::fromUtf8("\xf0\x9f\x98\x80x") << "x" << false << 0 << 0 << 0 << -1 << 2;
+        QTest::newRow("forward") << "ab ab"
+                                 << "ab" << false << 0 << 1 << 0 << -1 << 3;
+        QTest::newRow("backward ends before from") << "ab ab"
+                                                   << "ab" << true << 0 << 4 << 0 << -1 << 0;
+        QTest::newRow("backward at end") << "ab ab"
+                                         << "ab" << true << 0 << 5 << 0 << -1 << 3;
+        QTest::newRow("accents fold") << "Ő és ő"
+                                      << "ő" << false << 0 << 1 << 0 << -1 << 5;
+        QTest::newRow("case kept") << "ÁRVÍZ árvíz"
+                                   << "árvíz" << false << 1 << 0 << 0 << -1 << 6;
+        QTest::newRow("whole word skips part") << "almafa alma"
+                                               << "alma" << false << 2 << 0 << 0 << -1 << 7;
+        QTest::newRow("whole word backwards") << "alma almafa"
+                                              << "alma" << true << 2 << 11 << 0 << -1 << 0;
+        QTest::newRow("range end") << "xx ab"
+                                   << "ab" << false << 0 << 0 << 0 << 4 << -1;
+        QTest::newRow("range start") << "ab xx"
+                                     << "ab" << true << 0 << 5 << 1 << -1 << -1;
+        QTest::newRow("regex") << "k1 k22"
+                               << "k[0-9]{2}" << false << 4 << 0 << 0 << -1 << 3;
+        QTest::newRow("regex backwards") << "a1 a2 a3"
+                                         << "a[0-9]" << true << 4 << 5 << 0 << -1 << 3;
+        QTest::newRow("empty regex match ignored") << "abc"
+                                                   << "x*" << false << 4 << 0 << 0 << -1 << -1;
+        QTest::newRow("bad regex finds nothing") << "abc"
+                                                 << "(" << false << 4 << 0 << 0 << -1 << -1;
+        QTest::newRow("after a surrogate pair")
+            << QString::fromUtf8("\xf0\x9f\x98\x80x") << "x" << false << 0 << 0 << 0 << -1 << 2;
     }
     void find()
     {

@@ -61,8 +61,7 @@ struct Fixture
         conn.newClient = [] { return std::make_unique<QtFtpClient>(); };
     }
 
-    void addSession(const QString &name, const test::DevServer &srv, const QString &password,
-                    bool remember)
+    void addSession(const QString &name, const test::DevServer &srv, const QString &password, bool remember)
     {
         SessionRecord s;
         s.name = name;
@@ -103,10 +102,18 @@ private slots:
         QTest::addColumn<int>("wantPort");
         QTest::addColumn<int>("wantTimeout");
         QTest::addColumn<bool>("ascii");
-        QTest::newRow("letters in port") << "abc" << "5" << "AUTO" << 21 << 5000 << false;
-        QTest::newRow("trailing blank in time-out") << "2121" << "5 " << "binary" << 2121 << 10000 << false;
-        QTest::newRow("leading blank in time-out") << "2121" << " 7" << "ASCII" << 2121 << 7000 << true;
-        QTest::newRow("hex port") << "$50" << "" << "ascii" << 80 << 10000 << true;
+        QTest::newRow("letters in port") << "abc"
+                                         << "5"
+                                         << "AUTO" << 21 << 5000 << false;
+        QTest::newRow("trailing blank in time-out") << "2121"
+                                                    << "5 "
+                                                    << "binary" << 2121 << 10000 << false;
+        QTest::newRow("leading blank in time-out") << "2121"
+                                                   << " 7"
+                                                   << "ASCII" << 2121 << 7000 << true;
+        QTest::newRow("hex port") << "$50"
+                                  << ""
+                                  << "ascii" << 80 << 10000 << true;
     }
     void applyingSetsPanelListAndClient()
     {
@@ -251,9 +258,8 @@ private slots:
         f.store.addSession(s);
         QVERIFY(f.conn.ChangeFTPConnect("Néma"));
         // the connect window's button, pressed while the connect waits
-        f.conn.hooks.showConnectWindow = [&](const QString &) {
-            QTimer::singleShot(0, &f.ftp, [&] { f.ftp.disconnectFromServer(); });
-        };
+        f.conn.hooks.showConnectWindow
+            = [&](const QString &) { QTimer::singleShot(0, &f.ftp, [&] { f.ftp.disconnectFromServer(); }); };
         QElapsedTimer t;
         t.start();
         QVERIFY(!f.conn.isFtpConnect(false));
@@ -273,8 +279,7 @@ private slots:
         f.prompter.answerConfirm(false);
         QVERIFY(!f.conn.ChangeFTPConnect("Másik"));
         QCOMPARE(f.store.currentSession(), QStringLiteral("Egyik"));
-        QCOMPARE(f.prompter.records().last().text,
-                 Messages::GM(44, {"127.0.0.1", "\r\n\r\n"}));
+        QCOMPARE(f.prompter.records().last().text, Messages::GM(44, {"127.0.0.1", "\r\n\r\n"}));
         f.prompter.answerConfirm(true);
         QVERIFY(f.conn.ChangeFTPConnect("Másik"));
         QCOMPARE(f.store.currentSession(), QStringLiteral("Másik"));
@@ -338,13 +343,21 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("box");
-        QTest::newRow("no host") << "" << "xet" << "x" << false
+        QTest::newRow("no host") << ""
+                                 << "xet"
+                                 << "x" << false
                                  << "A következő adat megadása kötelező: Kiszolgáló (pl: ftp.domain.hu)";
-        QTest::newRow("no user") << "127.0.0.1" << "" << "x" << false
-                                 << "A következő adat megadása kötelező: Felhasználónév";
-        QTest::newRow("wrong password") << "127.0.0.1" << "xet" << "rossz" << false
-                                        << "A kapcsolódás sikertelen.\r\n\r\nA következő probléma lépett fel:\r\n\r\nOk:\r\n";
-        QTest::newRow("good") << "127.0.0.1" << "xet" << "" << true << "";
+        QTest::newRow("no user") << "127.0.0.1"
+                                 << ""
+                                 << "x" << false << "A következő adat megadása kötelező: Felhasználónév";
+        QTest::newRow("wrong password")
+            << "127.0.0.1"
+            << "xet"
+            << "rossz" << false
+            << "A kapcsolódás sikertelen.\r\n\r\nA következő probléma lépett fel:\r\n\r\nOk:\r\n";
+        QTest::newRow("good") << "127.0.0.1"
+                              << "xet"
+                              << "" << true << "";
     }
     void connectionTest()
     {
@@ -379,7 +392,8 @@ private slots:
         fields.port = QString::number(m_server.ftpPort());
         f.prompter.answerInput(QString());
         QVERIFY(!f.conn.connectionTest(fields));
-        QCOMPARE(f.prompter.records().last().text, QStringLiteral("A következő adat megadása kötelező: Jelszó"));
+        QCOMPARE(f.prompter.records().last().text,
+                 QStringLiteral("A következő adat megadása kötelező: Jelszó"));
         f.prompter.answerInput(std::nullopt);
         f.prompter.clear();
         f.prompter.answerInput(std::nullopt);
@@ -396,8 +410,8 @@ private slots:
         QVERIFY(f.conn.ftpBusy());
         f.conn.ftpWork(50); // no expected size: the gauge stays
         f.conn.setExpectedBytes(200);
-        f.conn.ftpWork(1);   // 0.5 -> 0 (halves to even)
-        f.conn.ftpWork(3);   // 1.5 -> 2
+        f.conn.ftpWork(1); // 0.5 -> 0 (halves to even)
+        f.conn.ftpWork(3); // 1.5 -> 2
         f.conn.ftpWork(200);
         f.conn.ftpWorkEnd();
         QVERIFY(!f.conn.ftpBusy());

@@ -38,7 +38,7 @@ struct Run
     TfrmInput *input() { return main()->input(); }
     QString panel() { return main()->findChild<QLabel *>("pftpsession")->text(); }
     QLineEdit *field(const char *name) { return main()->sessionPage()->field(QString::fromLatin1(name)); }
-    template <typename T>
+    template<typename T>
     T *control(const char *name)
     {
         return input()->findChild<T *>(QString::fromLatin1(name));
@@ -48,9 +48,8 @@ struct Run
     // ends the dialog itself (OK or Cancel).
     void inManager(const std::function<void()> &work)
     {
-        auto c = QObject::connect(input(), &TfrmInput::shown, input(), [work](int) {
-            QTimer::singleShot(0, work);
-        });
+        auto c = QObject::connect(input(), &TfrmInput::shown, input(),
+                                  [work](int) { QTimer::singleShot(0, work); });
         main()->action("mi_ftp")->trigger();
         QObject::disconnect(c);
     }
@@ -133,10 +132,14 @@ private slots:
     {
         QTest::addColumn<QString>("empty");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("name") << "edtwiz8" << "\"Új kapcsolat (név megadása)\"";
-        QTest::newRow("host") << "edtwiz9" << "\"Kiszolgáló (pl: ftp.domain.hu)\"";
-        QTest::newRow("port") << "edtwiz12" << "\"Port\"";
-        QTest::newRow("time-out") << "edtwiz13" << "\"Próbálkozási idő (másodperc)\"";
+        QTest::newRow("name") << "edtwiz8"
+                              << "\"Új kapcsolat (név megadása)\"";
+        QTest::newRow("host") << "edtwiz9"
+                              << "\"Kiszolgáló (pl: ftp.domain.hu)\"";
+        QTest::newRow("port") << "edtwiz12"
+                              << "\"Port\"";
+        QTest::newRow("time-out") << "edtwiz13"
+                                  << "\"Próbálkozási idő (másodperc)\"";
     }
     void requiredFieldsAreCheckedInOrder()
     {

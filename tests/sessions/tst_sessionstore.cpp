@@ -105,25 +105,37 @@ private slots:
             f.store.addDocument(QStringLiteral("Teszt"), QStringLiteral("stale.html"), {}, {}, false);
             f.store.documentList = [] {
                 DocumentListState s;
-                s.files.setRow(0, {QString(), QStringLiteral("index.html"), QString(), QStringLiteral("1"), QStringLiteral("0")});
-                s.files.setRow(1, {QString(), QStringLiteral("style.css"), QString(), QStringLiteral("2"), QStringLiteral("2")});
+                s.files.setRow(0, {QString(), QStringLiteral("index.html"), QString(), QStringLiteral("1"),
+                                   QStringLiteral("0")});
+                s.files.setRow(1, {QString(), QStringLiteral("style.css"), QString(), QStringLiteral("2"),
+                                   QStringLiteral("2")});
                 s.currentDocument = QStringLiteral("style.css");
                 s.selectedRow = 1;
                 return s;
             };
         } else {
-            f.store.addDocument(QStringLiteral("Teszt"), QStringLiteral("index.html"),
-                                QStringLiteral("1"), QStringLiteral("0"), false);
-            f.store.addDocument(QStringLiteral("Teszt"), QStringLiteral("style.css"),
-                                QStringLiteral("2"), QStringLiteral("2"), true);
+            f.store.addDocument(QStringLiteral("Teszt"), QStringLiteral("index.html"), QStringLiteral("1"),
+                                QStringLiteral("0"), false);
+            f.store.addDocument(QStringLiteral("Teszt"), QStringLiteral("style.css"), QStringLiteral("2"),
+                                QStringLiteral("2"), true);
         }
         QVERIFY(f.store.SaveSessionFiles(false));
         QVERIFY(f.prompter.records().isEmpty());
 
         QStringList sessions = sectionLines(f.file(), QStringLiteral("Sessions"));
-        QStringList expected = {"N0=Teszt", "H0=ftp.pelda.hu", "U0=webmester", "R0=21", "T0=15",
-                                "F0=auto", "S0=www.pelda.hu", "M0=xet_test.tmp", "W0=/public_html",
-                                "O0=0", "B0=http://www.pelda.hu/", "A0=0", "O0_1="};
+        QStringList expected = {"N0=Teszt",
+                                "H0=ftp.pelda.hu",
+                                "U0=webmester",
+                                "R0=21",
+                                "T0=15",
+                                "F0=auto",
+                                "S0=www.pelda.hu",
+                                "M0=xet_test.tmp",
+                                "W0=/public_html",
+                                "O0=0",
+                                "B0=http://www.pelda.hu/",
+                                "A0=0",
+                                "O0_1="};
         if (remember) {
             QVERIFY(sessions.size() > 3);
             QVERIFY2(sessions.at(3).startsWith(QLatin1String("P0=XP1:")), qPrintable(sessions.at(3)));
@@ -135,7 +147,8 @@ private slots:
         // the password never reaches the file as itself
         QVERIFY(!f.file().contains("Jelsz"));
         QVERIFY(!f.file().contains(TextCodec::encode1250(QStringLiteral("Jelszó 1"))));
-        QVERIFY(!f.file().contains(PasswordVault::scramble(TextCodec::encode1250(QStringLiteral("Jelszó 1")))));
+        QVERIFY(
+            !f.file().contains(PasswordVault::scramble(TextCodec::encode1250(QStringLiteral("Jelszó 1")))));
 
         SessionStore back(f.dir.file(QStringLiteral("config.ini")), f.reporter, *f.vault);
         back.LoadSessionFiles(QStringLiteral("Teszt"));
@@ -192,7 +205,8 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("readBack");
-        QTest::newRow("plain") << "abc123" << "abc123";
+        QTest::newRow("plain") << "abc123"
+                               << "abc123";
         QTest::newRow("300 bytes are cut to 255") << QString(300, u'x') << QString(255, u'x');
         QTest::newRow("gives a NUL and a lone CR") << QStringLiteral("aĄb¨c") << QStringLiteral("aĄb¨c");
         QTest::newRow("gives a line feed: the rest is lost") << QStringLiteral("abŻcd") << "ab";
@@ -220,12 +234,14 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("row");
-        QTest::newRow("two fields") << "Teszt|index.html" << QStringList{"Teszt", "index.html", "0", "", "", ""};
+        QTest::newRow("two fields") << "Teszt|index.html"
+                                    << QStringList{"Teszt", "index.html", "0", "", "", ""};
         QTest::newRow("three fields: the third is the highlighter")
             << "Teszt|a.html|3" << QStringList{"Teszt", "a.html", "0", "", "3", ""};
-        QTest::newRow("four fields") << "Teszt|a.html|1|0" << QStringList{"Teszt", "a.html", "0", "1", "0", ""};
-        QTest::newRow("current marker") << "|Teszt|style.css|2|2"
-                                        << QStringList{"Teszt", "style.css", "0", "2", "2", "1"};
+        QTest::newRow("four fields") << "Teszt|a.html|1|0"
+                                     << QStringList{"Teszt", "a.html", "0", "1", "0", ""};
+        QTest::newRow("current marker")
+            << "|Teszt|style.css|2|2" << QStringList{"Teszt", "style.css", "0", "2", "2", "1"};
         QTest::newRow("more bars stay in the highlighter")
             << "Teszt|a.html|1|2|x" << QStringList{"Teszt", "a.html", "0", "1", "2|x", ""};
         QTest::newRow("no bar") << "Teszt" << QStringList{"Teszt", "", "0", "", "", ""};
@@ -246,10 +262,10 @@ private slots:
         QTest::addColumn<QStringList>("sessions");
         QTest::addColumn<QStringList>("files");
         QTest::newRow("F gap: F3 is dropped")
-            << crlf("[Files]\nF0=A|a.html\nF1=A|b.html\nF3=A|d.html\n")
-            << QStringList() << QStringList{"F0=A|a.html||", "F1=A|b.html||"};
-        QTest::newRow("empty F ends reading")
-            << crlf("[Files]\nF0=A|a.html\nF1=\nF2=A|c.html\n") << QStringList() << QStringList{"F0=A|a.html||"};
+            << crlf("[Files]\nF0=A|a.html\nF1=A|b.html\nF3=A|d.html\n") << QStringList()
+            << QStringList{"F0=A|a.html||", "F1=A|b.html||"};
+        QTest::newRow("empty F ends reading") << crlf("[Files]\nF0=A|a.html\nF1=\nF2=A|c.html\n")
+                                              << QStringList() << QStringList{"F0=A|a.html||"};
         QTest::newRow("N gap: N2 is dropped")
             << crlf("[Sessions]\nN0=A\nN2=C\n") << QStringList{"A"} << QStringList();
         QTest::newRow("names differing in case: the second is skipped")
@@ -296,7 +312,8 @@ private slots:
                QStringLiteral("a"));
         f.store.documentList = [] {
             DocumentListState s;
-            s.files.setRow(0, {QString(), QStringLiteral("new.html"), QString(), QStringLiteral("2"), QStringLiteral("5")});
+            s.files.setRow(0, {QString(), QStringLiteral("new.html"), QString(), QStringLiteral("2"),
+                               QStringLiteral("5")});
             s.files.setRow(1, {QString(), QStringLiteral("cur.html"), QString(), QString(), QString()});
             s.files.setRow(2, {QString(), QString(), QString(), QString(), QString()});
             s.currentDocument = QStringLiteral("cur.html");
@@ -392,13 +409,20 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("found");
         const int web = SessionCol::WebBase;
-        QTest::newRow("web base gets a slash") << "Teszt" << web << "http://h/x" << "http://h/x/" << true;
-        QTest::newRow("web base keeps its slash") << "Teszt" << web << "http://h/" << "http://h/" << true;
-        QTest::newRow("empty web base") << "Teszt" << web << "" << "" << true;
-        QTest::newRow("other column as it is") << "Teszt" << int(SessionCol::RootFolder) << "/www/" << "/www/" << true;
-        QTest::newRow("name without case") << "TESZT" << int(SessionCol::Host) << "h" << "h" << true;
-        QTest::newRow("no current session") << "" << int(SessionCol::Host) << "h" << "" << false;
-        QTest::newRow("unknown current session") << "Nincs" << int(SessionCol::Host) << "h" << "" << false;
+        QTest::newRow("web base gets a slash") << "Teszt" << web << "http://h/x"
+                                               << "http://h/x/" << true;
+        QTest::newRow("web base keeps its slash") << "Teszt" << web << "http://h/"
+                                                  << "http://h/" << true;
+        QTest::newRow("empty web base") << "Teszt" << web << ""
+                                        << "" << true;
+        QTest::newRow("other column as it is") << "Teszt" << int(SessionCol::RootFolder) << "/www/"
+                                               << "/www/" << true;
+        QTest::newRow("name without case") << "TESZT" << int(SessionCol::Host) << "h"
+                                           << "h" << true;
+        QTest::newRow("no current session") << "" << int(SessionCol::Host) << "h"
+                                            << "" << false;
+        QTest::newRow("unknown current session") << "Nincs" << int(SessionCol::Host) << "h"
+                                                 << "" << false;
     }
     void ftpPar()
     {

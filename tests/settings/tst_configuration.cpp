@@ -48,10 +48,7 @@ struct Fixture
         return IniDocument::fromBytes(dir.read(QStringLiteral("config.ini")))
             .value(section, key, QStringLiteral("<missing>"));
     }
-    bool shownMessage13() const
-    {
-        return prompter.hasText(Messages::GM(13, {QStringLiteral("config.ini")}));
-    }
+    bool shownMessage13() const { return prompter.hasText(Messages::GM(13, {QStringLiteral("config.ini")})); }
 };
 
 } // namespace
@@ -91,17 +88,16 @@ private slots:
         QTest::addColumn<QByteArray>("lines");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("value");
-        QTest::newRow("BackUpMode 2 becomes 1") << QByteArray("[Backup]\nBackUpMode=2\n")
-                                                << int(Opt::BackUpMode) << "1";
-        QTest::newRow("BackUpMode 0 stays") << QByteArray("[Backup]\nBackUpMode=0\n")
-                                            << int(Opt::BackUpMode) << "0";
-        QTest::newRow("BackUpMode text becomes 1") << QByteArray("[Backup]\nBackUpMode=x\n")
-                                                   << int(Opt::BackUpMode) << "1";
+        QTest::newRow("BackUpMode 2 becomes 1")
+            << QByteArray("[Backup]\nBackUpMode=2\n") << int(Opt::BackUpMode) << "1";
+        QTest::newRow("BackUpMode 0 stays")
+            << QByteArray("[Backup]\nBackUpMode=0\n") << int(Opt::BackUpMode) << "0";
+        QTest::newRow("BackUpMode text becomes 1")
+            << QByteArray("[Backup]\nBackUpMode=x\n") << int(Opt::BackUpMode) << "1";
         QTest::newRow("local dir loses its backslash")
-            << QByteArray("[Backup]\nBackUpLocalDir=C:\\bak\\\n") << int(Opt::BackUpLocalDir)
-            << "C:\\bak";
-        QTest::newRow("remote dir slash alone") << QByteArray("[Backup]\nBackUpRemoteDir=/\n")
-                                                << int(Opt::BackUpRemoteDir) << "";
+            << QByteArray("[Backup]\nBackUpLocalDir=C:\\bak\\\n") << int(Opt::BackUpLocalDir) << "C:\\bak";
+        QTest::newRow("remote dir slash alone")
+            << QByteArray("[Backup]\nBackUpRemoteDir=/\n") << int(Opt::BackUpRemoteDir) << "";
         QTest::newRow("empty port stays empty, OKI gives default")
             << QByteArray("[Program]\nFTPPort=\n") << int(Opt::FTPPort) << "";
         QTest::newRow("key of another section is not taken")
@@ -172,8 +168,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("files");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("has a document") << QByteArray("[Files]\nF0=teszt|index.html|1|0\n")
-                                        << "Teszt";
+        QTest::newRow("has a document") << QByteArray("[Files]\nF0=teszt|index.html|1|0\n") << "Teszt";
         QTest::newRow("no [Files] line") << QByteArray() << "";
         QTest::newRow("only other sessions' documents")
             << QByteArray("[Files]\nF0=Masik|index.html|1|0\n") << "";
@@ -266,11 +261,10 @@ private slots:
             saved = f.config.SetOpt();
         }
         QVERIFY(!saved);
-        QVERIFY(f.prompter.hasText(Messages::GM(
-            95, {CRLF + f.dir.file(QStringLiteral("config.ini")) + CRLF + CRLF})));
+        QVERIFY(f.prompter.hasText(
+            Messages::GM(95, {CRLF + f.dir.file(QStringLiteral("config.ini")) + CRLF + CRLF})));
         QCOMPARE(f.dir.read(QStringLiteral("config.ini")), old);
-        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 {QStringLiteral("config.ini")});
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), {QStringLiteral("config.ini")});
     }
 
     void badFilesLoadAndLoseNothing_data()
@@ -334,8 +328,7 @@ private slots:
         s.port = QStringLiteral("2121");
         s.webBase = QStringLiteral("http://127.0.0.1:8080");
         s.testFile = QStringLiteral("xet_test.tmp");
-        QVERIFY(writeSessionConfig(f.dir.path(), s, {QStringLiteral("index.html")}, f.reporter,
-                                   f.vault));
+        QVERIFY(writeSessionConfig(f.dir.path(), s, {QStringLiteral("index.html")}, f.reporter, f.vault));
         QVERIFY(!f.dir.read(QStringLiteral("config.ini")).contains("titok"));
 
         Fixture g;

@@ -34,29 +34,56 @@ private slots:
         const QByteArray f = "[Program]\r\nLeft=10\r\nEmpty=\r\n  Spaced  =  a b  \r\n"
                              "Eq=x=y\r\nQuoted=\" pad \"\r\nQuote=\"\r\n;Left=99\r\nLeft=20\r\n"
                              "[Other]\r\nLeft=30\r\n[program]\r\nTop=40\r\n";
-        QTest::newRow("plain") << f << "Program" << "Left" << "10";
-        QTest::newRow("present but empty") << f << "Program" << "Empty" << "";
-        QTest::newRow("missing gives default") << f << "Program" << "Nope" << "<default>";
-        QTest::newRow("missing section") << f << "Nope" << "Left" << "<default>";
-        QTest::newRow("case of names") << f << "PROGRAM" << "left" << "10";
-        QTest::newRow("blanks trimmed") << f << "Program" << "Spaced" << "a b";
-        QTest::newRow("equals in value") << f << "Program" << "Eq" << "x=y";
-        QTest::newRow("enclosing quotes") << f << "Program" << "Quoted" << " pad ";
-        QTest::newRow("single quote char") << f << "Program" << "Quote" << "\"";
-        QTest::newRow("other section's key") << f << "Other" << "Left" << "30";
-        QTest::newRow("second copy of a section is shadowed") << f << "Program" << "Top"
+        QTest::newRow("plain") << f << "Program"
+                               << "Left"
+                               << "10";
+        QTest::newRow("present but empty") << f << "Program"
+                                           << "Empty"
+                                           << "";
+        QTest::newRow("missing gives default") << f << "Program"
+                                               << "Nope"
+                                               << "<default>";
+        QTest::newRow("missing section") << f << "Nope"
+                                         << "Left"
+                                         << "<default>";
+        QTest::newRow("case of names") << f << "PROGRAM"
+                                       << "left"
+                                       << "10";
+        QTest::newRow("blanks trimmed") << f << "Program"
+                                        << "Spaced"
+                                        << "a b";
+        QTest::newRow("equals in value") << f << "Program"
+                                         << "Eq"
+                                         << "x=y";
+        QTest::newRow("enclosing quotes") << f << "Program"
+                                          << "Quoted"
+                                          << " pad ";
+        QTest::newRow("single quote char") << f << "Program"
+                                           << "Quote"
+                                           << "\"";
+        QTest::newRow("other section's key") << f << "Other"
+                                             << "Left"
+                                             << "30";
+        QTest::newRow("second copy of a section is shadowed") << f << "Program"
+                                                              << "Top"
                                                               << "<default>";
-        QTest::newRow("LF only") << QByteArray("[A]\nk=v\n") << "A" << "k" << "v";
-        QTest::newRow("no final break") << QByteArray("[A]\r\nk=v") << "A" << "k" << "v";
-        QTest::newRow("BOM") << QByteArray("\xEF\xBB\xBF[A]\r\nk=\xC3\xA9") << "A" << "k"
-                             << QStringLiteral("é");
-        QTest::newRow("Windows-1250") << QByteArray("[A]\r\nk=\xE1rv\xEDzt\xFBr\xF5") << "A" << "k"
-                                      << QStringLiteral("árvíztűrő");
-        QTest::newRow("lone CR stays in value") << QByteArray("[A]\r\nk=a\rb\r\n") << "A" << "k"
+        QTest::newRow("LF only") << QByteArray("[A]\nk=v\n") << "A"
+                                 << "k"
+                                 << "v";
+        QTest::newRow("no final break") << QByteArray("[A]\r\nk=v") << "A"
+                                        << "k"
+                                        << "v";
+        QTest::newRow("BOM") << QByteArray("\xEF\xBB\xBF[A]\r\nk=\xC3\xA9") << "A"
+                             << "k" << QStringLiteral("é");
+        QTest::newRow("Windows-1250") << QByteArray("[A]\r\nk=\xE1rv\xEDzt\xFBr\xF5") << "A"
+                                      << "k" << QStringLiteral("árvíztűrő");
+        QTest::newRow("lone CR stays in value") << QByteArray("[A]\r\nk=a\rb\r\n") << "A"
+                                                << "k"
                                                 << "a\rb";
-        QTest::newRow("NUL stays in value") << QByteArray("[A]\r\nk=a\0b\r\n", 11) << "A" << "k"
-                                            << QString::fromUtf16(u"a\0b", 3);
-        QTest::newRow("key before any section") << QByteArray("k=v\r\n[A]\r\n") << "A" << "k"
+        QTest::newRow("NUL stays in value") << QByteArray("[A]\r\nk=a\0b\r\n", 11) << "A"
+                                            << "k" << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("key before any section") << QByteArray("k=v\r\n[A]\r\n") << "A"
+                                                << "k"
                                                 << "<default>";
     }
     void reading()
@@ -76,22 +103,29 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("replaced where it stands")
-            << crlf("[A]\nx=1\nk=old\ny=2\n") << "A" << "K" << "new" << crlf("[A]\nx=1\nK=new\ny=2\n");
+        QTest::newRow("replaced where it stands") << crlf("[A]\nx=1\nk=old\ny=2\n") << "A"
+                                                  << "K"
+                                                  << "new" << crlf("[A]\nx=1\nK=new\ny=2\n");
         QTest::newRow("new key at end of its section, before blank lines")
-            << crlf("[A]\nx=1\n\n[B]\ny=2\n") << "A" << "k" << "v"
-            << crlf("[A]\nx=1\nk=v\n\n[B]\ny=2\n");
-        QTest::newRow("new section at end")
-            << crlf("[A]\nx=1\n") << "B" << "k" << "v" << crlf("[A]\nx=1\n\n[B]\nk=v\n");
-        QTest::newRow("empty document") << QByteArray() << "B" << "k" << "" << crlf("[B]\nk=\n");
-        QTest::newRow("comments and junk kept")
-            << crlf(";c\n[A]\njunk\n") << "A" << "k" << "v" << crlf(";c\n[A]\njunk\nk=v\n");
+            << crlf("[A]\nx=1\n\n[B]\ny=2\n") << "A"
+            << "k"
+            << "v" << crlf("[A]\nx=1\nk=v\n\n[B]\ny=2\n");
+        QTest::newRow("new section at end") << crlf("[A]\nx=1\n") << "B"
+                                            << "k"
+                                            << "v" << crlf("[A]\nx=1\n\n[B]\nk=v\n");
+        QTest::newRow("empty document") << QByteArray() << "B"
+                                        << "k"
+                                        << "" << crlf("[B]\nk=\n");
+        QTest::newRow("comments and junk kept") << crlf(";c\n[A]\njunk\n") << "A"
+                                                << "k"
+                                                << "v" << crlf(";c\n[A]\njunk\nk=v\n");
         QTest::newRow("line break cannot forge a key")
-            << crlf("[A]\n") << "A" << "k" << "v\r\n[Sessions]\nN0=x"
-            << crlf("[A]\nk=v  [Sessions] N0=x\n");
+            << crlf("[A]\n") << "A"
+            << "k"
+            << "v\r\n[Sessions]\nN0=x" << crlf("[A]\nk=v  [Sessions] N0=x\n");
         QTest::newRow("accents written as UTF-8")
-            << QByteArray("[A]\r\nk=\xE1\r\n") << "A" << "j" << QStringLiteral("ő")
-            << QByteArray("[A]\r\nk=\xC3\xA1\r\nj=\xC5\x91\r\n");
+            << QByteArray("[A]\r\nk=\xE1\r\n") << "A"
+            << "j" << QStringLiteral("ő") << QByteArray("[A]\r\nk=\xC3\xA1\r\nj=\xC5\x91\r\n");
     }
     void writing()
     {
@@ -127,15 +161,14 @@ private slots:
         doc.setValue(QStringLiteral("S"), QStringLiteral("k"), value);
         doc.setValue(QStringLiteral("S"), QStringLiteral("after"), QStringLiteral("1"));
         const IniDocument back = IniDocument::fromBytes(doc.toBytes());
-        QCOMPARE(back.value(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("<missing>")),
-                 value);
+        QCOMPARE(back.value(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("<missing>")), value);
         QCOMPARE(back.value(QStringLiteral("S"), QStringLiteral("after")), QStringLiteral("1"));
     }
 
     void eraseSectionRemovesEveryCopy()
     {
-        IniDocument doc = IniDocument::fromBytes(
-            crlf("[Files]\nF0=a\n[Program]\nLeft=1\n[files]\nF0=stale\nF1=b\n"));
+        IniDocument doc
+            = IniDocument::fromBytes(crlf("[Files]\nF0=a\n[Program]\nLeft=1\n[files]\nF0=stale\nF1=b\n"));
         doc.eraseSection(QStringLiteral("Files"));
         QCOMPARE(doc.toBytes(), crlf("[Program]\nLeft=1\n"));
         QVERIFY(!doc.contains(QStringLiteral("Files"), QStringLiteral("F0")));

@@ -33,11 +33,15 @@ struct Run
     Run() { app.start(); }
     TfrmMain *m() { return app.main(); }
     TfrmInput *dlg() { return m()->input(); }
-    template <typename T>
-    T *c(const char *name) { return dlg()->findChild<T *>(QString::fromLatin1(name)); }
+    template<typename T>
+    T *c(const char *name)
+    {
+        return dlg()->findChild<T *>(QString::fromLatin1(name));
+    }
     void inOptions(const std::function<void()> &work)
     {
-        auto conn = QObject::connect(dlg(), &TfrmInput::shown, dlg(), [work](int) { QTimer::singleShot(0, work); });
+        auto conn
+            = QObject::connect(dlg(), &TfrmInput::shown, dlg(), [work](int) { QTimer::singleShot(0, work); });
         m()->action("mi_options")->trigger();
         QObject::disconnect(conn);
     }
@@ -55,8 +59,10 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("radio");
-        QTest::newRow("0") << "0" << "chk_opt11";
-        QTest::newRow("1") << "1" << "chk_opt12";
+        QTest::newRow("0") << "0"
+                           << "chk_opt11";
+        QTest::newRow("1") << "1"
+                           << "chk_opt12";
     }
     void backupModeChoosesTheRadio()
     {
@@ -98,7 +104,8 @@ private slots:
         r.m()->options().OBS(Opt::BackUpDir, "masik");
         r.inOptions([&] {
             r.c<QListWidget>("lstopt1")->setCurrentRow(4);
-            QCOMPARE(r.c<QStackedWidget>("pgopt")->currentWidget()->objectName(), QStringLiteral("optbackup"));
+            QCOMPARE(r.c<QStackedWidget>("pgopt")->currentWidget()->objectName(),
+                     QStringLiteral("optbackup"));
             r.third();
             QVERIFY(r.c<QRadioButton>("chk_opt12")->isChecked());
             for (const char *e : {"edt_opt4", "edt_opt6", "edt_opt7"})
@@ -132,7 +139,8 @@ private slots:
         Run r;
         r.inOptions([&] {
             r.c<QListWidget>("lstopt1")->setCurrentRow(3);
-            QCOMPARE(r.c<QStackedWidget>("pgopt")->currentWidget()->objectName(), QStringLiteral("optupdate"));
+            QCOMPARE(r.c<QStackedWidget>("pgopt")->currentWidget()->objectName(),
+                     QStringLiteral("optupdate"));
             QCOMPARE(r.c<QLabel>("popt")->text(), QStringLiteral("Frissítés "));
             r.cancel();
         });

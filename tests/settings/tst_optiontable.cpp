@@ -50,13 +50,20 @@ private slots:
         QTest::addColumn<QString>("defaultValue");
         QTest::addColumn<int>("oki");
         QTest::addColumn<bool>("okb");
-        QTest::newRow("number") << "42" << "21" << 42 << true;
-        QTest::newRow("empty falls back on the default") << "" << "21" << 21 << true;
-        QTest::newRow("hand-edited text") << "abc" << "10" << 10 << true;
-        QTest::newRow("zero") << "0" << "1" << 0 << false;
-        QTest::newRow("double zero is true") << "00" << "1" << 0 << true;
-        QTest::newRow("one") << "1" << "0" << 1 << true;
-        QTest::newRow("no usable default") << "x" << "" << 0 << true;
+        QTest::newRow("number") << "42"
+                                << "21" << 42 << true;
+        QTest::newRow("empty falls back on the default") << ""
+                                                         << "21" << 21 << true;
+        QTest::newRow("hand-edited text") << "abc"
+                                          << "10" << 10 << true;
+        QTest::newRow("zero") << "0"
+                              << "1" << 0 << false;
+        QTest::newRow("double zero is true") << "00"
+                                             << "1" << 0 << true;
+        QTest::newRow("one") << "1"
+                             << "0" << 1 << true;
+        QTest::newRow("no usable default") << "x"
+                                           << "" << 0 << true;
     }
     void typedAccessors()
     {
@@ -65,8 +72,8 @@ private slots:
         QFETCH(int, oki);
         QFETCH(bool, okb);
         OptionTable t;
-        t.setRow(Opt::FTPPort, {QStringLiteral("Program"), QStringLiteral("FTPPort"), value,
-                                defaultValue, QString()});
+        t.setRow(Opt::FTPPort,
+                 {QStringLiteral("Program"), QStringLiteral("FTPPort"), value, defaultValue, QString()});
         QCOMPARE(t.OKI(Opt::FTPPort), oki);
         QCOMPARE(t.OKB(Opt::FTPPort), okb);
         QCOMPARE(t.OKS(Opt::FTPPort), value);
@@ -95,10 +102,18 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("exact") << "Program" << "FTPPort" << "2121";
-        QTest::newRow("section case") << "program" << "FTPPort" << "";
-        QTest::newRow("key case") << "Program" << "ftpport" << "";
-        QTest::newRow("other section") << "Insert" << "FTPPort" << "";
+        QTest::newRow("exact") << "Program"
+                               << "FTPPort"
+                               << "2121";
+        QTest::newRow("section case") << "program"
+                                      << "FTPPort"
+                                      << "";
+        QTest::newRow("key case") << "Program"
+                                  << "ftpport"
+                                  << "";
+        QTest::newRow("other section") << "Insert"
+                                       << "FTPPort"
+                                       << "";
     }
     void sgKiIsCaseSensitive()
     {
@@ -141,7 +156,11 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("defaultValue");
         QTest::addColumn<QString>("control");
-        const struct { int row; const char *s, *k, *d, *c; } rows[] = {
+        const struct
+        {
+            int row;
+            const char *s, *k, *d, *c;
+        } rows[] = {
             {Opt::Left, "Program", "Left", "200", ""},
             {Opt::SaveLog, "Program", "SaveLog", "0", "chk_opt2"},
             {Opt::PicsPath, "Insert", "PicsPath", "", ""},

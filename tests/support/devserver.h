@@ -33,11 +33,11 @@ public:
 
     int ftpPort() const { return m_ftpPort; }
     int httpPort() const { return m_httpPort; }
-    QString root() const { return m_root; }          // absolute, no trailing '/'
+    QString root() const { return m_root; } // absolute, no trailing '/'
     QString user() const { return m_options.user; }
     QString password() const { return m_options.password; }
-    QString httpBase() const;                         // "http://127.0.0.1:PORT/"
-    QString certPath() const { return m_cert; }       // PEM; empty without TLS
+    QString httpBase() const;                   // "http://127.0.0.1:PORT/"
+    QString certPath() const { return m_cert; } // PEM; empty without TLS
     bool tls() const { return m_options.tls; }
 
 private:

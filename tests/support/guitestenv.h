@@ -23,12 +23,12 @@ inline void prepareGuiTestEnvironment()
 }
 } // namespace xet::test
 
-#define XET_GUI_TEST_MAIN(TestObject)                                                              \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        xet::test::prepareGuiTestEnvironment();                                                    \
-        QApplication app(argc, argv);                                                              \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define XET_GUI_TEST_MAIN(TestObject) \
+    int main(int argc, char **argv) \
+    { \
+        xet::test::prepareGuiTestEnvironment(); \
+        QApplication app(argc, argv); \
+        TestObject tc; \
+        QTEST_SET_MAIN_SOURCE_PATH \
+        return QTest::qExec(&tc, argc, argv); \
     }

@@ -73,8 +73,7 @@ void ScriptedPrompter::clear()
     m_unexpected.clear();
 }
 
-QVariant ScriptedPrompter::take(const QString &kind, const QString &title, const QString &text,
-                                bool *found)
+QVariant ScriptedPrompter::take(const QString &kind, const QString &title, const QString &text, bool *found)
 {
     m_records.append({kind, title, text});
     for (int i = 0; i < m_answers.size(); ++i) {
@@ -91,14 +90,15 @@ QVariant ScriptedPrompter::take(const QString &kind, const QString &title, const
     m_unexpected << kind + QStringLiteral(": ") + text;
     // a box nobody scripted fails the running test (benches have none running)
     if (QTest::currentTestFunction())
-        QTest::qFail(qPrintable(QStringLiteral("unexpected prompt %1: %2").arg(kind, text)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("unexpected prompt %1: %2").arg(kind, text)), __FILE__,
+                     __LINE__);
     return {};
 }
 
 void ScriptedPrompter::message(BoxKind kind, const QString &title, const QString &text)
 {
     const QString k = kind == BoxKind::Information ? QStringLiteral("info")
-                    : kind == BoxKind::Warning     ? QStringLiteral("warning")
+                      : kind == BoxKind::Warning   ? QStringLiteral("warning")
                                                    : QStringLiteral("error");
     m_records.append({k, title, text});
     if (!m_allowMessages)
@@ -119,15 +119,14 @@ Answer ScriptedPrompter::question(const QString &title, const QString &text)
     return found ? Answer(v.toInt()) : Answer::Cancel;
 }
 
-std::optional<QString> ScriptedPrompter::input(const QString &title, const QString &prompt,
-                                               const QString &, bool)
+std::optional<QString> ScriptedPrompter::input(const QString &title, const QString &prompt, const QString &,
+                                               bool)
 {
     bool found;
     return toOptional(take(QStringLiteral("input"), title, prompt, &found));
 }
 
-std::optional<QString> ScriptedPrompter::openFile(const QString &title, const QString &,
-                                                  const QString &)
+std::optional<QString> ScriptedPrompter::openFile(const QString &title, const QString &, const QString &)
 {
     bool found;
     return toOptional(take(QStringLiteral("openFile"), title, title, &found));
@@ -139,8 +138,7 @@ QStringList ScriptedPrompter::openFiles(const QString &title, const QString &, c
     return take(QStringLiteral("openFiles"), title, title, &found).toStringList();
 }
 
-std::optional<QString> ScriptedPrompter::saveFile(const QString &title, const QString &,
-                                                  const QString &)
+std::optional<QString> ScriptedPrompter::saveFile(const QString &title, const QString &, const QString &)
 {
     bool found;
     return toOptional(take(QStringLiteral("saveFile"), title, title, &found));

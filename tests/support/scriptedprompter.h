@@ -45,11 +45,9 @@ public:
     Answer question(const QString &title, const QString &text) override;
     std::optional<QString> input(const QString &title, const QString &prompt, const QString &value,
                                  bool secret) override;
-    std::optional<QString> openFile(const QString &title, const QString &dir,
-                                    const QString &filter) override;
+    std::optional<QString> openFile(const QString &title, const QString &dir, const QString &filter) override;
     QStringList openFiles(const QString &title, const QString &dir, const QString &filter) override;
-    std::optional<QString> saveFile(const QString &title, const QString &dir,
-                                    const QString &filter) override;
+    std::optional<QString> saveFile(const QString &title, const QString &dir, const QString &filter) override;
     std::optional<QString> folder(const QString &title, const QString &dir) override;
     std::optional<QString> colour(const QString &title, const QString &initial) override;
 

@@ -10,10 +10,10 @@ namespace {
 const QString ImgLine = QStringLiteral(
     "<img|src||alt||width||align|>|||Picture|Source;browse_img_src|Alternative text|Width|"
     "Alignment;[left (balra),right (jobbra),middle]|???Inserts a picture.|The picture is uploaded too.");
-const QString LinkLine =
-    QStringLiteral("<a|href||target|>|show__text|</a>|||Link|Target;browse_href|Window;[_blank,_self]|Text|");
-const QString CellLine =
-    QStringLiteral("<td|nowrap||bgcolor|>|||Cell|No wrapping;[X]|Background;browse_color|");
+const QString LinkLine = QStringLiteral(
+    "<a|href||target|>|show__text|</a>|||Link|Target;browse_href|Window;[_blank,_self]|Text|");
+const QString CellLine
+    = QStringLiteral("<td|nowrap||bgcolor|>|||Cell|No wrapping;[X]|Background;browse_color|");
 
 // The wizard's controls as the page builds them, filled with `values`
 // (attribute -> text, "1" checks a box).
@@ -27,8 +27,8 @@ QList<GeneratedControl> fill(const TagDefinition &d, const QMap<QString, QString
         c.kind = f.kind;
         c.name = f.controlName;
         c.text = values.value(f.attribute, f.value);
-        c.checked = values.contains(f.attribute) ? values.value(f.attribute) == QLatin1String("1")
-                                                 : f.checked;
+        c.checked
+            = values.contains(f.attribute) ? values.value(f.attribute) == QLatin1String("1") : f.checked;
         controls << c;
     }
     return controls;
@@ -48,16 +48,46 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("left");
-        QTest::newRow("first of two") << "width=100 height=50" << "width" << "100" << "height=50";
-        QTest::newRow("last") << "width=100 height=50" << "HEIGHT" << "50" << "width=100 ";
-        QTest::newRow("apostrophes") << "alt='a b' x=1" << "alt" << "a b" << " x=1";
-        QTest::newRow("double quotes") << "alt=\"a b\">" << "alt" << "a b" << ">";
-        QTest::newRow("blanks after equals") << "alt=  x y=1" << "alt" << "x" << "y=1";
-        QTest::newRow("ends at gt") << "alt=x>rest" << "alt" << "x" << "rest";
-        QTest::newRow("substring first") << "src=altar.png alt=x" << "alt" << "x" << "src=";
-        QTest::newRow("not found") << "src=a.png" << "alt" << "" << "src=a.png";
-        QTest::newRow("no value after equals") << "alt=" << "alt" << "" << "alt=";
-        QTest::newRow("line breaks removed") << "alt=a\r\nb x=1" << "alt" << "ab" << "x=1";
+        QTest::newRow("first of two") << "width=100 height=50"
+                                      << "width"
+                                      << "100"
+                                      << "height=50";
+        QTest::newRow("last") << "width=100 height=50"
+                              << "HEIGHT"
+                              << "50"
+                              << "width=100 ";
+        QTest::newRow("apostrophes") << "alt='a b' x=1"
+                                     << "alt"
+                                     << "a b"
+                                     << " x=1";
+        QTest::newRow("double quotes") << "alt=\"a b\">"
+                                       << "alt"
+                                       << "a b"
+                                       << ">";
+        QTest::newRow("blanks after equals") << "alt=  x y=1"
+                                             << "alt"
+                                             << "x"
+                                             << "y=1";
+        QTest::newRow("ends at gt") << "alt=x>rest"
+                                    << "alt"
+                                    << "x"
+                                    << "rest";
+        QTest::newRow("substring first") << "src=altar.png alt=x"
+                                         << "alt"
+                                         << "x"
+                                         << "src=";
+        QTest::newRow("not found") << "src=a.png"
+                                   << "alt"
+                                   << ""
+                                   << "src=a.png";
+        QTest::newRow("no value after equals") << "alt="
+                                               << "alt"
+                                               << ""
+                                               << "alt=";
+        QTest::newRow("line breaks removed") << "alt=a\r\nb x=1"
+                                             << "alt"
+                                             << "ab"
+                                             << "x=1";
     }
     void cut()
     {
@@ -75,12 +105,18 @@ private slots:
         QTest::addColumn<bool>("force");
         QTest::addColumn<QString>("quote");
         QTest::addColumn<QString>("result");
-        QTest::newRow("plain") << "x.png" << false << "\"" << "x.png";
-        QTest::newRow("blank") << "a b" << false << "\"" << "\"a b\"";
-        QTest::newRow("apostrophe") << "a b" << false << "'" << "'a b'";
-        QTest::newRow("forced") << "x" << true << "\"" << "\"x\"";
-        QTest::newRow("no quote character") << "a b" << false << "" << "a b";
-        QTest::newRow("inner quote kept") << "a\"b c" << false << "\"" << "\"a\"b c\"";
+        QTest::newRow("plain") << "x.png" << false << "\""
+                               << "x.png";
+        QTest::newRow("blank") << "a b" << false << "\""
+                               << "\"a b\"";
+        QTest::newRow("apostrophe") << "a b" << false << "'"
+                                    << "'a b'";
+        QTest::newRow("forced") << "x" << true << "\""
+                                << "\"x\"";
+        QTest::newRow("no quote character") << "a b" << false << ""
+                                            << "a b";
+        QTest::newRow("inner quote kept") << "a\"b c" << false << "\""
+                                          << "\"a\"b c\"";
     }
     void quoting()
     {
@@ -120,9 +156,9 @@ private slots:
 
     void browseAfterAnchor()
     {
-        const TagDefinition d = defineTag(
-            QStringLiteral("<x|title||HREF||name|>|||X|Title|Target;browse_|Name|"),
-            QStringLiteral("x"), QString(), false);
+        const TagDefinition d
+            = defineTag(QStringLiteral("<x|title||HREF||name|>|||X|Title|Target;browse_|Name|"),
+                        QStringLiteral("x"), QString(), false);
         QCOMPARE(d.browseAttribute, QStringLiteral("href"));
         QCOMPARE(d.browseAnchor, QStringLiteral("title"));
         QVERIFY(d.browseQuoted); // written in upper case in the line
@@ -141,30 +177,38 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::newRow("picture") << ImgLine << "img"
                                  << Values{{"alt", "Logo"}, {"width", "80"}, {"align", "left (balra)"}}
-                                 << "pics/a b.png" << "\""
+                                 << "pics/a b.png"
+                                 << "\""
                                  << "<img src=\"pics/a b.png\" alt=Logo width=80 align=left>";
-        QTest::newRow("picture apostrophe")
-            << ImgLine << "img" << Values{{"alt", "Logo"}} << "pics/a b.png" << "'"
-            << "<img src='pics/a b.png' alt=Logo>";
+        QTest::newRow("picture apostrophe") << ImgLine << "img" << Values{{"alt", "Logo"}} << "pics/a b.png"
+                                            << "'"
+                                            << "<img src='pics/a b.png' alt=Logo>";
         QTest::newRow("no source address") << ImgLine << "img" << Values{{"alt", "Logo"}} << ""
-                                           << "\"" << "<img alt=Logo>";
-        QTest::newRow("link") << LinkLine << "a"
-                              << Values{{"target", "_blank"}, {"show__text", "Home"}} << "x.html"
-                              << "\"" << "<a href=x.html target=_blank>Home</a>";
+                                           << "\""
+                                           << "<img alt=Logo>";
+        QTest::newRow("link") << LinkLine << "a" << Values{{"target", "_blank"}, {"show__text", "Home"}}
+                              << "x.html"
+                              << "\""
+                              << "<a href=x.html target=_blank>Home</a>";
         QTest::newRow("link keeps html text")
-            << LinkLine << "a" << Values{{"show__text", "<b>Hi</b>"}} << "x.html" << "\""
+            << LinkLine << "a" << Values{{"show__text", "<b>Hi</b>"}} << "x.html"
+            << "\""
             << "<a href=x.html><b>Hi</b></a>";
         QTest::newRow("cell") << CellLine << "td" << Values{{"nowrap", "1"}, {"bgcolor", "red"}} << ""
-                              << "\"" << "<td nowrap bgcolor=red>";
-        QTest::newRow("unchecked box") << CellLine << "td" << Values{{"nowrap", "0"}} << "" << "\""
+                              << "\""
+                              << "<td nowrap bgcolor=red>";
+        QTest::newRow("unchecked box") << CellLine << "td" << Values{{"nowrap", "0"}} << ""
+                                       << "\""
                                        << "<td>";
         QTest::newRow("digit name forced")
-            << QStringLiteral("<x|3d|>|||X|Depth|") << "x" << Values{{"3d", "1"}} << "" << "\""
+            << QStringLiteral("<x|3d|>|||X|Depth|") << "x" << Values{{"3d", "1"}} << ""
+            << "\""
             << "<x 3d=\"1\">";
         QTest::newRow("other properties free text")
             << QStringLiteral("<p|align||other__properties|>|||P|Align;[center (középre)]|Other|") << "p"
             << Values{{"align", "center (középre)"}, {"other__properties", "id=a class=\"b c\""}} << ""
-            << "\"" << "<p align=center id=a class=\"b c\">";
+            << "\""
+            << "<p align=center id=a class=\"b c\">";
     }
     void generation()
     {
@@ -188,17 +232,21 @@ private slots:
         QTest::addColumn<QString>("browse");
         QTest::addColumn<QString>("code");
         QTest::newRow("link new address")
-            << LinkLine << "<a href=x.html target=_blank>Home</a>" << Values{} << "x.html" << "y.html"
+            << LinkLine << "<a href=x.html target=_blank>Home</a>" << Values{} << "x.html"
+            << "y.html"
             << "<a href=y.html target=_blank>Home</a>";
         QTest::newRow("other attributes dropped")
-            << LinkLine << "<a href=\"x.html\" class=k>Home</a>" << Values{} << "x.html" << "x.html"
+            << LinkLine << "<a href=\"x.html\" class=k>Home</a>" << Values{} << "x.html"
+            << "x.html"
             << "<a href=x.html>Home</a>";
         QTest::newRow("box and colour read back")
-            << CellLine << "<td nowrap bgcolor=red>c</td>" << Values{} << "" << ""
+            << CellLine << "<td nowrap bgcolor=red>c</td>" << Values{} << ""
+            << ""
             << "<td nowrap bgcolor=red>c</td>";
         QTest::newRow("picture values")
             << ImgLine << "<img alt='A b' src=p.png width=5>" << Values{{"width", "6"}} << "p.png"
-            << "p.png" << "<img src=p.png alt=\"A b\" width=6>";
+            << "p.png"
+            << "<img src=p.png alt=\"A b\" width=6>";
     }
     void modify()
     {
@@ -226,11 +274,11 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("code");
-        QTest::newRow("bare element") << "<b>x</b>" << true << "" << QStringList() << "" << "";
-        QTest::newRow("attributes")
-            << "\r\n <span id=\"a b\" Class=k>t</span>" << false << "span"
-            << QStringList({"id", "Class", "other__properties"}) << ""
-            << "<span id=\"a b\" class=k>t</span>";
+        QTest::newRow("bare element") << "<b>x</b>" << true << "" << QStringList() << ""
+                                      << "";
+        QTest::newRow("attributes") << "\r\n <span id=\"a b\" Class=k>t</span>" << false << "span"
+                                    << QStringList({"id", "Class", "other__properties"}) << ""
+                                    << "<span id=\"a b\" class=k>t</span>";
         QTest::newRow("flag left over") << "<video src=v.mp4 controls>" << false << "video"
                                         << QStringList({"src", "other__properties"}) << "controls"
                                         << "<video src=v.mp4 controls>";
@@ -256,8 +304,8 @@ private slots:
 
     void brokenAndExtraFields()
     {
-        const TagDefinition d = defineTag(
-            QStringLiteral("<x|a||b|>|||X|A;[1,2|B|C|"), QStringLiteral("x"), QString(), false);
+        const TagDefinition d
+            = defineTag(QStringLiteral("<x|a||b|>|||X|A;[1,2|B|C|"), QStringLiteral("x"), QString(), false);
         QCOMPARE(d.fields.size(), 2); // C has no placeholder
         QCOMPARE(d.fields.at(0).kind, WizardField::LabelOnly);
         QVERIFY(d.fields.at(0).controlName.isEmpty());

@@ -8,7 +8,8 @@ namespace {
 const QStringList kExample = {
     "# pictures, links, cells",
     "%ALIGN% = [left (balra),right (jobbra),middle]",
-    "<img|src||alt||width||align|>|||Picture|Source;browse_img_src|Alternative text|Width|Alignment;%ALIGN%|???Inserts a picture.|The picture is uploaded too.",
+    "<img|src||alt||width||align|>|||Picture|Source;browse_img_src|Alternative "
+    "text|Width|Alignment;%ALIGN%|???Inserts a picture.|The picture is uploaded too.",
     "<>",
     "<a|href||target|>|show__text|</a>|||Link|Target;browse_href|Window;[_blank,_self]|Text|",
     "<td|nowrap||bgcolor|>|||Cell|No wrapping;[X]|Background;browse_color|",
@@ -47,10 +48,14 @@ private slots:
         QTest::newRow("hash after blanks is a tag line") << QStringList{"  #x|||T|"} << QStringList{"#X=T"};
         QTest::newRow("blank line gets a button") << QStringList{"   "} << QStringList{"="};
         QTest::newRow("bold") << QStringList{"<b>|show__text|</b>|||Bold|Text"} << QStringList{"B=Bold"};
-        QTest::newRow("upper-case tag") << QStringList{"<IMG|src|>|||Kép|Forrás;browse_img_"} << QStringList{"IMG=Kép"};
-        QTest::newRow("title then description") << QStringList{"<br>|||Sortörés|???Leírás"} << QStringList{"BR=Sortörés"};
-        QTest::newRow("description right after title") << QStringList{"<br>|||Sortörés???Leírás"} << QStringList{"BR="};
-        QTest::newRow("percent line without equals") << QStringList{"%NOPE", "<p>|||P|"} << QStringList{"P=P"};
+        QTest::newRow("upper-case tag")
+            << QStringList{"<IMG|src|>|||Kép|Forrás;browse_img_"} << QStringList{"IMG=Kép"};
+        QTest::newRow("title then description")
+            << QStringList{"<br>|||Sortörés|???Leírás"} << QStringList{"BR=Sortörés"};
+        QTest::newRow("description right after title")
+            << QStringList{"<br>|||Sortörés???Leírás"} << QStringList{"BR="};
+        QTest::newRow("percent line without equals")
+            << QStringList{"%NOPE", "<p>|||P|"} << QStringList{"P=P"};
         QTest::newRow("separator with blanks") << QStringList{"  <>  "} << QStringList{"-"};
     }
     void lines()

@@ -32,15 +32,15 @@ using namespace xet;
 
 namespace {
 
-const QByteArray kPage =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>"
-    "<p id=\"p\">Start <span id=\"caret\">here</span> end</p>"
-    "<a id=\"k\" href=\"x.html\" target=\"_blank\" style=\"position:absolute;left:20px;top:60px\">Home</a>"
-    "<a id=\"o\" href=\"other.html\" style=\"position:absolute;left:20px;top:120px\">Other</a>"
-    "<img src=\"used.png\" style=\"position:absolute;left:200px;top:60px;width:30px;height:30px\">"
-    "<div style=\"position:absolute;left:20px;top:200px\"><em id=\"e\" class=\"c\">x</em> "
-    "<s id=\"s\">y</s></div>"
-    "</body></html>\n";
+const QByteArray kPage
+    = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>"
+      "<p id=\"p\">Start <span id=\"caret\">here</span> end</p>"
+      "<a id=\"k\" href=\"x.html\" target=\"_blank\" style=\"position:absolute;left:20px;top:60px\">Home</a>"
+      "<a id=\"o\" href=\"other.html\" style=\"position:absolute;left:20px;top:120px\">Other</a>"
+      "<img src=\"used.png\" style=\"position:absolute;left:200px;top:60px;width:30px;height:30px\">"
+      "<div style=\"position:absolute;left:20px;top:200px\"><em id=\"e\" class=\"c\">x</em> "
+      "<s id=\"s\">y</s></div>"
+      "</body></html>\n";
 
 struct Fixture
 {
@@ -79,12 +79,19 @@ struct Fixture
         dialog.pointerPosition = [] { return QPoint(400, 300); };
         dialog.screenGeometry = [] { return QRect(0, 0, 1280, 1024); };
         dialog.taskBarHeight = [] { return 0; };
-        wizards = std::make_unique<TagWizards>(TagWizards::Context{
-            dialog, templates, wb, reporter, options, store, temps, dir.path(),
-            [] { return true; }, [](const QString &, bool) { return true; },
-            [this](const QString &name) { uploads << name; return true; },
-            [this] { ++saves; return true; }, [this] { return autoSave; },
-            [this] { ++refreshes; }, [this](const QString &code) { inserted << code; }});
+        wizards = std::make_unique<TagWizards>(
+            TagWizards::Context{dialog, templates, wb, reporter, options, store, temps, dir.path(),
+                                [] { return true; }, [](const QString &, bool) { return true; },
+                                [this](const QString &name) {
+                                    uploads << name;
+                                    return true;
+                                },
+                                [this] {
+                                    ++saves;
+                                    return true;
+                                },
+                                [this] { return autoSave; }, [this] { ++refreshes; },
+                                [this](const QString &code) { inserted << code; }});
         wb.view()->resize(800, 600);
         wb.view()->show();
     }
@@ -146,10 +153,11 @@ struct Fixture
 
     QPoint centreOf(const char *id)
     {
-        const QVariantList r = js(QStringLiteral("var b = document.getElementById('%1').getBoundingClientRect();"
-                                                 "[b.left + b.width / 2, b.top + b.height / 2];")
-                                      .arg(QLatin1String(id)))
-                                   .toList();
+        const QVariantList r
+            = js(QStringLiteral("var b = document.getElementById('%1').getBoundingClientRect();"
+                                "[b.left + b.width / 2, b.top + b.height / 2];")
+                     .arg(QLatin1String(id)))
+                  .toList();
         return r.size() == 2 ? QPoint(r[0].toInt(), r[1].toInt()) : QPoint(-1, -1);
     }
 };
@@ -214,8 +222,7 @@ private slots:
         });
         f.wizards->TbBtnClick("a");
         QCOMPARE(text, QStringLiteral("<span id=\"caret\">here</span>"));
-        QCOMPARE(f.inserted,
-                 QStringList{"<a href=new.html target=_self><span id=\"caret\">here</span></a>"});
+        QCOMPARE(f.inserted, QStringList{"<a href=new.html target=_self><span id=\"caret\">here</span></a>"});
         QVERIFY2(f.wb.pageSource().contains(
                      "Start <a href=\"new.html\" target=\"_self\"><span id=\"caret\">here</span></a> end"),
                  qPrintable(f.wb.pageSource()));
@@ -249,11 +256,13 @@ private slots:
 
         // The next link wizard offers the address it had.
         QStringList offered;
-        f.onShown([&] {
-            auto *list = f.dialog.findChild<QComboBox *>("lstbrowse3");
-            for (int i = 0; i < list->count(); ++i)
-                offered << list->itemText(i);
-        }, false);
+        f.onShown(
+            [&] {
+                auto *list = f.dialog.findChild<QComboBox *>("lstbrowse3");
+                for (int i = 0; i < list->count(); ++i)
+                    offered << list->itemText(i);
+            },
+            false);
         f.wizards->TbBtnClick("A");
         QCOMPARE(offered, QStringList{"x.html"});
     }
@@ -385,24 +394,28 @@ private slots:
         Fixture f;
         QVERIFY(f.load());
         f.caretAfterHere();
-        f.onShown([&] {
-            f.dialog.resize(600, 380);
-            f.dialog.chkWiz12()->click();
-            QCOMPARE(f.dialog.activePage(), DialogPage::Code);
-        }, false);
+        f.onShown(
+            [&] {
+                f.dialog.resize(600, 380);
+                f.dialog.chkWiz12()->click();
+                QCOMPARE(f.dialog.activePage(), DialogPage::Code);
+            },
+            false);
         QSize closedAt;
-        auto conn = QObject::connect(&f.dialog, &QDialog::finished, &f.dialog,
-                                     [&] { closedAt = f.dialog.size(); });
+        auto conn
+            = QObject::connect(&f.dialog, &QDialog::finished, &f.dialog, [&] { closedAt = f.dialog.size(); });
         f.wizards->TbBtnClick("b");
         QObject::disconnect(conn);
         int page = -1;
         QSize size;
         bool boxShown = false;
-        f.onShown([&] {
-            page = f.dialog.activePage();
-            size = f.dialog.size();
-            boxShown = f.dialog.chkWiz12()->isVisible() && f.dialog.chkWiz12()->isChecked();
-        }, false);
+        f.onShown(
+            [&] {
+                page = f.dialog.activePage();
+                size = f.dialog.size();
+                boxShown = f.dialog.chkWiz12()->isVisible() && f.dialog.chkWiz12()->isChecked();
+            },
+            false);
         f.wizards->TbBtnClick("b");
         QCOMPARE(page, DialogPage::Code);
         QVERIFY(closedAt.width() == 600 && closedAt.height() >= 380);

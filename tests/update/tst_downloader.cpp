@@ -54,7 +54,8 @@ private:
 private slots:
     void initTestCase()
     {
-        writeFile(m_site.filePath("download/update/Xetrovan/htmltags_hu.cfg"), "<b>|show__text|</b>|||B|x\r\n");
+        writeFile(m_site.filePath("download/update/Xetrovan/htmltags_hu.cfg"),
+                  "<b>|show__text|</b>|||B|x\r\n");
         writeFile(m_site.filePath("download/update/Xetrovan/config.ini"), "[Program]\r\nAutoEdit=0\r\n");
         test::DevServer::Options o;
         o.site = m_site.path();
@@ -97,7 +98,8 @@ private slots:
         QVERIFY(!f.dl.DownloadFiles({"nincs.txt", "config.ini"}, false));
         QCOMPARE(f.log.last(), Messages::GM(108));
         QVERIFY(!f.dir.exists("config.ini")); // the second entry was not tried
-        QCOMPARE(f.dir.read("nincs.txt"), QByteArray("regi")); // a failure never leaves the file half-written or gone
+        QCOMPARE(f.dir.read("nincs.txt"),
+                 QByteArray("regi")); // a failure never leaves the file half-written or gone
     }
 
     void emptyListClosesTheWindow()

@@ -18,10 +18,10 @@ private slots:
         QTest::addColumn<QStringList>("fields");
         QTest::newRow("plain") << "0.7.7.0|2024.05.01|123456|xet0770.zip" << true
                                << QStringList{"0.7.7.0", "2024.05.01", "123456", "xet0770.zip"};
-        QTest::newRow("bar in the file field") << "0.7.7.0|d|1|a|b.zip" << true
-                                               << QStringList{"0.7.7.0", "d", "1", "a|b.zip"};
-        QTest::newRow("line break after the page") << "1.0.0.2|d|5|x.zip\r\n" << true
-                                                   << QStringList{"1.0.0.2", "d", "5", "x.zip"};
+        QTest::newRow("bar in the file field")
+            << "0.7.7.0|d|1|a|b.zip" << true << QStringList{"0.7.7.0", "d", "1", "a|b.zip"};
+        QTest::newRow("line break after the page") << "1.0.0.2|d|5|x.zip\r\n"
+                                                   << true << QStringList{"1.0.0.2", "d", "5", "x.zip"};
         QTest::newRow("empty fields") << "|||" << true << QStringList{"", "", "", ""};
         QTest::newRow("three fields") << "0.7.7.0|d|x.zip" << false << QStringList{};
         QTest::newRow("error page") << "<html><body>404 Not Found</body></html>" << false << QStringList{};
@@ -43,21 +43,35 @@ private slots:
         QTest::addColumn<QString>("running");
         QTest::addColumn<QString>("offered");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("later patch") << "0.7.6.0" << "0.7.7.0" << true;
-        QTest::newRow("same") << "0.7.7.0" << "0.7.7.0" << false;
-        QTest::newRow("older") << "0.7.7.0" << "0.7.6.0" << false;
+        QTest::newRow("later patch") << "0.7.6.0"
+                                     << "0.7.7.0" << true;
+        QTest::newRow("same") << "0.7.7.0"
+                              << "0.7.7.0" << false;
+        QTest::newRow("older") << "0.7.7.0"
+                               << "0.7.6.0" << false;
         // joining the digits would call these the other way round
-        QTest::newRow("two-digit part is later") << "0.7.9.0" << "0.7.10.0" << true;
-        QTest::newRow("no downgrade to fewer digits") << "0.8.0.0" << "0.7.10.0" << false;
-        QTest::newRow("major beats minor") << "0.10.0.0" << "1.0.0.0" << true;
-        QTest::newRow("last number") << "1.0.0.1" << "1.0.0.2" << true;
-        QTest::newRow("three numbers") << "1.0.0.1" << "1.0.1" << false;
-        QTest::newRow("five numbers") << "1.0.0.1" << "1.0.0.1.1" << false;
-        QTest::newRow("letters") << "1.0.0.1" << "1.0.0.2b" << false;
-        QTest::newRow("sign") << "1.0.0.1" << "1.0.0.+2" << false;
-        QTest::newRow("empty part") << "1.0.0.1" << "1..0.2" << false;
-        QTest::newRow("running not a version") << "dev" << "9.9.9.9" << false;
-        QTest::newRow("huge part") << "1.0.0.1" << "1.0.0.99999999999" << false;
+        QTest::newRow("two-digit part is later") << "0.7.9.0"
+                                                 << "0.7.10.0" << true;
+        QTest::newRow("no downgrade to fewer digits") << "0.8.0.0"
+                                                      << "0.7.10.0" << false;
+        QTest::newRow("major beats minor") << "0.10.0.0"
+                                           << "1.0.0.0" << true;
+        QTest::newRow("last number") << "1.0.0.1"
+                                     << "1.0.0.2" << true;
+        QTest::newRow("three numbers") << "1.0.0.1"
+                                       << "1.0.1" << false;
+        QTest::newRow("five numbers") << "1.0.0.1"
+                                      << "1.0.0.1.1" << false;
+        QTest::newRow("letters") << "1.0.0.1"
+                                 << "1.0.0.2b" << false;
+        QTest::newRow("sign") << "1.0.0.1"
+                              << "1.0.0.+2" << false;
+        QTest::newRow("empty part") << "1.0.0.1"
+                                    << "1..0.2" << false;
+        QTest::newRow("running not a version") << "dev"
+                                               << "9.9.9.9" << false;
+        QTest::newRow("huge part") << "1.0.0.1"
+                                   << "1.0.0.99999999999" << false;
     }
     void newer()
     {
@@ -132,9 +146,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << "/opt/x/" << "'/opt/x/'";
-        QTest::newRow("quote") << "/o'x/" << "'/o'\\''x/'";
-        QTest::newRow("dollar and space") << "/a $(b)/" << "'/a $(b)/'";
+        QTest::newRow("plain") << "/opt/x/"
+                               << "'/opt/x/'";
+        QTest::newRow("quote") << "/o'x/"
+                               << "'/o'\\''x/'";
+        QTest::newRow("dollar and space") << "/a $(b)/"
+                                          << "'/a $(b)/'";
     }
     void shellQuoting()
     {

@@ -132,21 +132,23 @@ private slots:
         const QByteArray offer = "0.7.7.0|2024.05.01|123456|xet0770.zip\n";
         QTest::newRow("newer at start-up") << "0.7.6.0" << true << offer << false << true << Prompt::None;
         QTest::newRow("newer asked") << "0.7.6.0" << true << offer << true << true << Prompt::None;
-        QTest::newRow("two-digit part newer") << "0.7.6.0" << true << QByteArray("0.7.10.0|d|1|xet0710.zip")
-                                              << false << true << Prompt::None;
+        QTest::newRow("two-digit part newer")
+            << "0.7.6.0" << true << QByteArray("0.7.10.0|d|1|xet0710.zip") << false << true << Prompt::None;
         QTest::newRow("equal asked") << "0.7.7.0" << true << offer << true << false << Prompt::NoNewer;
         QTest::newRow("equal at start-up") << "0.7.7.0" << true << offer << false << false << Prompt::None;
         QTest::newRow("older asked") << "0.8.0.0" << true << offer << true << false << Prompt::NoNewer;
-        QTest::newRow("malformed asked") << "0.7.6.0" << true << QByteArray("<html>Hiba</html>") << true << false
-                                         << Prompt::Error;
-        QTest::newRow("malformed at start-up") << "0.7.6.0" << true << QByteArray("0.7.x.0|d|1|x.zip") << false
-                                               << false << Prompt::None;
-        QTest::newRow("unsafe file name asked") << "0.7.6.0" << true << QByteArray("0.7.7.0|d|1|../x.zip")
-                                                << true << false << Prompt::Error;
-        QTest::newRow("no answer asked") << "0.7.6.0" << false << QByteArray() << true << false << Prompt::Error;
-        QTest::newRow("no answer at start-up") << "0.7.6.0" << false << QByteArray() << false << false
-                                               << Prompt::None;
-        QTest::newRow("empty page asked") << "0.7.6.0" << true << QByteArray() << true << false << Prompt::None;
+        QTest::newRow("malformed asked")
+            << "0.7.6.0" << true << QByteArray("<html>Hiba</html>") << true << false << Prompt::Error;
+        QTest::newRow("malformed at start-up")
+            << "0.7.6.0" << true << QByteArray("0.7.x.0|d|1|x.zip") << false << false << Prompt::None;
+        QTest::newRow("unsafe file name asked")
+            << "0.7.6.0" << true << QByteArray("0.7.7.0|d|1|../x.zip") << true << false << Prompt::Error;
+        QTest::newRow("no answer asked")
+            << "0.7.6.0" << false << QByteArray() << true << false << Prompt::Error;
+        QTest::newRow("no answer at start-up")
+            << "0.7.6.0" << false << QByteArray() << false << false << Prompt::None;
+        QTest::newRow("empty page asked")
+            << "0.7.6.0" << true << QByteArray() << true << false << Prompt::None;
     }
     void check()
     {
@@ -239,7 +241,8 @@ private slots:
         const QString name = signedRight ? "good.zip" : "bad.zip";
         const QByteArray zip = test::makeZip({{"xetrovan", "NEW"}});
         test::writeFile(m_site.filePath("download/" + name), zip);
-        test::writeFile(m_site.filePath("download/" + name + ".sig"), m_key.sign(signedRight ? zip : zip + "!"));
+        test::writeFile(m_site.filePath("download/" + name + ".sig"),
+                        m_key.sign(signedRight ? zip : zip + "!"));
         const QByteArray offer = "9.0.0.0|d|1|" + name.toUtf8();
         setAnswer(&offer);
 

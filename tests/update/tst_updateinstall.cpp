@@ -139,10 +139,9 @@ private slots:
             f.dir.write("xetrovan", "OLD");
             f.dir.write("docs/readme.txt", "old readme");
         }
-        const QString name = publish(test::makeZip({{"xetrovan", "NEW PROGRAM"},
-                                                    {"docs/", {}},
-                                                    {"docs/readme.txt", "new readme"}}),
-                                     Sig::Good);
+        const QString name = publish(
+            test::makeZip({{"xetrovan", "NEW PROGRAM"}, {"docs/", {}}, {"docs/readme.txt", "new readme"}}),
+            Sig::Good);
         QVERIFY2(f.installer.install(name), qPrintable(f.memo));
 
         QCOMPARE(f.dir.read("prgupd"), QByteArray("NEW PROGRAM"));
@@ -156,8 +155,8 @@ private slots:
             QCOMPARE(f.dir.read("backup/xetrovan"), QByteArray("OLD"));
             QCOMPARE(f.dir.read("backup/docs/readme.txt"), QByteArray("old readme"));
         }
-        const QStringList opened = ticked && oldFiles ? QStringList{"folder " + f.dir.file("backup")}
-                                                      : QStringList{};
+        const QStringList opened
+            = ticked && oldFiles ? QStringList{"folder " + f.dir.file("backup")} : QStringList{};
         QCOMPARE(f.shell.calls, opened);
         // nothing of the private unpacking folder is left behind
         QCOMPARE(QDir(f.dir.path()).entryList({".update-*"}, QDir::AllEntries | QDir::Hidden), QStringList());

@@ -78,10 +78,14 @@ private slots:
         QTest::addColumn<bool>("backupWanted");
         QTest::addColumn<bool>("openWanted");
         using D = ConflictDecision;
-        QTest::newRow("keep ignores the boxes") << Exit::Keep << true << true << int(D::Keep) << false << false;
-        QTest::newRow("replace, both boxes") << Exit::Replace << true << true << int(D::Replace) << true << true;
-        QTest::newRow("replace, no backup") << Exit::Replace << false << true << int(D::Replace) << false << true;
-        QTest::newRow("replace, backup only") << Exit::Replace << true << false << int(D::Replace) << true << false;
+        QTest::newRow("keep ignores the boxes")
+            << Exit::Keep << true << true << int(D::Keep) << false << false;
+        QTest::newRow("replace, both boxes")
+            << Exit::Replace << true << true << int(D::Replace) << true << true;
+        QTest::newRow("replace, no backup")
+            << Exit::Replace << false << true << int(D::Replace) << false << true;
+        QTest::newRow("replace, backup only")
+            << Exit::Replace << true << false << int(D::Replace) << true << false;
         QTest::newRow("cancel") << Exit::Cancel << true << true << int(D::Cancel) << false << false;
         QTest::newRow("escape is cancel") << Exit::Escape << true << true << int(D::Cancel) << false << false;
         QTest::newRow("closing is cancel") << Exit::Close << true << true << int(D::Cancel) << false << false;

@@ -26,16 +26,22 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("comma and blank give two underscores")
             << QStringLiteral("Kép Fájl, 2008.JPG") << "kep_fajl__2008.jpg";
-        QTest::newRow("drive and backslashes vanish") << "C:\\Dok\\a.b" << "cdoka.b";
-        QTest::newRow("only removed characters") << "<>/\\|*?:\"'\n\r\t\b" << "";
-        QTest::newRow("other languages' letters stay") << QStringLiteral("ßäčÄ.TXT")
-                                                      << QStringLiteral("ßäčÄ.txt");
+        QTest::newRow("drive and backslashes vanish") << "C:\\Dok\\a.b"
+                                                      << "cdoka.b";
+        QTest::newRow("only removed characters") << "<>/\\|*?:\"'\n\r\t\b"
+                                                 << "";
+        QTest::newRow("other languages' letters stay")
+            << QStringLiteral("ßäčÄ.TXT") << QStringLiteral("ßäčÄ.txt");
         QTest::newRow("every Hungarian accent")
             << QStringLiteral("éáűőúöüóíÉÁŰŐÚÖÜÓÍ") << "eauououoieauououoi";
-        QTest::newRow("dots and dashes stay") << "..a-b..html" << "..a-b..html";
-        QTest::newRow("path of a server") << "/www/dir/index.html" << "wwwdirindex.html";
-        QTest::newRow("shell characters that are kept") << "a;b&c$d.html" << "a;b&c$d.html";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("dots and dashes stay") << "..a-b..html"
+                                              << "..a-b..html";
+        QTest::newRow("path of a server") << "/www/dir/index.html"
+                                          << "wwwdirindex.html";
+        QTest::newRow("shell characters that are kept") << "a;b&c$d.html"
+                                                        << "a;b&c$d.html";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fileNameValidate()
     {

@@ -120,18 +120,39 @@ private slots:
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("folder"); // below the program directory; "" = refused
-        QTest::newRow("root document") << "Saját oldal" << "index.html" << "backup/sajat_oldal/";
-        QTest::newRow("each level a folder") << "Saját oldal" << "news/2008/index.html"
+        QTest::newRow("root document") << "Saját oldal"
+                                       << "index.html"
+                                       << "backup/sajat_oldal/";
+        QTest::newRow("each level a folder") << "Saját oldal"
+                                             << "news/2008/index.html"
                                              << "backup/sajat_oldal/news/2008/";
-        QTest::newRow("leading slash") << "x" << "/news/index.html" << "backup/x/news/";
-        QTest::newRow("doubled slash") << "x" << "a//b/i.html" << "backup/x/a/b/";
-        QTest::newRow("renamed session, new tree") << "Új, Név" << "a.html" << "backup/uj__nev/";
-        QTest::newRow("climbing level") << "x" << "../../etc/index.html" << "";
-        QTest::newRow("climbing inside") << "x" << "a/../../b/index.html" << "";
-        QTest::newRow("dot level") << "x" << "a/./index.html" << "";
-        QTest::newRow("backslash level") << "x" << "a\\..\\b/index.html" << "";
-        QTest::newRow("climbing session") << ".." << "index.html" << "";
-        QTest::newRow("empty session") << "" << "index.html" << "";
+        QTest::newRow("leading slash") << "x"
+                                       << "/news/index.html"
+                                       << "backup/x/news/";
+        QTest::newRow("doubled slash") << "x"
+                                       << "a//b/i.html"
+                                       << "backup/x/a/b/";
+        QTest::newRow("renamed session, new tree") << "Új, Név"
+                                                   << "a.html"
+                                                   << "backup/uj__nev/";
+        QTest::newRow("climbing level") << "x"
+                                        << "../../etc/index.html"
+                                        << "";
+        QTest::newRow("climbing inside") << "x"
+                                         << "a/../../b/index.html"
+                                         << "";
+        QTest::newRow("dot level") << "x"
+                                   << "a/./index.html"
+                                   << "";
+        QTest::newRow("backslash level") << "x"
+                                         << "a\\..\\b/index.html"
+                                         << "";
+        QTest::newRow("climbing session") << ".."
+                                          << "index.html"
+                                          << "";
+        QTest::newRow("empty session") << ""
+                                       << "index.html"
+                                       << "";
     }
     void folderOfDocument()
     {
@@ -186,12 +207,10 @@ private slots:
             << QStringList{dirName + "index.html", dirName + "index_1.html", dirName + "index_2.html"}
             << QByteArrayList{a, b, a};
         QTest::newRow("case of A-Z only, no version")
-            << "index.html" << false
-            << QByteArrayList{"<P>Hello World</P>\r\n", "<p>HELLO world</p>\r\n"}
+            << "index.html" << false << QByteArrayList{"<P>Hello World</P>\r\n", "<p>HELLO world</p>\r\n"}
             << QStringList{dirName + "index.html"} << QByteArrayList{"<P>Hello World</P>\r\n"};
         QTest::newRow("case of accented letters counts")
-            << "index.html" << false
-            << QByteArrayList{"\xc3\xa1rv\xc3\xadz\r\n", "\xc3\x81rv\xc3\xadz\r\n"}
+            << "index.html" << false << QByteArrayList{"\xc3\xa1rv\xc3\xadz\r\n", "\xc3\x81rv\xc3\xadz\r\n"}
             << QStringList{dirName + "index.html", dirName + "index_1.html"}
             << QByteArrayList{"\xc3\xa1rv\xc3\xadz\r\n", "\xc3\x81rv\xc3\xadz\r\n"};
         QTest::newRow("no final line end, unchanged")
@@ -209,8 +228,7 @@ private slots:
             << QStringList{dirName + "README", dirName + "README_1"} << QByteArrayList{a, b};
         QTest::newRow("two extensions")
             << "archive.tar.gz" << false << QByteArrayList{a, b}
-            << QStringList{dirName + "archive.tar.gz", dirName + "archive.tar_1.gz"}
-            << QByteArrayList{a, b};
+            << QStringList{dirName + "archive.tar.gz", dirName + "archive.tar_1.gz"} << QByteArrayList{a, b};
         const QByteArray png("\x89PNG\r\n\x1a\n\0\0\n\rIHDR\n", 18);
         QTest::newRow("picture, session in text type: byte-exact, once")
             << "kep.png" << true << QByteArrayList{png, png} << QStringList{dirName + "kep.png"}
@@ -270,8 +288,7 @@ private slots:
             << QStringList{"index.html=a", "index_3.html=c"} << QByteArray("C") << "";
         QTest::newRow("equal to an older version is still new")
             << QStringList{"index.html=a", "index_1.html=b"} << QByteArray("a") << "index_2.html";
-        QTest::newRow("oldest deleted")
-            << QStringList{"index_2.html=b"} << QByteArray("c") << "index_3.html";
+        QTest::newRow("oldest deleted") << QStringList{"index_2.html=b"} << QByteArray("c") << "index_3.html";
         QTest::newRow("look-alikes are not versions")
             << QStringList{"index.html=a", "index_01.html=x", "index_x.html=y", "index_5.htm=z",
                            "myindex_7.html=w"}
@@ -296,8 +313,7 @@ private slots:
         QCOMPARE(f.backup.lastVersionPath(), expected.isEmpty() ? QString() : folder + expected);
         if (!expected.isEmpty())
             QCOMPARE(f.dir.read(folder.mid(f.dir.path().size()) + expected), server);
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(),
-                 existing.size() + (expected.isEmpty() ? 0 : 1));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), existing.size() + (expected.isEmpty() ? 0 : 1));
     }
 
     void serverFolderGivesLevels()
@@ -359,10 +375,14 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("target");
-        QTest::newRow("target climbs") << "index.html" << "..";
-        QTest::newRow("target with a folder") << "index.html" << "../../evil.html";
-        QTest::newRow("target with a backslash") << "index.html" << "a\\b.html";
-        QTest::newRow("address climbs") << "../../../evil/index.html" << "index.html";
+        QTest::newRow("target climbs") << "index.html"
+                                       << "..";
+        QTest::newRow("target with a folder") << "index.html"
+                                              << "../../evil.html";
+        QTest::newRow("target with a backslash") << "index.html"
+                                                 << "a\\b.html";
+        QTest::newRow("address climbs") << "../../../evil/index.html"
+                                        << "index.html";
     }
     void unsafeNamesAsk()
     {

@@ -28,8 +28,9 @@ namespace {
 
 const QByteArray kUtf8 = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head>\r\n"
                          "<body><p>Árvíztűrő tükörfúrógép</p></body></html>\r\n";
-const QByteArray kCp1250 = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-                           "charset=windows-1250\"></head>\r\n<body><p>\xc1rv\xedzt\xfbr\xf5</p></body></html>\r\n";
+const QByteArray kCp1250
+    = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+      "charset=windows-1250\"></head>\r\n<body><p>\xc1rv\xedzt\xfbr\xf5</p></body></html>\r\n";
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -106,7 +107,8 @@ private slots:
         QTest::addColumn<QByteArray>("was");
         QTest::addColumn<QByteArray>("now");
         QTest::newRow("utf-8") << "index.html" << kUtf8 << QByteArray("\xc5\x91") << QByteArray("\xc3\xb6");
-        QTest::newRow("windows-1250") << "regi/cp.html" << kCp1250 << QByteArray("\xf5") << QByteArray("\xf6");
+        QTest::newRow("windows-1250")
+            << "regi/cp.html" << kCp1250 << QByteArray("\xf5") << QByteArray("\xf6");
     }
     void oneCharacterChangesExactlyItsBytes()
     {
@@ -194,8 +196,7 @@ private slots:
         r.prompter.answerConfirm(true);
         r.m()->action("mi_save")->trigger();
         QVERIFY(r.prompter.records().size() >= 1);
-        QCOMPARE(r.prompter.records()[0].text,
-                 Messages::GM(141) + "\r\n" + Messages::GM(142, {"\r\n\r\n"}));
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(141) + "\r\n" + Messages::GM(142, {"\r\n\r\n"}));
         QCOMPARE(r.shell.calls.size(), 1);
         QCOMPARE(r.shell.calls[0], "editor " + r.dir.file("actual_file.bak"));
         QVERIFY(r.dir.read("actual_file.bak").contains("<!-- mentsd meg -->"));
@@ -235,8 +236,10 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("all in the code page") << "<p>őű€</p>" << "<p>őű€</p>";
-        QTest::newRow("outside") << "<p>中ő</p>" << "<p>&#20013;ő</p>";
+        QTest::newRow("all in the code page") << "<p>őű€</p>"
+                                              << "<p>őű€</p>";
+        QTest::newRow("outside") << "<p>中ő</p>"
+                                 << "<p>&#20013;ő</p>";
         QTest::newRow("outside the BMP") << QString::fromUtf8("a\xf0\x9f\x98\x80") << "a&#128512;";
     }
     void characterReferences()

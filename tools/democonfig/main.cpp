@@ -94,8 +94,10 @@ int main(int argc, char **argv)
     if (!listed) {
         store.addDocument(s.name, QStringLiteral("index.html"), QStringLiteral("1"), QString(), true);
         store.addDocument(s.name, QStringLiteral("programok.html"), QStringLiteral("1"), QString(), false);
-        store.addDocument(s.name, QStringLiteral("style.css"), QStringLiteral("2"), QStringLiteral("2"), false);
-        store.addDocument(s.name, QStringLiteral("blog/regi.html"), QStringLiteral("2"), QStringLiteral("1"), false);
+        store.addDocument(s.name, QStringLiteral("style.css"), QStringLiteral("2"), QStringLiteral("2"),
+                          false);
+        store.addDocument(s.name, QStringLiteral("blog/regi.html"), QStringLiteral("2"), QStringLiteral("1"),
+                          false);
     }
     store.setCurrentSession(s.name);
     config.options().OBS(xet::Opt::ActualSession, s.name);

@@ -11,8 +11,7 @@
 
 namespace xet {
 
-HtmlFindBar::HtmlFindBar(QWebEnginePage *page, QWidget *parent)
-    : QWidget(parent), m_page(page)
+HtmlFindBar::HtmlFindBar(QWebEnginePage *page, QWidget *parent) : QWidget(parent), m_page(page)
 {
     setObjectName(QStringLiteral("findbar"));
     auto *layout = new QHBoxLayout(this);

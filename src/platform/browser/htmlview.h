@@ -22,7 +22,7 @@ public:
     struct Element
     {
         bool found = false;
-        QString tagName;   // upper case for HTML elements ("IMG")
+        QString tagName; // upper case for HTML elements ("IMG")
         QString outerHtml;
     };
 
@@ -55,8 +55,8 @@ public:
     virtual QString designMode() = 0;
     virtual bool setDesignMode(bool on) = 0;
     virtual bool queryCommandEnabled(const QString &command) = 0;
-    virtual bool execCommand(const QString &command, bool showUi = false,
-                             const QString &value = QString()) = 0;
+    virtual bool execCommand(const QString &command, bool showUi = false, const QString &value = QString())
+        = 0;
 
     // What a save of the document writes: doctype and root element, with the
     // user's edits. Empty without a page.
@@ -76,7 +76,8 @@ public:
     // For mouse moves: does not wait and does not touch the remembered
     // element. `receiver` (when given) going away drops the answer.
     virtual void lookupElementAt(const QPoint &point, QObject *receiver,
-                                 std::function<void(const Element &)> done) = 0;
+                                 std::function<void(const Element &)> done)
+        = 0;
 
     virtual Selection selection() = 0;
     // Replaces the selection (or inserts at the caret) with `html` as given.

@@ -10,8 +10,7 @@ namespace {
 // Our changes made by script (not by typing) do not reach the engine's undo
 // stack; this flag lets the undo query still see that the page was changed
 // while editable, so a save check does not drop such edits.
-const char *const kMarkChanged =
-    "if (document.designMode === 'on') window.__xetChanged = true;";
+const char *const kMarkChanged = "if (document.designMode === 'on') window.__xetChanged = true;";
 
 QString wrap(const QString &body)
 {
@@ -28,26 +27,25 @@ QString literal(const QString &text)
 
 QString pageSource()
 {
-    return wrap(QStringLiteral(
-        "var d = document; if (!d.documentElement) return '';"
-        "var out = [];"
-        "for (var n = d.firstChild; n; n = n.nextSibling) {"
-        "  if (n.nodeType === 10) {"
-        "    var s = '<!DOCTYPE ' + n.name;"
-        "    if (n.publicId) s += ' PUBLIC \"' + n.publicId + '\"';"
-        "    if (n.systemId) s += (n.publicId ? '' : ' SYSTEM') + ' \"' + n.systemId + '\"';"
-        "    out.push(s + '>');"
-        "  } else if (n.nodeType === 8) out.push('<!--' + n.data + '-->');"
-        "  else if (n.nodeType === 1) out.push(n.outerHTML);"
-        "}"
-        "return out.join('\\n');"));
+    return wrap(
+        QStringLiteral("var d = document; if (!d.documentElement) return '';"
+                       "var out = [];"
+                       "for (var n = d.firstChild; n; n = n.nextSibling) {"
+                       "  if (n.nodeType === 10) {"
+                       "    var s = '<!DOCTYPE ' + n.name;"
+                       "    if (n.publicId) s += ' PUBLIC \"' + n.publicId + '\"';"
+                       "    if (n.systemId) s += (n.publicId ? '' : ' SYSTEM') + ' \"' + n.systemId + '\"';"
+                       "    out.push(s + '>');"
+                       "  } else if (n.nodeType === 8) out.push('<!--' + n.data + '-->');"
+                       "  else if (n.nodeType === 1) out.push(n.outerHTML);"
+                       "}"
+                       "return out.join('\\n');"));
 }
 
 QString pageText()
 {
-    return wrap(QStringLiteral(
-        "if (!document.body || !document.documentElement) return '';"
-        "return document.documentElement.outerText;"));
+    return wrap(QStringLiteral("if (!document.body || !document.documentElement) return '';"
+                               "return document.documentElement.outerText;"));
 }
 
 QString pictures()
@@ -73,10 +71,10 @@ QString setDesignMode(bool on)
 
 QString queryCommandEnabled(const QString &command)
 {
-    QString body = QStringLiteral("var c = %1; var r = document.queryCommandEnabled(c);").arg(literal(command));
-    body += QStringLiteral(
-        "if (!r && c.toLowerCase() === 'undo' && window.__xetChanged === true) r = true;"
-        "return r;");
+    QString body
+        = QStringLiteral("var c = %1; var r = document.queryCommandEnabled(c);").arg(literal(command));
+    body += QStringLiteral("if (!r && c.toLowerCase() === 'undo' && window.__xetChanged === true) r = true;"
+                           "return r;");
     return wrap(body);
 }
 
@@ -98,23 +96,25 @@ QString elementAt(double x, double y, bool remember)
 
 QString rememberedElement()
 {
-    return wrap(QStringLiteral(
-        "var e = window.__xetPicked;"
-        "return (e && e.isConnected) ? [true, e.tagName, e.outerHTML] : [false, '', ''];"));
+    return wrap(
+        QStringLiteral("var e = window.__xetPicked;"
+                       "return (e && e.isConnected) ? [true, e.tagName, e.outerHTML] : [false, '', ''];"));
 }
 
 QString setElementOuterHtml(const QString &html)
 {
-    QString body = QStringLiteral(
-        "var e = window.__xetPicked;"
-        "if (!e || !e.isConnected || !e.parentNode || e === document.documentElement) return false;"
-        "var p = e.parentNode, prev = e.previousSibling;"
-        "e.outerHTML = %1;"
-        "var n = prev ? prev.nextSibling : p.firstChild;"
-        // The replacement becomes the remembered element, so a second change
-        // of the same element acts on what is now in the page.
-        "while (n && n.nodeType !== 1) n = n.nextSibling;"
-        "window.__xetPicked = n || null;").arg(literal(html));
+    QString body
+        = QStringLiteral(
+              "var e = window.__xetPicked;"
+              "if (!e || !e.isConnected || !e.parentNode || e === document.documentElement) return false;"
+              "var p = e.parentNode, prev = e.previousSibling;"
+              "e.outerHTML = %1;"
+              "var n = prev ? prev.nextSibling : p.firstChild;"
+              // The replacement becomes the remembered element, so a second change
+              // of the same element acts on what is now in the page.
+              "while (n && n.nodeType !== 1) n = n.nextSibling;"
+              "window.__xetPicked = n || null;")
+              .arg(literal(html));
     body += QString::fromLatin1(kMarkChanged);
     body += QStringLiteral("return true;");
     return wrap(body);
@@ -144,18 +144,20 @@ QString selection()
 
 QString pasteHtml(const QString &html)
 {
-    QString body = QStringLiteral(
-        "var h = %1;"
-        "var s = window.getSelection();"
-        "if (!s || s.rangeCount === 0) return false;"
-        // Inserted as given: the engine's own insertHTML would rework the
-        // code (spaces around it become &nbsp;, markup is normalised).
-        "var r = s.getRangeAt(0);"
-        "r.deleteContents();"
-        "var f = r.createContextualFragment(h);"
-        "var last = f.lastChild;"
-        "r.insertNode(f);"
-        "if (last) { r.setStartAfter(last); r.collapse(true); s.removeAllRanges(); s.addRange(r); }").arg(literal(html));
+    QString body
+        = QStringLiteral(
+              "var h = %1;"
+              "var s = window.getSelection();"
+              "if (!s || s.rangeCount === 0) return false;"
+              // Inserted as given: the engine's own insertHTML would rework the
+              // code (spaces around it become &nbsp;, markup is normalised).
+              "var r = s.getRangeAt(0);"
+              "r.deleteContents();"
+              "var f = r.createContextualFragment(h);"
+              "var last = f.lastChild;"
+              "r.insertNode(f);"
+              "if (last) { r.setStartAfter(last); r.collapse(true); s.removeAllRanges(); s.addRange(r); }")
+              .arg(literal(html));
     body += QString::fromLatin1(kMarkChanged);
     body += QStringLiteral("return true;");
     return wrap(body);

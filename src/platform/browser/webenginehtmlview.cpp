@@ -56,10 +56,7 @@ public:
     }
 
 protected:
-    void javaScriptAlert(const QUrl &, const QString &msg) override
-    {
-        emit m_owner->statusTextChanged(msg);
-    }
+    void javaScriptAlert(const QUrl &, const QString &msg) override { emit m_owner->statusTextChanged(msg); }
     bool javaScriptConfirm(const QUrl &, const QString &msg) override
     {
         // The engine asks before-unload through a confirmation with this text.
@@ -198,11 +195,21 @@ void WebEngineHtmlView::controlCommand(Command command)
     }
     QWebEnginePage::WebAction action = QWebEnginePage::Undo;
     switch (command) {
-    case Command::Undo: action = QWebEnginePage::Undo; break;
-    case Command::Redo: action = QWebEnginePage::Redo; break;
-    case Command::Cut: action = QWebEnginePage::Cut; break;
-    case Command::Copy: action = QWebEnginePage::Copy; break;
-    case Command::Paste: action = QWebEnginePage::Paste; break;
+    case Command::Undo:
+        action = QWebEnginePage::Undo;
+        break;
+    case Command::Redo:
+        action = QWebEnginePage::Redo;
+        break;
+    case Command::Cut:
+        action = QWebEnginePage::Cut;
+        break;
+    case Command::Copy:
+        action = QWebEnginePage::Copy;
+        break;
+    case Command::Paste:
+        action = QWebEnginePage::Paste;
+        break;
     }
     m_page->triggerAction(action);
 }

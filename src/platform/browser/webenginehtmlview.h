@@ -50,8 +50,7 @@ public:
     QString designMode() override;
     bool setDesignMode(bool on) override;
     bool queryCommandEnabled(const QString &command) override;
-    bool execCommand(const QString &command, bool showUi = false,
-                     const QString &value = QString()) override;
+    bool execCommand(const QString &command, bool showUi = false, const QString &value = QString()) override;
 
     QString pageSource() override;
     QString pageText() override;

@@ -199,7 +199,8 @@ std::optional<FtpListItem> parseUnix(const QString &line, const QDateTime &now)
             size = *v;
             if (i - 2 >= 1 && tok(i - 2).endsWith(u','))
                 size = 0;
-        } else if (!(sizeTok.endsWith(u',') || (i - 2 >= 1 && tok(i - 2).endsWith(u',')) || isDeviceNumbers(sizeTok))) {
+        } else if (!(sizeTok.endsWith(u',') || (i - 2 >= 1 && tok(i - 2).endsWith(u','))
+                     || isDeviceNumbers(sizeTok))) {
             continue;
         }
 
@@ -210,7 +211,8 @@ std::optional<FtpListItem> parseUnix(const QString &line, const QDateTime &now)
             if (guess.isValid() && guess > now.addDays(2))
                 --year;
             // Feb 29: the latest leap year before
-            for (int tries = 0; tries < 8 && !QDate(year, month, day).isValid() && month == 2 && day == 29; ++tries)
+            for (int tries = 0; tries < 8 && !QDate(year, month, day).isValid() && month == 2 && day == 29;
+                 ++tries)
                 --year;
         }
         const QDateTime when = makeUtc(year, month, day, h, mi, s);
@@ -257,7 +259,8 @@ std::optional<FtpListItem> parseDos(const QString &line)
 
     QStringView clock = tok(1);
     bool pm = false, am = false;
-    if (clock.size() > 2 && (clock.endsWith(u"PM", Qt::CaseInsensitive) || clock.endsWith(u"AM", Qt::CaseInsensitive))) {
+    if (clock.size() > 2
+        && (clock.endsWith(u"PM", Qt::CaseInsensitive) || clock.endsWith(u"AM", Qt::CaseInsensitive))) {
         pm = clock.endsWith(u"PM", Qt::CaseInsensitive);
         am = !pm;
         clock.chop(2);
@@ -312,7 +315,8 @@ std::optional<FtpListItem> parseMlsd(const QString &line)
                 return std::nullopt;
             if (v == QLatin1String("dir"))
                 item.kind = FtpItemKind::Folder;
-            else if (v.startsWith(QLatin1String("os.unix=slink")) || v.startsWith(QLatin1String("os.unix=symlink")))
+            else if (v.startsWith(QLatin1String("os.unix=slink"))
+                     || v.startsWith(QLatin1String("os.unix=symlink")))
                 item.kind = FtpItemKind::Link;
             else
                 item.kind = FtpItemKind::File;

@@ -72,7 +72,8 @@ QString decodeName(const QByteArray &bytes)
 // "(12345 bytes)" in a 150 reply announces the size of a download.
 qint64 announcedSize(const FtpReply &r)
 {
-    static const QRegularExpression re(QStringLiteral("\\((\\d+) bytes\\)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("\\((\\d+) bytes\\)"),
+                                       QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(r.text());
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
@@ -91,15 +92,15 @@ struct QtFtpClient::Transfer
     qint64 total = 0;
     qint64 done = 0;
     qint64 expected = -1;
-    bool started = false;      // 1xx seen
-    bool encrypted = false;    // TLS up on the data connection (or not needed)
+    bool started = false;   // 1xx seen
+    bool encrypted = false; // TLS up on the data connection (or not needed)
     bool dataOpen = false;
     bool dataClosed = false;
     bool sourceDone = false;
     bool closing = false;
     bool haveFinal = false;
     bool aborted = false;
-    bool truncated = false;    // upload: the data connection closed before the end
+    bool truncated = false; // upload: the data connection closed before the end
     FtpReply finalReply;
     QString localError;
 };
@@ -668,8 +669,8 @@ void QtFtpClient::openDataConnection(Transfer &t)
         const quint32 v4addr = local.toIPv4Address(&v4);
         if (v4)
             shown = QHostAddress(v4addr);
-        const QByteArray cmd = "EPRT |" + QByteArray::number(v4 ? 1 : family) + '|' + shown.toString().toLatin1()
-                               + '|' + QByteArray::number(port) + '|';
+        const QByteArray cmd = "EPRT |" + QByteArray::number(v4 ? 1 : family) + '|'
+                               + shown.toString().toLatin1() + '|' + QByteArray::number(port) + '|';
         const FtpReply r = command(cmd);
         if (r.kind() == 2)
             sent = true;
@@ -683,8 +684,9 @@ void QtFtpClient::openDataConnection(Transfer &t)
         const quint32 a = local.toIPv4Address(&v4);
         if (!v4)
             throw FtpError(tr("The server refused active mode over IPv6."));
-        const QByteArray cmd = "PORT " + QByteArray::number(a >> 24) + ',' + QByteArray::number((a >> 16) & 0xff)
-                               + ',' + QByteArray::number((a >> 8) & 0xff) + ',' + QByteArray::number(a & 0xff)
+        const QByteArray cmd = "PORT " + QByteArray::number(a >> 24) + ','
+                               + QByteArray::number((a >> 16) & 0xff) + ','
+                               + QByteArray::number((a >> 8) & 0xff) + ',' + QByteArray::number(a & 0xff)
                                + ',' + QByteArray::number(port >> 8) + ',' + QByteArray::number(port & 0xff);
         expect(cmd, 2);
     }
@@ -855,9 +857,9 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
                     t.closing = true;
                     m_data->disconnectFromHost(); // end of file for the server
                 }
-                const bool dataDone = t.upload
-                                          ? (t.truncated || (t.sourceDone && (t.dataClosed || !m_data || t.closing)))
-                                          : (t.dataClosed || !m_data);
+                const bool dataDone
+                    = t.upload ? (t.truncated || (t.sourceDone && (t.dataClosed || !m_data || t.closing)))
+                               : (t.dataClosed || !m_data);
                 return t.haveFinal && dataDone;
             },
             effectiveTimeout(), tr("Read timed out."));
@@ -868,7 +870,8 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
             // The server's own words when it reported the transfer as failed.
             const bool failedReply = t.finalReply.kind() == 4 || t.finalReply.kind() == 5;
             const QString text = failedReply ? t.finalReply.text() : QString();
-            throw FtpError(text.isEmpty() ? tr("Transfer aborted.") : text, failedReply ? t.finalReply.code : 0);
+            throw FtpError(text.isEmpty() ? tr("Transfer aborted.") : text,
+                           failedReply ? t.finalReply.code : 0);
         }
         if (t.finalReply.kind() != 2)
             throwReply(t.finalReply);
@@ -877,7 +880,8 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
         if (!t.localError.isEmpty())
             throw FtpError(t.localError);
         if (!t.upload && t.expected >= 0 && t.done != t.expected)
-            throw FtpError(tr("The transfer ended early: %1 of %2 bytes arrived.").arg(t.done).arg(t.expected));
+            throw FtpError(
+                tr("The transfer ended early: %1 of %2 bytes arrived.").arg(t.done).arg(t.expected));
     } catch (const FtpError &) {
         if (!t.aborted && m_ctrl && isConnected() && !t.haveFinal && t.started) {
             // The server still owes the transfer's reply: the connection is out of step.
@@ -903,7 +907,8 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
             bytes.chop(1);
         if (bytes.isEmpty())
             return;
-        const QString line = bytes.isValidUtf8() ? QString::fromUtf8(bytes) : TextCodec::decode1250(bytes.toByteArray());
+        const QString line
+            = bytes.isValidUtf8() ? QString::fromUtf8(bytes) : TextCodec::decode1250(bytes.toByteArray());
         lines << line;
         if (details)
             if (auto item = FtpListing::parseLine(line, now))

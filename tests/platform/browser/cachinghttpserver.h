@@ -48,7 +48,8 @@ private:
                               "Content-Type: text/html; charset=utf-8\r\n"
                               "Cache-Control: public, max-age=3600\r\n"
                               "Connection: close\r\n"
-                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+                              "Content-Length: "
+                              + QByteArray::number(body.size()) + "\r\n\r\n";
             socket->write(head + body);
             socket->disconnectFromHost();
         });

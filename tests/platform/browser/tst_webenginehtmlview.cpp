@@ -32,9 +32,9 @@ namespace {
 
 constexpr int LoadTimeoutMs = 30000;
 
-const char *const kEditPage =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Próba</title></head>"
-    "<body><h1>Cím</h1><p id=\"t\">alma körte</p></body></html>\n";
+const char *const kEditPage
+    = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Próba</title></head>"
+      "<body><h1>Cím</h1><p id=\"t\">alma körte</p></body></html>\n";
 
 } // namespace
 
@@ -236,12 +236,22 @@ private slots:
         QTest::addColumn<QString>("requested");
         QTest::addColumn<QString>("clickLink");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "loc.html" << "" << "loc.html";
-        QTest::newRow("space and accent kept as given") << "alma körte.html" << "" << "alma körte.html";
-        QTest::newRow("dot segments kept as given") << "sub/../loc.html" << "" << "sub/../loc.html";
+        QTest::newRow("plain") << "loc.html"
+                               << ""
+                               << "loc.html";
+        QTest::newRow("space and accent kept as given") << "alma körte.html"
+                                                        << ""
+                                                        << "alma körte.html";
+        QTest::newRow("dot segments kept as given") << "sub/../loc.html"
+                                                    << ""
+                                                    << "sub/../loc.html";
         // The server sends a folder address on to the address with "/".
-        QTest::newRow("redirect") << "sub" << "" << "sub/";
-        QTest::newRow("followed link") << "loc.html" << "l" << "sub/index.html";
+        QTest::newRow("redirect") << "sub"
+                                  << ""
+                                  << "sub/";
+        QTest::newRow("followed link") << "loc.html"
+                                       << "l"
+                                       << "sub/index.html";
     }
     void locationAddress()
     {
@@ -300,10 +310,15 @@ private slots:
         QTest::addColumn<QString>("clipboardBefore");
         QTest::addColumn<QString>("paragraph");
         QTest::addColumn<QString>("clipboardAfter");
-        QTest::newRow("copy") << HtmlView::Command::Copy << "x" << "<p id=\"t\">alma körte</p>" << "alma";
+        QTest::newRow("copy") << HtmlView::Command::Copy << "x"
+                              << "<p id=\"t\">alma körte</p>"
+                              << "alma";
         // The engine keeps a leading space visible as &nbsp;.
-        QTest::newRow("cut") << HtmlView::Command::Cut << "x" << "<p id=\"t\">&nbsp;körte</p>" << "alma";
-        QTest::newRow("paste") << HtmlView::Command::Paste << "szilva" << "<p id=\"t\">szilva körte</p>"
+        QTest::newRow("cut") << HtmlView::Command::Cut << "x"
+                             << "<p id=\"t\">&nbsp;körte</p>"
+                             << "alma";
+        QTest::newRow("paste") << HtmlView::Command::Paste << "szilva"
+                               << "<p id=\"t\">szilva körte</p>"
                                << "szilva";
     }
     void clipboardCommands()
@@ -326,8 +341,10 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("confirm") << "confirm('Törlöd?')" << "false";
-        QTest::newRow("prompt") << "prompt('Neved?', 'x')" << "null";
+        QTest::newRow("confirm") << "confirm('Törlöd?')"
+                                 << "false";
+        QTest::newRow("prompt") << "prompt('Neved?', 'x')"
+                                << "null";
     }
     void pageQuestionsAreDeclined()
     {
@@ -379,10 +396,14 @@ private slots:
         QTest::addColumn<bool>("editable");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("bold") << true << "Bold" << "<p id=\"t\"><b>alma</b> körte</p>";
-        QTest::newRow("italic") << true << "Italic" << "<p id=\"t\"><i>alma</i> körte</p>";
-        QTest::newRow("underline") << true << "Underline" << "<p id=\"t\"><u>alma</u> körte</p>";
-        QTest::newRow("not editable") << false << "Bold" << "<p id=\"t\">alma körte</p>";
+        QTest::newRow("bold") << true << "Bold"
+                              << "<p id=\"t\"><b>alma</b> körte</p>";
+        QTest::newRow("italic") << true << "Italic"
+                                << "<p id=\"t\"><i>alma</i> körte</p>";
+        QTest::newRow("underline") << true << "Underline"
+                                   << "<p id=\"t\"><u>alma</u> körte</p>";
+        QTest::newRow("not editable") << false << "Bold"
+                                      << "<p id=\"t\">alma körte</p>";
     }
     void formattingChangesSourceAndUndoRestores()
     {
@@ -426,8 +447,8 @@ private slots:
         QVERIFY(target);
         QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), LoadTimeoutMs);
         QTest::keyClicks(target, QStringLiteral("szilva"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_view->pageSource().contains(QStringLiteral("<p id=\"t\">szilva körte</p>")),
-                                 LoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_view->pageSource().contains(QStringLiteral("<p id=\"t\">szilva körte</p>")), LoadTimeoutMs);
         QVERIFY(m_view->queryCommandEnabled(QStringLiteral("Undo")));
     }
 
@@ -487,10 +508,14 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("html");
-        QTest::newRow("div") << QPoint(30, 30) << true << "DIV" << "<div id=\"a\" style=\"" ;
-        QTest::newRow("picture") << QPoint(220, 30) << true << "IMG" << "<img id=\"b\"";
-        QTest::newRow("empty body area") << QPoint(400, 400) << true << "BODY" << "<body";
-        QTest::newRow("outside the view") << QPoint(5000, 5000) << false << "" << "";
+        QTest::newRow("div") << QPoint(30, 30) << true << "DIV"
+                             << "<div id=\"a\" style=\"";
+        QTest::newRow("picture") << QPoint(220, 30) << true << "IMG"
+                                 << "<img id=\"b\"";
+        QTest::newRow("empty body area") << QPoint(400, 400) << true << "BODY"
+                                         << "<body";
+        QTest::newRow("outside the view") << QPoint(5000, 5000) << false << ""
+                                          << "";
     }
     void elementAtPoint()
     {
@@ -547,9 +572,14 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("htmlText");
         QTest::addColumn<QString>("after");
-        QTest::newRow("text") << 0 << 4 << "Text" << "alma" << "<p id=\"t\"><i>dió</i> körte</p>";
-        QTest::newRow("caret") << 5 << 5 << "None" << "" << "<p id=\"t\">alma <i>dió</i>körte</p>";
-        QTest::newRow("across elements") << -1 << -1 << "Text" << "<h1>Cím</h1><p id=\"t\">alma</p>"
+        QTest::newRow("text") << 0 << 4 << "Text"
+                              << "alma"
+                              << "<p id=\"t\"><i>dió</i> körte</p>";
+        QTest::newRow("caret") << 5 << 5 << "None"
+                               << ""
+                               << "<p id=\"t\">alma <i>dió</i>körte</p>";
+        QTest::newRow("across elements") << -1 << -1 << "Text"
+                                         << "<h1>Cím</h1><p id=\"t\">alma</p>"
                                          << "<body><i>dió</i><p id=\"t\"> körte</p>";
     }
     void selectionAndPaste()
@@ -565,15 +595,16 @@ private slots:
             selectText(QStringLiteral("t"), from, to);
         } else {
             // From the heading's start to the fourth letter of the paragraph.
-            pageScript(QStringLiteral("var r = document.createRange(); r.setStartBefore(document.querySelector('h1'));"
-                                      "r.setEnd(document.getElementById('t').firstChild, 4);"
-                                      "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"));
+            pageScript(QStringLiteral(
+                "var r = document.createRange(); r.setStartBefore(document.querySelector('h1'));"
+                "r.setEnd(document.getElementById('t').firstChild, 4);"
+                "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"));
         }
         const HtmlView::Selection s = m_view->selection();
         QCOMPARE(s.type, type);
         QCOMPARE(s.htmlText, htmlText);
         QVERIFY2(s.parentOuterHtml.startsWith(from >= 0 ? QStringLiteral("<p id=\"t\">alma körte</p>")
-                                                         : QStringLiteral("<body><h1>")),
+                                                        : QStringLiteral("<body><h1>")),
                  qPrintable(s.parentOuterHtml));
 
         QVERIFY(!m_view->queryCommandEnabled(QStringLiteral("Undo")));
@@ -586,8 +617,9 @@ private slots:
     void selectedPictureIsControl()
     {
         QVERIFY(open(QStringLiteral("points.html"), pointsPage()));
-        pageScript(QStringLiteral("var r = document.createRange(); r.selectNode(document.getElementById('b'));"
-                                  "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"));
+        pageScript(
+            QStringLiteral("var r = document.createRange(); r.selectNode(document.getElementById('b'));"
+                           "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"));
         const HtmlView::Selection s = m_view->selection();
         QCOMPARE(s.type, QStringLiteral("Control"));
         QVERIFY(s.parentOuterHtml.startsWith(QStringLiteral("<img id=\"b\"")));
@@ -615,8 +647,8 @@ private slots:
         QCOMPARE(m_view->characterSet(), charset);
         QVERIFY(m_view->pageText().contains(QStringLiteral("árvíztűrő tükörfúrógép ŐŰ")));
         // What an upload would write in the page's own encoding keeps the letters.
-        const TextEncoding enc =
-            charset == QLatin1String("UTF-8") ? TextEncoding::Utf8 : TextEncoding::Windows1250;
+        const TextEncoding enc
+            = charset == QLatin1String("UTF-8") ? TextEncoding::Utf8 : TextEncoding::Windows1250;
         bool lossless = false;
         const QByteArray out = TextCodec::encode(m_view->pageSource(), enc, &lossless);
         QVERIFY(lossless);
@@ -673,7 +705,8 @@ private slots:
                      "var t = Date.now(); while (Date.now() - t < 8000) {}\">go</button></body></html>"));
         m_view->setQueryTimeout(200);
         // The page's own script keeps the page busy for a long time.
-        m_view->page()->runJavaScript(QStringLiteral("setTimeout(function () { document.getElementById('go').click(); }, 0);"));
+        m_view->page()->runJavaScript(
+            QStringLiteral("setTimeout(function () { document.getElementById('go').click(); }, 0);"));
         // Once the script blocks, queries give up with an empty answer.
         QTRY_VERIFY_WITH_TIMEOUT(m_view->pageSource().isEmpty(), LoadTimeoutMs);
         m_view->setQueryTimeout(10000);
@@ -684,8 +717,10 @@ private:
     static QByteArray pointsPage()
     {
         return "<html><head><style>body { margin: 0; }</style></head><body>"
-               "<div id=\"a\" style=\"position: absolute; left: 10px; top: 10px; width: 100px; height: 50px\">A</div>"
-               "<img id=\"b\" style=\"position: absolute; left: 200px; top: 10px; width: 50px; height: 50px\">"
+               "<div id=\"a\" style=\"position: absolute; left: 10px; top: 10px; width: 100px; height: "
+               "50px\">A</div>"
+               "<img id=\"b\" style=\"position: absolute; left: 200px; top: 10px; width: 50px; height: "
+               "50px\">"
                "</body></html>";
     }
 };

@@ -117,7 +117,8 @@ private:
         else if (verb == "PWD")
             reply(s, pwdReply);
         else if (verb == "EPSV" && epsv)
-            reply(s, "229 Entering Extended Passive Mode (|||" + QByteArray::number(m_dataServer.serverPort()) + "|)");
+            reply(s, "229 Entering Extended Passive Mode (|||" + QByteArray::number(m_dataServer.serverPort())
+                         + "|)");
         else if (verb == "EPSV")
             reply(s, "502 Not implemented");
         else if (verb == "PASV")

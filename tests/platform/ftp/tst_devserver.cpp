@@ -109,7 +109,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("update answer") << "update.php?prog=15" << 200 << QByteArray("1.2.3.4|2026-12-01|100|x.zip");
+        QTest::newRow("update answer")
+            << "update.php?prog=15" << 200 << QByteArray("1.2.3.4|2026-12-01|100|x.zip");
         QTest::newRow("other program") << "update.php?prog=3" << 404 << QByteArray();
         QTest::newRow("download folder") << "download/x.zip" << 200 << QByteArray("zipbytes");
         QTest::newRow("download missing") << "download/none.zip" << 404 << QByteArray();

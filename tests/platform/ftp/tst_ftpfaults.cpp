@@ -27,13 +27,13 @@ void configure(QtFtpClient &c, quint16 port, bool passive = true)
     c.setReadTimeout(10000);
 }
 
-#define FTP_TRY(stmt)                                                                              \
-    do {                                                                                           \
-        try {                                                                                      \
-            stmt;                                                                                  \
-        } catch (const FtpError &e) {                                                              \
-            QFAIL(qPrintable(QStringLiteral("FtpError: ") + e.text()));                            \
-        }                                                                                          \
+#define FTP_TRY(stmt) \
+    do { \
+        try { \
+            stmt; \
+        } catch (const FtpError &e) { \
+            QFAIL(qPrintable(QStringLiteral("FtpError: ") + e.text())); \
+        } \
     } while (0)
 
 // The text of the FtpError that `fn` ends with.
@@ -220,11 +220,12 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("ascii LF becomes CR LF") << true << int(ftASCII) << QByteArray("a\nb\r\nc\n\n")
-                                                << QByteArray("a\r\nb\r\nc\r\n\r\n");
-        QTest::newRow("ascii lone CR stays") << false << int(ftASCII) << QByteArray("a\rb") << QByteArray("a\rb");
-        QTest::newRow("binary keeps LF") << true << int(ftBinary) << QByteArray("a\nb\r\n\0\xff", 7)
-                                         << QByteArray("a\nb\r\n\0\xff", 7);
+        QTest::newRow("ascii LF becomes CR LF")
+            << true << int(ftASCII) << QByteArray("a\nb\r\nc\n\n") << QByteArray("a\r\nb\r\nc\r\n\r\n");
+        QTest::newRow("ascii lone CR stays")
+            << false << int(ftASCII) << QByteArray("a\rb") << QByteArray("a\rb");
+        QTest::newRow("binary keeps LF")
+            << true << int(ftBinary) << QByteArray("a\nb\r\n\0\xff", 7) << QByteArray("a\nb\r\n\0\xff", 7);
         QByteArray big;
         for (int i = 0; i < 300000; ++i)
             big += "line\n";
@@ -256,12 +257,13 @@ private slots:
         QTest::addColumn<QString>("textPart");
         QTest::newRow("server closes everything midway")
             << FakeFtpServer::Retr::DropAllMidway << FakeFtpServer::Pasv::Loopback << true << "closed";
-        QTest::newRow("426 midway") << FakeFtpServer::Retr::Fail426Midway << FakeFtpServer::Pasv::Loopback << true
-                                    << "transfer aborted";
+        QTest::newRow("426 midway") << FakeFtpServer::Retr::Fail426Midway << FakeFtpServer::Pasv::Loopback
+                                    << true << "transfer aborted";
         QTest::newRow("fewer bytes than announced") << FakeFtpServer::Retr::ShortButComplete
                                                     << FakeFtpServer::Pasv::Loopback << true << "ended early";
         QTest::newRow("active: server never connects")
-            << FakeFtpServer::Retr::NeverConnect << FakeFtpServer::Pasv::Loopback << false << "data connection";
+            << FakeFtpServer::Retr::NeverConnect << FakeFtpServer::Pasv::Loopback << false
+            << "data connection";
         QTest::newRow("passive: data port refused")
             << FakeFtpServer::Retr::Normal << FakeFtpServer::Pasv::RefusedPort << true << "refused";
     }
@@ -343,7 +345,8 @@ private slots:
         FTP_TRY(c.connectToServer());
         QVERIFY(errorOf([&] { c.changeDir(name); }).contains(QStringLiteral("line break")));
         QVERIFY(errorOf([&] { c.get(name); }).contains(QStringLiteral("line break")));
-        QVERIFY(errorOf([&] { c.rename(QStringLiteral("ok"), name); }).contains(QStringLiteral("line break")));
+        QVERIFY(
+            errorOf([&] { c.rename(QStringLiteral("ok"), name); }).contains(QStringLiteral("line break")));
         QVERIFY(!server.received("DELE"));
         QVERIFY(!server.received("RNFR")); // refused before anything is sent
         FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));

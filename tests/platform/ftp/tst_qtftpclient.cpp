@@ -95,25 +95,25 @@ void addModes()
     QTest::newRow("tls active") << true << false;
 }
 
-#define FTP_TRY(stmt)                                                                              \
-    do {                                                                                           \
-        try {                                                                                      \
-            stmt;                                                                                  \
-        } catch (const FtpError &e) {                                                              \
-            QFAIL(qPrintable(QStringLiteral("FtpError: ") + e.text()));                            \
-        }                                                                                          \
+#define FTP_TRY(stmt) \
+    do { \
+        try { \
+            stmt; \
+        } catch (const FtpError &e) { \
+            QFAIL(qPrintable(QStringLiteral("FtpError: ") + e.text())); \
+        } \
     } while (0)
 
-#define EXPECT_FTP_ERROR(stmt, textPart)                                                           \
-    do {                                                                                           \
-        bool thrown = false;                                                                       \
-        try {                                                                                      \
-            stmt;                                                                                  \
-        } catch (const FtpError &e) {                                                              \
-            thrown = true;                                                                         \
-            QVERIFY2(e.text().contains(textPart, Qt::CaseInsensitive), qPrintable(e.text()));      \
-        }                                                                                          \
-        QVERIFY2(thrown, "no FtpError");                                                           \
+#define EXPECT_FTP_ERROR(stmt, textPart) \
+    do { \
+        bool thrown = false; \
+        try { \
+            stmt; \
+        } catch (const FtpError &e) { \
+            thrown = true; \
+            QVERIFY2(e.text().contains(textPart, Qt::CaseInsensitive), qPrintable(e.text())); \
+        } \
+        QVERIFY2(thrown, "no FtpError"); \
     } while (0)
 
 } // namespace
@@ -285,9 +285,12 @@ private slots:
         for (int i = 0; i < 256; ++i)
             all += char(i);
         QTest::newRow("binary keeps bytes") << true << int(ftBinary) << all << all;
-        QTest::newRow("binary keeps LF") << false << int(ftBinary) << QByteArray("a\nb\n") << QByteArray("a\nb\n");
-        QTest::newRow("ascii gives CR LF") << true << int(ftASCII) << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
-        QTest::newRow("ascii active") << false << int(ftASCII) << QByteArray("x\n\ny") << QByteArray("x\r\n\r\ny");
+        QTest::newRow("binary keeps LF")
+            << false << int(ftBinary) << QByteArray("a\nb\n") << QByteArray("a\nb\n");
+        QTest::newRow("ascii gives CR LF")
+            << true << int(ftASCII) << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("ascii active")
+            << false << int(ftASCII) << QByteArray("x\n\ny") << QByteArray("x\r\n\r\ny");
     }
     void transferTypes()
     {
@@ -363,12 +366,12 @@ private slots:
         QTest::addColumn<bool>("trustCert");
         QTest::addColumn<int>("clientTls");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("wrong password") << false << "wrong" << false << int(FtpTlsMode::None)
-                                        << "Authentication failed";
-        QTest::newRow("untrusted certificate") << true << QString() << false << int(FtpTlsMode::Explicit)
-                                               << "TLS: ";
-        QTest::newRow("plain client, server wants TLS") << true << QString() << true << int(FtpTlsMode::None)
-                                                        << "SSL/TLS required";
+        QTest::newRow("wrong password")
+            << false << "wrong" << false << int(FtpTlsMode::None) << "Authentication failed";
+        QTest::newRow("untrusted certificate")
+            << true << QString() << false << int(FtpTlsMode::Explicit) << "TLS: ";
+        QTest::newRow("plain client, server wants TLS")
+            << true << QString() << true << int(FtpTlsMode::None) << "SSL/TLS required";
     }
     void loginFailures()
     {
