@@ -6,6 +6,10 @@ so a test that dies takes its server with it.
 
   /usr/bin/python3 tools/devserver.py [--root DIR] [--user U --password P]
                                       [--tls [--tls-reuse]] [--site DIR]
+                                      [--fault NAME ...]
+
+A --fault switches on one misbehaviour for the whole run (see FAULT_MODES), so
+a test can meet what real servers and networks do.
 """
 import argparse
 import http.server
@@ -26,6 +30,11 @@ from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 LOOPBACK = "127.0.0.1"
+
+# Misbehaviours a test can ask for with --fault; each is checked where it acts.
+FAULT_MODES = {
+}
+FAULTS = set()
 BUFFER = 1024 * 1024
 
 
@@ -170,7 +179,10 @@ def main():
     ap.add_argument("--tls-reuse", action="store_true",
                     help="refuse data connections that do not resume the control connection's TLS session")
     ap.add_argument("--site")
+    ap.add_argument("--fault", action="append", default=[], choices=sorted(FAULT_MODES),
+                    help="switch on a misbehaviour (repeatable)")
     args = ap.parse_args()
+    FAULTS.update(args.fault)
 
     logging.basicConfig(level=logging.DEBUG if os.environ.get("XET_DEVSERVER_LOG") else logging.ERROR,
                         stream=sys.stderr)

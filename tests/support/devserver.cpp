@@ -41,6 +41,8 @@ bool DevServer::start(QString *error)
         args << QStringLiteral("--tls");
     if (m_options.tls && m_options.tlsReuse)
         args << QStringLiteral("--tls-reuse");
+    for (const QString &fault : m_options.faults)
+        args << QStringLiteral("--fault") << fault;
 
     // stderr goes to the test's own output; stdin stays open as the server's life line.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

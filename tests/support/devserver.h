@@ -4,6 +4,7 @@
 // test leaves nothing behind.
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace xet::test {
 
@@ -18,6 +19,7 @@ public:
         QString site;          // program web site folder (update.php, download/)
         QString user = QStringLiteral("xet");
         QString password = QStringLiteral("secret-xet");
+        QStringList faults; // misbehaviours of tools/devserver.py (its FAULT_MODES), one --fault each
     };
 
     DevServer();
