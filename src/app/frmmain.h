@@ -63,7 +63,6 @@ public:
 
     // program-wide values
     QString programDir() const { return m_programDir; }
-    QString languageCode() const { return m_languageCode; }
     void setLanguageCode(const QString &code) { m_languageCode = code; }
     QString versionText() const { return m_versionText; }
     bool ftpBusy() const;
@@ -76,26 +75,15 @@ public:
     QString FTPPar(int column, bool write = false, const QString &value = QString());
     DocumentList &files() { return m_files; }
     FtpClient &ftp() { return *m_ftp; }
-    FtpClient &dialogFtp() { return *m_dialogFtp; }
     SessionConnection &connection() { return *m_connection; }
-    TempRegister &temporaryFiles() { return *m_tmp; }
     TfrmInput *input() const { return m_input; }
     TfrmFTPConnect *connectWindow() const { return m_connectWindow; }
     SessionPage *sessionPage() const { return m_sessionPage; }
-    OptionsPage *optionsPage() const { return m_optionsPage; }
-    SearchPage *searchPage() const { return m_searchPage; }
-    RemotePage *remotePage() const { return m_remotePage.get(); }
-    UpdateChecker *updates() const { return m_updates.get(); }
     TagWizards *wizards() const { return m_wizards.get(); }
-    // The element under the mouse pointer, in the visual view's coordinates.
-    QPoint pointerInPage() const;
     // The current document's address (empty: none; "a": offline code view).
     QString currentDocument() const;
     PageEditor &pageEditor() { return *m_pageEditor; }
-    Uploader &uploader() { return *m_uploader; }
     bool Upload(const QString &referencedName = QString(), bool fromSourcePane = false);
-    void mi_saveExecute();
-    void mi_save1Execute();
     WebEngineHtmlView &wb() { return *m_wb; }
     // Runs the save command (the upload); true when the page was saved.
     std::function<bool()> savePage;
@@ -108,18 +96,9 @@ public:
     void attachDownload(TfrmDownload *window);
     void attachContact(TfrmContact *window);
     void attachStart(TfrmStart *window);
-    // help, the help menu and the support files
-    void mi_helpExecute(bool fromStartWindow = false);
     void showHelpTopic(const QString &topic);
-    void lbl_infoToolsClick(const QString &item);
-    void pHelpPopup();
-    void mi_help6Click();
-    Downloader &downloader() { return *m_downloader; }
     TfrmDownload *downloadWindow() const { return m_download; }
     HelpWindow *helpWindow() const { return m_help; }
-    QMenu *helpMenu() const { return m_pHelp; }
-    void mi_historyExecute();
-    void mi_testExecute();
     TfrmBrowsers *browsers() const { return m_browsers; }
     // Start-up step: the last current session becomes current again.
     void restoreLastSession();
@@ -127,44 +106,26 @@ public:
 
     // the tag template file and its toolbar
     void ReadHtmlTags();
-    TagTemplates &tagTemplates() { return *m_tags; }
     // A tag button (or the picture and link actions) asks for its wizard.
     std::function<void(const QString &tag)> TbBtnClick;
 
     // sessions and documents
     bool ChangeFTPConnect(const QString &name);
     bool SessionSelected(bool ask, bool connect, bool showErrors);
-    void mi_ftpExecute();
-    void pftpsessionClick();
     void AddFileToList(const QString &entry, const QString &highlighter = QString())
     {
         m_files.AddFileToList(entry, highlighter);
     }
-    void SetActiveFile();
-    void filesClick();
     void filesDblClick();
-    void mi_historyaddExecute();
-    void mi_historydelExecute();
     void pUniFeltolt(DropDown which, const QPoint &at);
     void pUniMenuClick(const MenuItemSpec &item);
     QList<MenuItemSpec> lastMenu() const { return m_lastMenu; }
-    // Opens a document in its view; the editing views hook in here.
-    std::function<void(const QString &address, const QString &kind)> openDocument;
-    std::function<void(const QString &code)> insertCode;
-    // The code view takes the highlighter named by a menu text; answers its code.
-    std::function<QString(const QString &text)> chooseHighlighter;
-    std::function<void()> clearBrowserData;
 
-    // reporting
-    static QString GM(int index) { return Messages::GM(index); }
     bool ShowM(const QString &kind, const QString &text, bool silent = false);
     bool Conf(const QString &text, bool noPrefix = false);
     void ShowStatus2(const QString &text, const QString &detail);
-    void PanelClick();
     void OnHint(const QString &hint);
-    void wbStatusTextChange(const QString &text);
     void Lg(const QString &text);
-    void mftpClick();
 
     Reporter &reporter() { return m_reporter; }
     Prompter &prompter() { return m_prompter; }
@@ -173,22 +134,12 @@ public:
     QAction *action(const QString &name) const;
     StatusPanel *statusArea() const { return m_pload; }
     StatusBar *statusBarPanels() const { return m_status; }
-    bool saveLogOption() const;
 
-    // lifecycle
-    void FormShow();
-    bool FormCloseQuery();
-    void FormClose();
-    int TaskBarHeight() const;
     void setSplash(QWidget *splash) { m_splash = splash; }
-    WindowGeometry currentGeometry() const;
-    void applyGeometry(const WindowGeometry &g);
 
     // Hooks filled in by the subsystems that own these steps.
     std::function<bool()> needToSave;    // the unsaved-changes check; true = go on
     std::function<void()> abortTransfer; // abort the running FTP transfer (default: ftp's ABOR)
-
-    std::function<void()> startUpdateCheck;
 
 signals:
     void closed();
@@ -200,6 +151,56 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Commands, menus and steps the window runs itself.
+    QString languageCode() const { return m_languageCode; }
+    FtpClient &dialogFtp() { return *m_dialogFtp; }
+    TempRegister &temporaryFiles() { return *m_tmp; }
+    OptionsPage *optionsPage() const { return m_optionsPage; }
+    SearchPage *searchPage() const { return m_searchPage; }
+    RemotePage *remotePage() const { return m_remotePage.get(); }
+    UpdateChecker *updates() const { return m_updates.get(); }
+    // The element under the mouse pointer, in the visual view's coordinates.
+    QPoint pointerInPage() const;
+    Uploader &uploader() { return *m_uploader; }
+    void mi_saveExecute();
+    void mi_save1Execute();
+    // help, the help menu and the support files
+    void mi_helpExecute(bool fromStartWindow = false);
+    void lbl_infoToolsClick(const QString &item);
+    void pHelpPopup();
+    void mi_help6Click();
+    Downloader &downloader() { return *m_downloader; }
+    QMenu *helpMenu() const { return m_pHelp; }
+    void mi_historyExecute();
+    void mi_testExecute();
+    TagTemplates &tagTemplates() { return *m_tags; }
+    void mi_ftpExecute();
+    void pftpsessionClick();
+    void SetActiveFile();
+    void filesClick();
+    void mi_historyaddExecute();
+    void mi_historydelExecute();
+    // Opens a document in its view; the editing views hook in here.
+    std::function<void(const QString &address, const QString &kind)> openDocument;
+    std::function<void(const QString &code)> insertCode;
+    // The code view takes the highlighter named by a menu text; answers its code.
+    std::function<QString(const QString &text)> chooseHighlighter;
+    std::function<void()> clearBrowserData;
+    // reporting
+    static QString GM(int index) { return Messages::GM(index); }
+    void PanelClick();
+    void wbStatusTextChange(const QString &text);
+    void mftpClick();
+    bool saveLogOption() const;
+    // lifecycle
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    int TaskBarHeight() const;
+    WindowGeometry currentGeometry() const;
+    void applyGeometry(const WindowGeometry &g);
+    std::function<void()> startUpdateCheck;
+
     void FormCreate();
     void buildLayout();
     QWidget *buildTopBar();
