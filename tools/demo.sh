@@ -5,6 +5,10 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
+  echo "No display: start it from a desktop session, or try it in a virtual one with: xvfb-run -a bash tools/demo.sh" >&2
+  exit 1
+fi
 sh tools/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DXET_BUILD_TESTS=OFF >/dev/null
 cmake --build build-release --target xetrovan xetrovan-democonfig
