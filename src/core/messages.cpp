@@ -219,6 +219,15 @@ const char16_t *const kMessages[Messages::Count] = {
     u"szerkesztett fájlt Jegyzettömbben?",
     /* 143 */ u"Erről a dokumentumról nem érhető el korábbi verzió a következő helyen:%s",
     /* 144 */ u"Mi történjen a szerveren lévő ugyanilyen nevű állománnyal?",
+    /* 145 */
+    u"A fájl nem szöveges állomány (NUL bájtot, vagy bájtsorrend-jel nélküli UTF-16/UTF-32 szöveget "
+    u"tartalmaz), ezért nem szerkeszthető. A szerveren lévő állomány változatlan marad.",
+    /* 146 */
+    u"A fájl karakterkészletét (%s) a program nem tudja kezelni, ezért a fájl nem szerkeszthető. A "
+    u"szerveren lévő állomány változatlan marad.",
+    /* 147 */
+    u"A(z) %s karakter (%s. sor) nem írható le a fájl karakterkészletével (%s), ezért a mentés nem történt "
+    u"meg. Cseréld le a karaktert, majd mentsd újra.",
 };
 
 } // namespace

@@ -1,8 +1,14 @@
 #include "platform/textcodec.h"
 
+#include "core/messages.h"
+
 #include <QHash>
+#include <QMutex>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cstring>
+#include <optional>
 
 namespace xet::TextCodec {
 
@@ -159,3 +165,606 @@ QByteArray encode(const QString &text, TextEncoding encoding, bool *lossless)
 }
 
 } // namespace xet::TextCodec
+
+namespace xet {
+
+namespace {
+
+// Upper halves (0x80..0xFF) of the single-byte charsets we write ourselves.
+// Bytes a charset leaves unassigned map to the C1 control of the same value,
+// so every byte survives a round trip.
+struct ByteTable
+{
+    char16_t high[128];
+};
+
+constexpr ByteTable makeLatin1()
+{
+    ByteTable t{};
+    for (int i = 0; i < 128; ++i)
+        t.high[i] = char16_t(0x80 + i);
+    return t;
+}
+
+constexpr ByteTable makeWindows1252()
+{
+    ByteTable t = makeLatin1();
+    const char16_t c1[32]
+        = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+           0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+           0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        t.high[i] = c1[i];
+    return t;
+}
+
+constexpr ByteTable makeIso8859_2()
+{
+    ByteTable t = makeLatin1();
+    const char16_t upper[96]
+        = {0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7, 0x00A8, 0x0160, 0x015E, 0x0164,
+           0x0179, 0x00AD, 0x017D, 0x017B, 0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,
+           0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102,
+           0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+           0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170,
+           0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+           0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3,
+           0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
+    for (int i = 0; i < 96; ++i)
+        t.high[32 + i] = upper[i];
+    return t;
+}
+
+constexpr ByteTable kLatin1 = makeLatin1();
+constexpr ByteTable kWindows1252 = makeWindows1252();
+constexpr ByteTable kIso8859_2 = makeIso8859_2();
+
+const ByteTable *ownTable(const QByteArray &charset)
+{
+    static const ByteTable k1250 = [] {
+        ByteTable t{};
+        for (int i = 0; i < 128; ++i)
+            t.high[i] = TextCodec::kHigh1250[i];
+        return t;
+    }();
+    if (charset == "iso-8859-1")
+        return &kLatin1;
+    if (charset == "iso-8859-2")
+        return &kIso8859_2;
+    if (charset == "windows-1250")
+        return &k1250;
+    if (charset == "windows-1252")
+        return &kWindows1252;
+    return nullptr;
+}
+
+// Byte for each code point of a table's upper half.
+const QHash<char16_t, char> &reverseOf(const ByteTable *table)
+{
+    static QMutex lock;
+    static QHash<const ByteTable *, QHash<char16_t, char>> cache;
+    QMutexLocker guard(&lock);
+    auto it = cache.find(table);
+    if (it == cache.end()) {
+        QHash<char16_t, char> map;
+        for (int i = 0; i < 128; ++i)
+            map.insert(table->high[i], char(0x80 + i));
+        it = cache.insert(table, map);
+    }
+    return *it;
+}
+
+QString decodeTable(const ByteTable &table, QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes.at(i));
+        d[i] = c < 0x80 ? QChar(c) : QChar(table.high[c - 0x80]);
+    }
+    return out;
+}
+
+bool isUtf(const QByteArray &charset)
+{
+    return charset.startsWith("utf-16") || charset.startsWith("utf-32");
+}
+
+std::optional<QStringConverter::Encoding> unicodeEncoding(const QByteArray &charset)
+{
+    if (charset == "utf-8")
+        return QStringConverter::Utf8;
+    if (charset == "utf-16le")
+        return QStringConverter::Utf16LE;
+    if (charset == "utf-16be")
+        return QStringConverter::Utf16BE;
+    if (charset == "utf-32le")
+        return QStringConverter::Utf32LE;
+    if (charset == "utf-32be")
+        return QStringConverter::Utf32BE;
+    return std::nullopt;
+}
+
+bool platformHas(const QByteArray &charset)
+{
+    static QMutex lock;
+    static QHash<QByteArray, bool> known;
+    QMutexLocker guard(&lock);
+    const auto it = known.constFind(charset);
+    if (it != known.constEnd())
+        return *it;
+    const bool has
+        = QStringDecoder(charset.constData()).isValid() && QStringEncoder(charset.constData()).isValid();
+    known.insert(charset, has);
+    return has;
+}
+
+QByteArray encodeWhole(const QString &text, const QByteArray &charset)
+{
+    if (charset == "utf-8")
+        return text.toUtf8();
+    if (const ByteTable *table = ownTable(charset)) {
+        const auto &reverse = reverseOf(table);
+        QByteArray out(text.size(), Qt::Uninitialized);
+        char *d = out.data();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text.at(i).unicode();
+            d[i] = u < 0x80 ? char(u) : reverse.value(u, '?');
+        }
+        return out;
+    }
+    if (const auto enc = unicodeEncoding(charset)) {
+        QStringEncoder encoder(*enc, QStringConverter::Flag::Stateless);
+        return encoder.encode(text);
+    }
+    QStringEncoder encoder(charset.constData(), QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+// Half a pair can only be written back as it came, never shown or edited.
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// The decoding of `bytes`, or nothing when the charset cannot give the
+// same bytes back from it.
+std::optional<QString> decodeExactly(QByteArrayView bytes, const QByteArray &charset)
+{
+    if (const ByteTable *table = ownTable(charset))
+        return decodeTable(*table, bytes);
+    if (charset == "utf-8") {
+        if (!TextCodec::isValidUtf8(bytes))
+            return std::nullopt;
+        return QString::fromUtf8(bytes);
+    }
+    QString text;
+    if (const auto enc = unicodeEncoding(charset)) {
+        QStringDecoder decoder(*enc, QStringConverter::Flag::Stateless);
+        text = decoder.decode(bytes);
+        if (decoder.hasError() || hasLoneSurrogate(text))
+            return std::nullopt;
+    } else {
+        if (!platformHas(charset))
+            return std::nullopt;
+        QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+        text = decoder.decode(bytes);
+        if (decoder.hasError())
+            return std::nullopt;
+    }
+    if (encodeWhole(text, charset) != bytes)
+        return std::nullopt;
+    return text;
+}
+
+// Whether one character (a code point) can be written in the charset and
+// read back as itself.
+bool carries(const QByteArray &charset, char32_t cp)
+{
+    if (cp < 0x80 || unicodeEncoding(charset))
+        return true;
+    if (const ByteTable *table = ownTable(charset))
+        return cp <= 0xFFFF && reverseOf(table).contains(char16_t(cp));
+    static QMutex lock;
+    static QHash<QByteArray, QHash<char32_t, bool>> cache;
+    QMutexLocker guard(&lock);
+    auto &known = cache[charset];
+    const auto it = known.constFind(cp);
+    if (it != known.constEnd())
+        return *it;
+    const QString one = QString::fromUcs4(&cp, 1);
+    QStringEncoder encoder(charset.constData(), QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder.encode(one);
+    bool ok = !encoder.hasError() && !bytes.isEmpty();
+    if (ok) {
+        QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+        const QString back = decoder.decode(bytes);
+        ok = !decoder.hasError() && back == one;
+    }
+    known.insert(cp, ok);
+    return ok;
+}
+
+// The charset a declaration near the top of the file names, as written.
+QByteArray declaredLabel(const QByteArray &bytes)
+{
+    const QByteArray head = bytes.left(16384);
+    qsizetype start = 0;
+    while (start < head.size() && QChar::isSpace(uchar(head.at(start))))
+        ++start;
+    const auto valueAfter = [&](qsizetype from, qsizetype end, bool quotedOnly) -> QByteArray {
+        qsizetype i = from;
+        while (i < end
+               && (head.at(i) == ' ' || head.at(i) == '\t' || head.at(i) == '\r' || head.at(i) == '\n'))
+            ++i;
+        char quote = 0;
+        if (i < end && (head.at(i) == '"' || head.at(i) == '\'')) {
+            quote = head.at(i);
+            ++i;
+        } else if (quotedOnly) {
+            return {};
+        }
+        while (i < end && (head.at(i) == ' ' || head.at(i) == '\t'))
+            ++i;
+        qsizetype j = i;
+        while (j < end) {
+            const char c = head.at(j);
+            if (!(QChar::isLetterOrNumber(uchar(c)) && uchar(c) < 0x80) && c != '-' && c != '_' && c != '.'
+                && c != ':')
+                break;
+            ++j;
+        }
+        if (quote && j < end && head.at(j) != quote && head.at(j) != ' ')
+            return {};
+        return head.mid(i, j - i);
+    };
+    const QByteArray lower = head.toLower();
+    if (lower.mid(start, 5) == "<?xml") {
+        const qsizetype end = lower.indexOf("?>", start);
+        if (end > 0) {
+            const qsizetype eq = [&] {
+                qsizetype at = lower.indexOf("encoding", start);
+                if (at < 0 || at >= end)
+                    return qsizetype(-1);
+                qsizetype k = at + 8;
+                while (k < end && QChar::isSpace(uchar(lower.at(k))))
+                    ++k;
+                return k < end && lower.at(k) == '=' ? k + 1 : qsizetype(-1);
+            }();
+            if (eq > 0) {
+                const QByteArray v = valueAfter(eq, end, true);
+                if (!v.isEmpty())
+                    return v;
+            }
+        }
+    }
+    if (lower.mid(start, 9) == "@charset ") {
+        const qsizetype end = lower.indexOf(';', start);
+        if (end > 0) {
+            const QByteArray v = valueAfter(start + 9, end, true);
+            if (!v.isEmpty())
+                return v;
+        }
+    }
+    qsizetype at = 0;
+    while ((at = lower.indexOf("<meta", at)) >= 0) {
+        const qsizetype end = lower.indexOf('>', at);
+        if (end < 0)
+            break;
+        // "charset=" both as an attribute and inside content="text/html; charset=..."
+        const qsizetype eq = [&] {
+            qsizetype from = at;
+            while (true) {
+                const qsizetype k = lower.indexOf("charset", from);
+                if (k < 0 || k >= end)
+                    return qsizetype(-1);
+                qsizetype m = k + 7;
+                while (m < end && QChar::isSpace(uchar(lower.at(m))))
+                    ++m;
+                if (m < end && lower.at(m) == '=')
+                    return m + 1;
+                from = k + 7;
+            }
+        }();
+        if (eq > 0) {
+            const QByteArray v = valueAfter(eq, end, false);
+            if (!v.isEmpty())
+                return v;
+        }
+        at = end;
+    }
+    return {};
+}
+
+QString describeCharacter(char32_t cp)
+{
+    const QString hex = QStringLiteral("U+%1").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper();
+    const QString ch = QString::fromUcs4(&cp, 1);
+    const bool visible = QChar::isPrint(cp) && !QChar::isSpace(cp);
+    return visible ? QStringLiteral("\u201E%1\u201D (%2)").arg(ch, hex) : hex;
+}
+
+} // namespace
+
+QByteArray canonicalCharset(QByteArrayView label)
+{
+    QByteArray name = label.toByteArray().trimmed().toLower();
+    if (name.isEmpty())
+        return name;
+    static const QHash<QByteArray, QByteArray> aliases = {
+        {"utf8", "utf-8"},
+        {"unicode-1-1-utf-8", "utf-8"},
+        {"latin1", "iso-8859-1"},
+        {"latin-1", "iso-8859-1"},
+        {"l1", "iso-8859-1"},
+        {"iso8859-1", "iso-8859-1"},
+        {"iso_8859-1", "iso-8859-1"},
+        {"iso_8859-1:1987", "iso-8859-1"},
+        {"iso-ir-100", "iso-8859-1"},
+        {"cp819", "iso-8859-1"},
+        {"ibm819", "iso-8859-1"},
+        {"latin2", "iso-8859-2"},
+        {"latin-2", "iso-8859-2"},
+        {"l2", "iso-8859-2"},
+        {"iso8859-2", "iso-8859-2"},
+        {"iso_8859-2", "iso-8859-2"},
+        {"iso_8859-2:1987", "iso-8859-2"},
+        {"iso-ir-101", "iso-8859-2"},
+        {"cp1250", "windows-1250"},
+        {"x-cp1250", "windows-1250"},
+        {"win-1250", "windows-1250"},
+        {"win1250", "windows-1250"},
+        {"cp1252", "windows-1252"},
+        {"x-cp1252", "windows-1252"},
+        {"win-1252", "windows-1252"},
+        {"win1252", "windows-1252"},
+        {"ascii", "us-ascii"},
+        {"utf16le", "utf-16le"},
+        {"utf16be", "utf-16be"},
+        {"utf32le", "utf-32le"},
+        {"utf32be", "utf-32be"},
+    };
+    return aliases.value(name, name);
+}
+
+bool canEncode(const QByteArray &charset)
+{
+    return ownTable(charset) || unicodeEncoding(charset) || platformHas(charset);
+}
+
+QLatin1StringView lineEndText(LineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case LineEnd::CRLF:
+        return QLatin1StringView("\r\n");
+    case LineEnd::CR:
+        return QLatin1StringView("\r");
+    case LineEnd::LF:
+        break;
+    }
+    return QLatin1StringView("\n");
+}
+
+namespace {
+
+struct LineEndCounts
+{
+    qsizetype crlf = 0, lf = 0, cr = 0;
+};
+
+LineEndCounts countLineEnds(QStringView text)
+{
+    LineEndCounts n;
+    const qsizetype size = text.size();
+    const QChar *d = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = d[i].unicode();
+        if (c == u'\n') {
+            ++n.lf;
+        } else if (c == u'\r') {
+            if (i + 1 < size && d[i + 1] == u'\n') {
+                ++n.crlf;
+                ++i;
+            } else {
+                ++n.cr;
+            }
+        }
+    }
+    return n;
+}
+
+TextFormat formatOf(QStringView text, const QByteArray &charset, bool bom)
+{
+    TextFormat f;
+    f.charset = charset;
+    f.bom = bom;
+    const LineEndCounts n = countLineEnds(text);
+    if (n.crlf > n.lf && n.crlf >= n.cr)
+        f.lineEnd = LineEnd::CRLF;
+    else if (n.cr > n.lf && n.cr > n.crlf)
+        f.lineEnd = LineEnd::CR;
+    else
+        f.lineEnd = LineEnd::LF;
+    if (!text.isEmpty())
+        f.finalLineEnd = text.endsWith(u'\n') || text.endsWith(u'\r');
+    return f;
+}
+
+} // namespace
+
+bool hasMixedLineEnds(QStringView text)
+{
+    const LineEndCounts n = countLineEnds(text);
+    return (n.crlf > 0) + (n.lf > 0) + (n.cr > 0) > 1;
+}
+
+DecodedText decodeServerFile(const QByteArray &bytes)
+{
+    DecodedText out;
+    const auto accept = [&](QString text, const QByteArray &charset, bool bom) {
+        out.format = formatOf(text, charset, bom);
+        out.text = std::move(text);
+        return out;
+    };
+    const auto notText = [&] {
+        out.refusal = Messages::GM(145);
+        return out;
+    };
+
+    // UTF-16/32 only with its byte order mark (UTF-32LE's starts like UTF-16LE's)
+    static const struct
+    {
+        const char *mark;
+        int size;
+        const char *charset;
+    } kMarks[] = {{"\xFF\xFE\x00\x00", 4, "utf-32le"},
+                  {"\x00\x00\xFE\xFF", 4, "utf-32be"},
+                  {"\xFF\xFE", 2, "utf-16le"},
+                  {"\xFE\xFF", 2, "utf-16be"}};
+    for (const auto &m : kMarks) {
+        if (bytes.startsWith(QByteArrayView(m.mark, m.size))) {
+            if (const auto text = decodeExactly(QByteArrayView(bytes).sliced(m.size), m.charset))
+                return accept(*text, m.charset, true);
+            return notText();
+        }
+    }
+    if (bytes.contains('\0'))
+        return notText();
+
+    const bool utf8Bom = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArrayView body = QByteArrayView(bytes).sliced(utf8Bom ? 3 : 0);
+    // Qt's decoder marks every invalid sequence with U+FFFD; only a text that
+    // holds one needs the byte-wise check
+    QString utf8 = QString::fromUtf8(body);
+    const bool validUtf8 = !utf8.contains(QChar::ReplacementCharacter) || TextCodec::isValidUtf8(body);
+    if (validUtf8 && utf8Bom)
+        return accept(std::move(utf8), "utf-8", true);
+
+    const QByteArray declared = canonicalCharset(declaredLabel(bytes));
+    bool ascii = validUtf8;
+    if (validUtf8) {
+        for (const char c : body) {
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+    }
+    // a declaration of UTF-16/32 inside an 8-bit file cannot be true
+    const bool usable = !declared.isEmpty() && declared != "utf-8" && !isUtf(declared) && declared != "utf-16"
+                        && declared != "utf-32";
+    if (validUtf8 && !(ascii && usable))
+        return accept(std::move(utf8), "utf-8", false);
+    if (usable) {
+        if (!canEncode(declared)) {
+            out.refusal = Messages::GM(146, {QString::fromLatin1(declared)});
+            return out;
+        }
+        if (auto text = decodeExactly(bytes, declared))
+            return accept(std::move(*text), declared, false);
+    }
+    return accept(TextCodec::decode1250(bytes), "windows-1250", false);
+}
+
+EncodedText encodeServerFile(const QString &text, const TextFormat &format, bool htmlReferences)
+{
+    EncodedText out;
+    const QByteArray charset = format.charset.isEmpty() ? QByteArray("utf-8") : format.charset;
+    if (!canEncode(charset)) {
+        out.error = Messages::GM(146, {QString::fromLatin1(charset)});
+        return out;
+    }
+    // characters the charset cannot carry, found before anything is written
+    QString carried;
+    bool replaced = false;
+    const qsizetype n = text.size();
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text.at(i + 1) == u'\n')))
+                ++line;
+            if (replaced)
+                carried += c;
+            continue;
+        }
+        char32_t cp = c.unicode();
+        int width = 1;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(c, text.at(i + 1));
+            width = 2;
+        }
+        if (carries(charset, cp)) {
+            if (replaced)
+                carried += QStringView(text).mid(i, width);
+        } else if (htmlReferences) {
+            if (!replaced) {
+                carried.reserve(n + 64);
+                carried = text.left(i);
+                replaced = true;
+            }
+            carried += QStringLiteral("&#%1;").arg(uint(cp));
+        } else {
+            out.error = Messages::GM(
+                147, {describeCharacter(cp), QString::number(line), QString::fromLatin1(charset)});
+            return out;
+        }
+        i += width - 1;
+    }
+    const QString &written = replaced ? carried : text;
+    QByteArray body = encodeWhole(written, charset);
+    if (format.bom) {
+        QByteArray mark;
+        if (charset == "utf-8")
+            mark = "\xEF\xBB\xBF";
+        else if (isUtf(charset))
+            mark = encodeWhole(QString(QChar(0xFEFF)), charset);
+        body.prepend(mark);
+    }
+    out.bytes = std::move(body);
+    return out;
+}
+
+QString restoreLineEnds(const QString &text, const TextFormat &format, bool everyLine)
+{
+    if (text.isEmpty())
+        return text;
+    const QLatin1StringView end = lineEndText(format.lineEnd);
+    QString out;
+    if (everyLine) {
+        out.reserve(text.size() + text.size() / 32 + 2);
+        const qsizetype n = text.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text.at(i);
+            if (c != u'\r' && c != u'\n')
+                continue;
+            out += QStringView(text).mid(start, i - start);
+            out += end;
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        out += QStringView(text).mid(start);
+    } else {
+        out = text;
+    }
+    const bool ends = out.endsWith(u'\n') || out.endsWith(u'\r');
+    if (format.finalLineEnd && !ends) {
+        out += end;
+    } else if (!format.finalLineEnd && ends) {
+        // one line end only: blank lines the user left at the end stay
+        const qsizetype cut = out.endsWith(QLatin1StringView("\r\n")) ? 2 : 1;
+        out.chop(cut);
+    }
+    return out;
+}
+
+} // namespace xet

@@ -28,4 +28,64 @@ QString decodeServer(const QByteArray &bytes, TextEncoding *encoding);
 QByteArray encode(const QString &text, TextEncoding encoding, bool *lossless = nullptr);
 
 } // namespace TextCodec
+
+// How a server file writes its text, kept from opening to saving so the
+// bytes the user did not touch go back unchanged.
+enum class LineEnd { CRLF, LF, CR };
+
+struct TextFormat
+{
+    QByteArray charset; // lower-case name: utf-8, iso-8859-1, iso-8859-2, windows-1250, ...
+    bool bom = false;
+    LineEnd lineEnd = LineEnd::LF; // the one most lines end with
+    bool finalLineEnd = true;
+};
+
+struct DecodedText
+{
+    QString text; // as in the file without its byte order mark; line ends untouched
+    TextFormat format;
+    QString refusal; // when set: the file cannot be edited as text, and why (for the user)
+};
+
+// Valid UTF-8 (with or without BOM) is UTF-8; else the charset that a
+// <meta charset>, http-equiv or XML declaration names; else Windows-1250.
+// A pure ASCII file follows its declaration, so a character typed later is
+// written the way the file says. A charset whose decoding would not give the
+// same bytes back is not taken (the file falls back to Windows-1250).
+// UTF-16/32 needs its byte order mark; a NUL byte otherwise means the file
+// is not text. A charset no codec here can write is refused.
+DecodedText decodeServerFile(const QByteArray &bytes);
+
+struct EncodedText
+{
+    QByteArray bytes;
+    QString error; // when set: a character the charset cannot carry, with its line; bytes empty
+};
+
+// `text` as is in `format`'s charset, after a BOM when format.bom. A
+// character the charset cannot carry becomes a numeric character reference
+// when `htmlReferences`, otherwise stops the encoding with `error`.
+EncodedText encodeServerFile(const QString &text, const TextFormat &format, bool htmlReferences);
+
+// True when the charset can be written here (a table of ours or a codec
+// the platform provides).
+bool canEncode(const QByteArray &charset);
+
+// The charset's canonical lower-case name for a label found in a file
+// ("latin1", "ISO_8859-2", "cp1250" ...); empty for an empty label.
+QByteArray canonicalCharset(QByteArrayView label);
+
+// A text whose line ends may have drifted from the file's (typed, pasted,
+// or passed through a widget): with `everyLine` every line end becomes
+// format.lineEnd; in any case the text ends with a line end exactly when
+// format.finalLineEnd (an empty text stays empty).
+QString restoreLineEnds(const QString &text, const TextFormat &format, bool everyLine = true);
+
+// True when the text ends its lines in more than one way.
+bool hasMixedLineEnds(QStringView text);
+
+// The bytes of one line end.
+QLatin1StringView lineEndText(LineEnd lineEnd);
+
 } // namespace xet

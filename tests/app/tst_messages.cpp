@@ -18,7 +18,7 @@ private slots:
                              << QStringLiteral("Mi történjen a szerveren lévő ugyanilyen nevű állománnyal?");
         QTest::newRow("0") << 0 << QStringLiteral("A művelet nem sikerült!");
         QTest::newRow("below range") << -1 << QString();
-        QTest::newRow("past range") << 145 << QString();
+        QTest::newRow("past range") << Messages::Count << QString();
     }
     void lookups()
     {
@@ -44,8 +44,9 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("count");
         const int table[][2]
-            = {{1, 2},  {7, 1},  {13, 1},  {22, 1},  {23, 0},  {39, 1},  {40, 3},  {44, 2},  {49, 1}, {51, 0},
-               {95, 1}, {98, 5}, {100, 2}, {122, 4}, {129, 6}, {135, 5}, {138, 2}, {142, 1}, {144, 0}};
+            = {{1, 2},   {7, 1},   {13, 1},  {22, 1},  {23, 0},  {39, 1},  {40, 3},  {44, 2},
+               {49, 1},  {51, 0},  {95, 1},  {98, 5},  {100, 2}, {122, 4}, {129, 6}, {135, 5},
+               {138, 2}, {142, 1}, {144, 0}, {145, 0}, {146, 1}, {147, 3}};
         for (const auto &row : table)
             QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
     }

@@ -1,9 +1,11 @@
 // Server files keep their bytes: decoding and encoding back gives the same
 // bytes, whatever the file holds.
+#include "core/messages.h"
 #include "platform/textcodec.h"
 #include "support/testmain.h"
 
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 using namespace xet;
 
@@ -78,6 +80,254 @@ private slots:
         QVERIFY(!TextCodec::isValidUtf8("\xc0\xaf"));
         QVERIFY(!TextCodec::isValidUtf8("\xed\xa0\x80"));
         QVERIFY(!TextCodec::isValidUtf8("\xf4\x90\x80\x80"));
+    }
+    // What a server file is read as, and that writing the text back in its
+    // own format gives the very same bytes.
+    void serverFileFormats_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<bool>("bom");
+        QTest::addColumn<int>("lineEnd");
+        QTest::addColumn<bool>("finalLineEnd");
+        QTest::addColumn<QString>("text");
+        const int lf = int(LineEnd::LF), crlf = int(LineEnd::CRLF), cr = int(LineEnd::CR);
+        QTest::newRow("utf-8, LF") << QByteArray("a\nb\n") << QByteArray("utf-8") << false << lf << true
+                                   << QStringLiteral("a\nb\n");
+        QTest::newRow("undeclared utf-8") << QByteArray("<p>\xc5\x91</p>") << QByteArray("utf-8") << false
+                                          << lf << false << QStringLiteral("<p>ő</p>");
+        QTest::newRow("utf-8 bom, CR LF, no final line end")
+            << QByteArray("\xef\xbb\xbf"
+                          "a\r\nb")
+            << QByteArray("utf-8") << true << crlf << false << QStringLiteral("a\r\nb");
+        QTest::newRow("latin-1 by meta charset")
+            << QByteArray("<meta charset=\"ISO-8859-1\">\n<p>\xe9\xf5</p>\n") << QByteArray("iso-8859-1")
+            << false << lf << true << QStringLiteral("<meta charset=\"ISO-8859-1\">\n<p>éõ</p>\n");
+        QTest::newRow("latin-2 by http-equiv, content first, upper case")
+            << QByteArray(
+                   "<META CONTENT=\"text/html; charset=ISO-8859-2\" HTTP-EQUIV=\"Content-Type\">\xf5\xa9")
+            << QByteArray("iso-8859-2") << false << lf << false
+            << QStringLiteral(
+                   "<META CONTENT=\"text/html; charset=ISO-8859-2\" HTTP-EQUIV=\"Content-Type\">őŠ");
+        QTest::newRow("xml declaration with an alias")
+            << QByteArray("<?xml version=\"1.0\" encoding='latin1'?>\r\n<a>\xe9</a>\r\n")
+            << QByteArray("iso-8859-1") << false << crlf << true
+            << QStringLiteral("<?xml version=\"1.0\" encoding='latin1'?>\r\n<a>é</a>\r\n");
+        QTest::newRow("windows-1252 quotes")
+            << QByteArray("<meta charset=windows-1252>\x93x\x94\x80") << QByteArray("windows-1252") << false
+            << lf << false << QStringLiteral("<meta charset=windows-1252>“x”€");
+        QTest::newRow("undeclared 8-bit is windows-1250")
+            << QByteArray("\xf5\xfb\n") << QByteArray("windows-1250") << false << lf << true
+            << QStringLiteral("őű\n");
+        QTest::newRow("pure ascii follows its declaration")
+            << QByteArray("<meta charset=\"iso-8859-2\"><p>a</p>") << QByteArray("iso-8859-2") << false << lf
+            << false << QStringLiteral("<meta charset=\"iso-8859-2\"><p>a</p>");
+        QTest::newRow("utf-8 bytes win over a latin-1 declaration")
+            << QByteArray("<meta charset=\"iso-8859-1\">\xc5\x91") << QByteArray("utf-8") << false << lf
+            << false << QStringLiteral("<meta charset=\"iso-8859-1\">ő");
+        QTest::newRow("declared utf-8 that is not")
+            << QByteArray("<meta charset=\"utf-8\">\xf5") << QByteArray("windows-1250") << false << lf
+            << false << QStringLiteral("<meta charset=\"utf-8\">ő");
+        QTest::newRow("CR only") << QByteArray("a\rb\r") << QByteArray("utf-8") << false << cr << true
+                                 << QStringLiteral("a\rb\r");
+        QTest::newRow("mixed, CR LF the most") << QByteArray("a\r\nb\r\nc\nd") << QByteArray("utf-8") << false
+                                               << crlf << false << QStringLiteral("a\r\nb\r\nc\nd");
+        QTest::newRow("utf-16le with its mark")
+            << QByteArray("\xff\xfe"
+                          "a\0\n\0\x51\x01",
+                          8)
+            << QByteArray("utf-16le") << true << lf << false << QStringLiteral("a\nő");
+        QTest::newRow("utf-16be with its mark")
+            << QByteArray("\xfe\xff\0a\0\r\0\n", 8) << QByteArray("utf-16be") << true << crlf << true
+            << QStringLiteral("a\r\n");
+        QTest::newRow("utf-32le with its mark")
+            << QByteArray("\xff\xfe\0\0"
+                          "a\0\0\0",
+                          8)
+            << QByteArray("utf-32le") << true << lf << false << QStringLiteral("a");
+        QTest::newRow("a codec of the platform")
+            << QByteArray("<meta charset=\"koi8-r\">\xc1") << QByteArray("koi8-r") << false << lf << false
+            << QStringLiteral("<meta charset=\"koi8-r\">а");
+        QTest::newRow("bytes the declared codec cannot read")
+            << QByteArray("<meta charset=\"shift_jis\">\x81") << QByteArray("windows-1250") << false << lf
+            << false << QString::fromUtf16(u"<meta charset=\"shift_jis\">\u0081");
+        QTest::newRow("empty") << QByteArray() << QByteArray("utf-8") << false << lf << true << QString();
+    }
+    void serverFileFormats()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, charset);
+        QFETCH(bool, bom);
+        QFETCH(int, lineEnd);
+        QFETCH(bool, finalLineEnd);
+        QFETCH(QString, text);
+        const DecodedText d = decodeServerFile(bytes);
+        QVERIFY2(d.refusal.isEmpty(), qPrintable(d.refusal));
+        QCOMPARE(d.format.charset, charset);
+        QCOMPARE(d.format.bom, bom);
+        QCOMPARE(int(d.format.lineEnd), lineEnd);
+        QCOMPARE(d.format.finalLineEnd, finalLineEnd);
+        QCOMPARE(d.text, text);
+        for (const bool references : {false, true}) {
+            const EncodedText e = encodeServerFile(d.text, d.format, references);
+            QVERIFY2(e.error.isEmpty(), qPrintable(e.error));
+            QCOMPARE(e.bytes, bytes);
+        }
+    }
+
+    void filesRefusedAsText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("NUL byte") << QByteArray("<p>abc\0def</p>\r\n", 17) << Messages::GM(145);
+        QTest::newRow("utf-16 without its mark") << QByteArray("<\0p\0>\0", 6) << Messages::GM(145);
+        QTest::newRow("utf-16 mark, broken pair") << QByteArray("\xff\xfe\x00\xd8", 4) << Messages::GM(145);
+        QTest::newRow("unknown charset") << QByteArray("<meta charset=\"x-nobody-7\">\xe9")
+                                         << Messages::GM(146, {QStringLiteral("x-nobody-7")});
+    }
+    void filesRefusedAsText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        const DecodedText d = decodeServerFile(bytes);
+        QCOMPARE(d.refusal, refusal);
+        QVERIFY(d.text.isEmpty());
+    }
+
+    void encodingInACharset_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<bool>("bom");
+        QTest::addColumn<bool>("references");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("typed ő on latin-1") << QStringLiteral("aő") << QByteArray("iso-8859-1") << false
+                                            << true << QByteArray("a&#337;") << QString();
+        QTest::newRow("ő on latin-2") << QStringLiteral("őŠ„") << QByteArray("iso-8859-2") << false << true
+                                      << QByteArray("\xf5\xa9&#8222;") << QString();
+        QTest::newRow("ő on windows-1252") << QStringLiteral("ő€") << QByteArray("windows-1252") << false
+                                           << true << QByteArray("&#337;\x80") << QString();
+        QTest::newRow("beyond the basic plane") << QStringLiteral("x😀") << QByteArray("iso-8859-1") << false
+                                                << true << QByteArray("x&#128512;") << QString();
+        QTest::newRow("utf-8 mark") << QStringLiteral("á") << QByteArray("utf-8") << true << false
+                                    << QByteArray("\xef\xbb\xbf\xc3\xa1") << QString();
+        QTest::newRow("utf-16le mark") << QStringLiteral("a") << QByteArray("utf-16le") << true << false
+                                       << QByteArray("\xff\xfe"
+                                                     "a\0",
+                                                     4)
+                                       << QString();
+        QTest::newRow("line ends as they are") << QStringLiteral("a\nb\r\nc\r") << QByteArray("windows-1250")
+                                               << false << false << QByteArray("a\nb\r\nc\r") << QString();
+        QTest::newRow("platform codec, reference") << QStringLiteral("аő") << QByteArray("koi8-r") << false
+                                                   << true << QByteArray("\xc1&#337;") << QString();
+        QTest::newRow("character named with its line")
+            << QStringLiteral("a\nb\r\ncő") << QByteArray("iso-8859-1") << false << false << QByteArray()
+            << Messages::GM(
+                   147, {QStringLiteral("„ő” (U+0151)"), QStringLiteral("3"), QStringLiteral("iso-8859-1")});
+        QTest::newRow("CR lines counted")
+            << QStringLiteral("a\rb\r\u2028") << QByteArray("windows-1250") << false << false << QByteArray()
+            << Messages::GM(147,
+                            {QStringLiteral("U+2028"), QStringLiteral("3"), QStringLiteral("windows-1250")});
+        QTest::newRow("unknown charset") << QStringLiteral("a") << QByteArray("x-nobody-7") << false << true
+                                         << QByteArray() << Messages::GM(146, {QStringLiteral("x-nobody-7")});
+    }
+    void encodingInACharset()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, charset);
+        QFETCH(bool, bom);
+        QFETCH(bool, references);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        TextFormat f;
+        f.charset = charset;
+        f.bom = bom;
+        const EncodedText e = encodeServerFile(text, f, references);
+        QCOMPARE(e.error, error);
+        QCOMPARE(e.bytes, bytes);
+    }
+
+    // Our byte tables against the platform's codecs, which nobody here wrote.
+    void tablesAgreeWithThePlatform_data()
+    {
+        QTest::addColumn<QByteArray>("charset");
+        for (const char *name : {"iso-8859-1", "iso-8859-2", "windows-1250", "windows-1252"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+    void tablesAgreeWithThePlatform()
+    {
+        QFETCH(QByteArray, charset);
+        QStringDecoder platform(charset.constData());
+        if (!platform.isValid())
+            QSKIP("the platform has no codec of this name");
+        int compared = 0;
+        for (int b = 0xA0; b < 0x100; ++b) {
+            const QByteArray one(1, char(b));
+            const QString theirs = QStringDecoder(charset.constData()).decode(one);
+            TextFormat f;
+            f.charset = charset;
+            // a declaration keeps the file from being read as UTF-8
+            const QByteArray page = "<meta charset=\"" + charset + "\">" + one;
+            const DecodedText ours = decodeServerFile(page);
+            QCOMPARE(ours.format.charset, charset);
+            QCOMPARE(ours.text.right(1), theirs);
+            ++compared;
+        }
+        QVERIFY(compared > 0);
+        for (int b = 0x80; b < 0xA0; ++b) {
+            const QString theirs = QStringDecoder(charset.constData()).decode(QByteArray(1, char(b)));
+            if (theirs.size() != 1 || theirs.at(0).unicode() < 0xA0)
+                continue; // unassigned there; ours keeps the byte as its C1 control
+            const DecodedText ours
+                = decodeServerFile("<meta charset=\"" + charset + "\">" + QByteArray(1, char(b)));
+            QCOMPARE(ours.text.right(1), theirs);
+        }
+    }
+
+    void lineEndsRestored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lineEnd");
+        QTest::addColumn<bool>("finalLineEnd");
+        QTest::addColumn<bool>("everyLine");
+        QTest::addColumn<QString>("restored");
+        const int lf = int(LineEnd::LF), crlf = int(LineEnd::CRLF), cr = int(LineEnd::CR);
+        QTest::newRow("typed CR LF into an LF file")
+            << QStringLiteral("a\nb\r\nc\n") << lf << true << true << QStringLiteral("a\nb\nc\n");
+        QTest::newRow("lost final line end")
+            << QStringLiteral("a\r\nb") << crlf << true << true << QStringLiteral("a\r\nb\r\n");
+        QTest::newRow("added final line end")
+            << QStringLiteral("a\rb\r") << cr << false << true << QStringLiteral("a\rb");
+        QTest::newRow("only the final one, mixed kept")
+            << QStringLiteral("a\nb\r\nc") << lf << true << false << QStringLiteral("a\nb\r\nc\n");
+        QTest::newRow("blank lines at the end stay")
+            << QStringLiteral("a\n\n\n") << lf << false << true << QStringLiteral("a\n\n");
+        QTest::newRow("empty stays empty") << QString() << crlf << true << true << QString();
+    }
+    void lineEndsRestored()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lineEnd);
+        QFETCH(bool, finalLineEnd);
+        QFETCH(bool, everyLine);
+        QFETCH(QString, restored);
+        TextFormat f;
+        f.lineEnd = LineEnd(lineEnd);
+        f.finalLineEnd = finalLineEnd;
+        QCOMPARE(restoreLineEnds(text, f, everyLine), restored);
+    }
+
+    void randomBytesComeBackWhole()
+    {
+        for (int round = 0; round < 50; ++round) {
+            QByteArray b(4096, Qt::Uninitialized);
+            for (char &c : b)
+                c = char(QRandomGenerator::global()->bounded(1, 256));
+            const DecodedText d = decodeServerFile(b);
+            QVERIFY(d.refusal.isEmpty());
+            QCOMPARE(encodeServerFile(d.text, d.format, false).bytes, b);
+        }
     }
 };
 
