@@ -2,6 +2,7 @@
 // A source editor as the editing workflow sees it (the code view and the
 // source pane). The QScintilla implementation lives in the GUI library.
 #include "editing/highlighters.h"
+#include "platform/textcodec.h"
 
 #include <QString>
 
@@ -15,6 +16,8 @@ public:
     virtual void setText(const QString &text) = 0;
     // The same text given as UTF-8 bytes (saves converting a large file twice).
     virtual void setUtf8Text(const QByteArray &utf8) { setText(QString::fromUtf8(utf8)); }
+    // The line end that Enter and pasted text get.
+    virtual void setLineEnd(LineEnd lineEnd) { Q_UNUSED(lineEnd); }
     virtual bool isModified() const = 0;
     virtual void setModified(bool modified) = 0;
     virtual int caretPosition() const = 0;

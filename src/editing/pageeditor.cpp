@@ -19,6 +19,7 @@ namespace xet {
 
 namespace {
 const QString kInfo = QStringLiteral("i");
+const QString kError = QStringLiteral("e");
 } // namespace
 
 PageEditor::PageEditor(HtmlView &wb, CodeEditor &synedit, CodeEditor &synCode, SessionConnection &connection,
@@ -135,6 +136,7 @@ void PageEditor::openVisual(const QString &address)
     m_autoEdit = 0;
     m_currentDocument = address;
     m_openedWebAddress = web;
+    readVisualSource(address);
     m_wb.navigate(web);
     wbSetfocus();
 }
@@ -161,17 +163,23 @@ void PageEditor::openCode(const QString &address)
         for (const QString &folder : where.folders)
             ftp.changeDir(folder);
         const QByteArray bytes = ftp.get(where.fileName);
-        TextEncoding enc = TextEncoding::Utf8;
-        const QString text = TextCodec::decodeServer(bytes, &enc);
-        m_codeEncoding = enc;
-        if (enc == TextEncoding::Utf8)
-            m_synedit.setUtf8Text(bytes);
-        else
-            m_synedit.setText(text);
-        m_synedit.setModified(false);
-        // the editor holds exactly this text; reading 5 MB back out costs time
-        m_savedSource = text;
-        ok = true;
+        DecodedText decoded = decodeServerFile(bytes);
+        if (!decoded.refusal.isEmpty()) {
+            // a file that is not text would be cut or changed by the editor
+            m_reporter.ShowM(kError, decoded.refusal);
+        } else {
+            m_codeFormat = decoded.format;
+            m_codeMixedLineEnds = hasMixedLineEnds(decoded.text);
+            m_synedit.setLineEnd(decoded.format.lineEnd);
+            if (decoded.format.charset == "utf-8" && !decoded.format.bom)
+                m_synedit.setUtf8Text(bytes);
+            else
+                m_synedit.setText(decoded.text);
+            m_synedit.setModified(false);
+            // the editor holds exactly this text; reading 5 MB back out costs time
+            m_savedSource = std::move(decoded.text);
+            ok = true;
+        }
     } catch (const FtpError &) {
     }
     if (!ok) {
@@ -186,6 +194,42 @@ void PageEditor::openCode(const QString &address)
     if (ok && (!hooks.mainVisible || hooks.mainVisible()))
         m_synedit.focus();
     call(hooks.infoText, QString());
+}
+
+void PageEditor::readVisualSource(const QString &address)
+{
+    // The file's own bytes decide its charset and line ends at saving, and
+    // the page is shown in that charset when it declares none.
+    m_visualBytes.clear();
+    m_visualSource = DecodedText();
+    m_visualMixedLineEnds = false;
+    FtpClient &ftp = m_connection.ftp();
+    const AddressMap::ServerLocation where
+        = AddressMap::downloadLocation(m_store.FTPPar(SessionCol::RootFolder), address);
+    try {
+        for (const QString &folder : where.folders)
+            ftp.changeDir(folder);
+        m_visualBytes = ftp.get(where.fileName);
+    } catch (const FtpError &) {
+        m_visualBytes.clear();
+        return;
+    }
+    m_visualSource = decodeServerFile(m_visualBytes);
+    m_visualMixedLineEnds = hasMixedLineEnds(m_visualSource.text);
+    if (m_visualSource.refusal.isEmpty())
+        m_wb.setFallbackCharset(m_visualSource.format.charset);
+}
+
+TextFormat PageEditor::visualFormat()
+{
+    if (!m_visualBytes.isEmpty() && m_visualSource.refusal.isEmpty())
+        return m_visualSource.format;
+    TextFormat f;
+    f.charset = canonicalCharset(m_wb.characterSet().toLatin1());
+    if (f.charset.isEmpty())
+        f.charset = "utf-8";
+    f.lineEnd = LineEnd::CRLF;
+    return f;
 }
 
 bool PageEditor::CheckNeedSave()
@@ -226,6 +270,11 @@ void PageEditor::mi_editpageExecute()
         }
         setEditMode(false);
     } else {
+        if (!m_visualSource.refusal.isEmpty()) {
+            // its bytes could not go back as they came
+            m_reporter.ShowM(kError, m_visualSource.refusal);
+            return;
+        }
         setEditMode(true);
         switchedOn = true;
     }

@@ -89,8 +89,18 @@ public:
     bool sourcePaneOpen() const { return m_sourcePane; }
     int caretMark() const { return m_caretMark; }
     void setCaretMark(int mark) { m_caretMark = mark; }
-    // The code document's encoding as downloaded; the upload writes it back.
-    TextEncoding codeEncoding() const { return m_codeEncoding; }
+    // How the code document's file writes its text, as downloaded; the
+    // upload writes it back that way.
+    const TextFormat &codeFormat() const { return m_codeFormat; }
+    bool codeMixedLineEnds() const { return m_codeMixedLineEnds; }
+    // The visual document's file as downloaded by FTP at opening (empty when
+    // that failed) and its decoding.
+    const QByteArray &visualBytes() const { return m_visualBytes; }
+    const DecodedText &visualSource() const { return m_visualSource; }
+    // What a visual save writes in: the file's own format; when the file
+    // could not be read at opening, the charset the page reports, CR LF.
+    TextFormat visualFormat();
+    bool visualMixedLineEnds() const { return m_visualMixedLineEnds; }
 
     HtmlView &visual() { return m_wb; }
     CodeEditor &codeView() { return m_synedit; }
@@ -116,6 +126,7 @@ private:
     void refillSourcePane();
     void openVisual(const QString &address);
     void openCode(const QString &address);
+    void readVisualSource(const QString &address);
 
     HtmlView &m_wb;
     CodeEditor &m_synedit;
@@ -134,7 +145,11 @@ private:
     int m_autoEdit = 1;
     bool m_sourcePane = false;
     int m_caretMark = 0;
-    TextEncoding m_codeEncoding = TextEncoding::Utf8;
+    TextFormat m_codeFormat;
+    bool m_codeMixedLineEnds = false;
+    QByteArray m_visualBytes;
+    DecodedText m_visualSource;
+    bool m_visualMixedLineEnds = false;
 };
 
 } // namespace xet

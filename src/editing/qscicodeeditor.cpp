@@ -25,6 +25,13 @@ void QsciCodeEditor::setUtf8Text(const QByteArray &utf8)
     m_editor.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
 }
 
+void QsciCodeEditor::setLineEnd(LineEnd lineEnd)
+{
+    m_editor.setEolMode(lineEnd == LineEnd::CRLF ? QsciScintilla::EolWindows
+                        : lineEnd == LineEnd::CR ? QsciScintilla::EolMac
+                                                 : QsciScintilla::EolUnix);
+}
+
 bool QsciCodeEditor::isModified() const
 {
     return m_editor.isModified();

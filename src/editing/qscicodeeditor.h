@@ -15,6 +15,7 @@ public:
     QString text() const override;
     void setText(const QString &text) override;
     void setUtf8Text(const QByteArray &utf8) override;
+    void setLineEnd(LineEnd lineEnd) override;
     bool isModified() const override;
     void setModified(bool modified) override;
     int caretPosition() const override;

@@ -31,7 +31,7 @@ QByteArray linesWithCrLf(const QString &text, TextEncoding encoding)
     return TextCodec::encode(out, encoding);
 }
 
-bool Save2File(const QString &text, const QString &path, Reporter &reporter, TextEncoding encoding)
+bool saveBytes(const QByteArray &bytes, const QString &path, Reporter &reporter)
 {
     QSaveFile f(path);
     // Unbuffered: a buffered write reports every byte as written even when
@@ -39,7 +39,6 @@ bool Save2File(const QString &text, const QString &path, Reporter &reporter, Tex
     // truncated file in place of the old one.
     bool ok = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok) {
-        const QByteArray bytes = linesWithCrLf(text, encoding);
         ok = f.write(bytes) == bytes.size() && f.size() == bytes.size();
         ok = ok ? f.commit() : (f.cancelWriting(), false);
     }
@@ -48,6 +47,11 @@ bool Save2File(const QString &text, const QString &path, Reporter &reporter, Tex
         return false;
     }
     return true;
+}
+
+bool Save2File(const QString &text, const QString &path, Reporter &reporter, TextEncoding encoding)
+{
+    return saveBytes(linesWithCrLf(text, encoding), path, reporter);
 }
 
 } // namespace xet

@@ -14,6 +14,10 @@ class Reporter;
 bool Save2File(const QString &text, const QString &path, Reporter &reporter,
                TextEncoding encoding = TextEncoding::Windows1250);
 
+// `bytes` as they are; the file is replaced whole or not at all. A failure
+// shows message 95 and answers false.
+bool saveBytes(const QByteArray &bytes, const QString &path, Reporter &reporter);
+
 // The bytes Save2File writes.
 QByteArray linesWithCrLf(const QString &text, TextEncoding encoding);
 

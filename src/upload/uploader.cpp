@@ -32,23 +32,9 @@ const QString kDefaultTestFile = QStringLiteral("xet_test.tmp");
 
 QString withCharacterReferences(const QString &html)
 {
-    bool whole = false;
-    TextCodec::encode1250(html, &whole);
-    if (whole)
-        return html;
-    QString out;
-    out.reserve(html.size());
-    const QList<uint> points = html.toUcs4();
-    for (uint cp : points) {
-        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
-        bool lossless = false;
-        TextCodec::encode1250(ch, &lossless);
-        if (lossless)
-            out += ch;
-        else
-            out += QStringLiteral("&#%1;").arg(cp);
-    }
-    return out;
+    TextFormat f;
+    f.charset = "windows-1250";
+    return TextCodec::decode1250(encodeServerFile(html, f, true).bytes);
 }
 
 Uploader::Uploader(const QString &programDir, SessionConnection &connection, SessionStore &store,
@@ -209,25 +195,25 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         call(hooks.processEvents);
         call(hooks.lg, Messages::GM(9));
 
-        TextEncoding encoding = TextEncoding::Utf8;
-        if (page == ViewPage::Code) {
-            encoding = m_editor.codeEncoding();
-        } else if (m_editor.visual().characterSet().compare(u"utf-8", Qt::CaseInsensitive) != 0) {
-            // the page keeps its own character set; what it cannot carry travels as references
-            encoding = TextEncoding::Windows1250;
-            text = withCharacterReferences(text);
-        }
-        bool lossless = true;
-        const QByteArray bytes = linesWithCrLf(text, encoding);
-        TextCodec::encode(text, encoding, &lossless);
-        if (!lossless) {
-            // a character the file's code page cannot carry would be lost on the server
-            m_reporter.ShowM(kError, Messages::GM(5, {CRLF + localFile + CRLF, CRLF}));
+        // The file's own charset, BOM and line ends; in HTML a character the
+        // charset cannot carry travels as a reference, in other text it stops
+        // the save with the character and its line.
+        const bool visual = page != ViewPage::Code;
+        const TextFormat format = visual ? m_editor.visualFormat() : m_editor.codeFormat();
+        const bool mixed = visual ? m_editor.visualMixedLineEnds() : m_editor.codeMixedLineEnds();
+        if (visual && !m_editor.visualSource().refusal.isEmpty()) {
+            m_reporter.ShowM(kError, m_editor.visualSource().refusal);
             hide();
             return false;
         }
-        m_connection.setExpectedBytes(bytes.size());
-        if (!Save2File(text, localFile, m_reporter, encoding)) {
+        const EncodedText encoded = encodeServerFile(restoreLineEnds(text, format, !mixed), format, visual);
+        if (!encoded.error.isEmpty()) {
+            m_reporter.ShowM(kError, encoded.error);
+            hide();
+            return false;
+        }
+        m_connection.setExpectedBytes(encoded.bytes.size());
+        if (!saveBytes(encoded.bytes, localFile, m_reporter)) {
             hide();
             return false;
         }

@@ -194,30 +194,30 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expect");
-        QTest::addColumn<int>("encoding");
-        QTest::newRow("utf-8") << "index.html" << kUtf8Page << "Árvíztűrő tükörfúrógép"
-                               << int(TextEncoding::Utf8);
+        QTest::addColumn<QByteArray>("charset");
+        QTest::newRow("utf-8") << "index.html" << kUtf8Page << "Árvíztűrő tükörfúrógép" << QByteArray("utf-8");
         QTest::newRow("windows-1250")
-            << "regi/cp.html" << kCp1250Page << "Árvíztűrő tükörfúrógép Šš" << int(TextEncoding::Windows1250);
+            << "regi/cp.html" << kCp1250Page << "Árvíztűrő tükörfúrógép Šš" << QByteArray("windows-1250");
     }
     void codeViewKeepsEachPagesEncoding()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expect);
-        QFETCH(int, encoding);
+        QFETCH(QByteArray, charset);
         Run r(m_server);
         r.openCode(file);
         QVERIFY(r.synedit()->text().contains(expect));
-        QCOMPARE(int(r.editor().codeEncoding()), encoding);
+        const TextFormat format = r.editor().codeFormat();
+        QCOMPARE(format.charset, charset);
         // one changed character changes exactly its own bytes when encoded back
         QString text = r.synedit()->text();
-        QCOMPARE(TextCodec::encode(text, r.editor().codeEncoding()), bytes);
+        QCOMPARE(encodeServerFile(text, format, false).bytes, bytes);
         const int at = text.indexOf(u'ő');
         text[at] = u'ö';
-        const QByteArray back = TextCodec::encode(text, r.editor().codeEncoding());
-        const QByteArray was = TextCodec::encode(QStringLiteral("ő"), r.editor().codeEncoding());
-        const QByteArray now = TextCodec::encode(QStringLiteral("ö"), r.editor().codeEncoding());
+        const QByteArray back = encodeServerFile(text, format, false).bytes;
+        const QByteArray was = encodeServerFile(QStringLiteral("ő"), format, false).bytes;
+        const QByteArray now = encodeServerFile(QStringLiteral("ö"), format, false).bytes;
         QByteArray expected = bytes;
         expected.replace(expected.indexOf(was), was.size(), now);
         QCOMPARE(back, expected);

@@ -90,6 +90,8 @@ public:
     virtual void showFind() = 0;
     // The document's character set as the page reports it ("windows-1250").
     virtual QString characterSet() = 0;
+    // The charset of a page that declares none (from the next load on).
+    virtual void setFallbackCharset(const QByteArray &charset) { Q_UNUSED(charset); }
 
     // Forgets visited links and history; nothing cached is used again.
     virtual void clearCache() = 0;

@@ -12,6 +12,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -347,6 +348,12 @@ void WebEngineHtmlView::showFind()
 QString WebEngineHtmlView::characterSet()
 {
     return queryString(Scripts::characterSet());
+}
+
+void WebEngineHtmlView::setFallbackCharset(const QByteArray &charset)
+{
+    if (m_page && !charset.isEmpty())
+        m_page->settings()->setDefaultTextEncoding(QString::fromLatin1(charset));
 }
 
 void WebEngineHtmlView::clearCache()

@@ -71,6 +71,7 @@ public:
 
     void showFind() override;
     QString characterSet() override;
+    void setFallbackCharset(const QByteArray &charset) override;
 
     void clearCache() override;
 
