@@ -195,7 +195,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expect");
         QTest::addColumn<QByteArray>("charset");
-        QTest::newRow("utf-8") << "index.html" << kUtf8Page << "Árvíztűrő tükörfúrógép" << QByteArray("utf-8");
+        QTest::newRow("utf-8") << "index.html" << kUtf8Page << "Árvíztűrő tükörfúrógép"
+                               << QByteArray("utf-8");
         QTest::newRow("windows-1250")
             << "regi/cp.html" << kCp1250Page << "Árvíztűrő tükörfúrógép Šš" << QByteArray("windows-1250");
     }

@@ -19,7 +19,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <Qsci/qsciscintilla.h>
 
 using namespace xet;
@@ -46,6 +49,45 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A page of Debian's libxslt1-dev documentation, nobody's here: XHTML with an
+// XML declaration, ISO-8859-1, LF lines, one Latin-1 letter ("St\xe9phane").
+const char *const kRealPage = "/usr/share/doc/libxslt1-dev/html/python.html";
+
+QByteArray realPage()
+{
+    QFile f(QString::fromLatin1(kRealPage));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The same page in another form, made at run time.
+QByteArray converted(const QByteArray &page, const QString &how)
+{
+    QByteArray out = page;
+    if (how == "latin-2") {
+        // é is the same byte in both
+        out.replace("ISO-8859-1", "ISO-8859-2");
+    } else if (how == "undeclared utf-8") {
+        QString text = QString::fromLatin1(page);
+        text.remove(QRegularExpression(QStringLiteral("<\\?xml[^>]*>\\n?")));
+        text.remove(QRegularExpression(QStringLiteral("<meta http-equiv=[^>]*>")));
+        out = text.toUtf8();
+    } else if (how == "crlf") {
+        out.replace("\n", "\r\n");
+    } else if (how == "cr") {
+        out.replace("\n", "\r");
+    } else if (how == "no final line end") {
+        out.chop(1);
+    } else if (how == "utf-8 bom") {
+        out = "\xef\xbb\xbf" + QString::fromLatin1(page).toUtf8();
+        out.replace("ISO-8859-1", "UTF-8");
+    } else if (how == "utf-16 bom") {
+        const QString text = QString::fromLatin1(page).replace("ISO-8859-1", "UTF-16");
+        out = QByteArray("\xff\xfe")
+              + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    }
+    return out;
+}
+
 struct Run
 {
     test::TempProgramDir dir;
@@ -65,6 +107,40 @@ struct Run
     }
     TfrmMain *m() { return app->main(); }
     QsciScintilla *synedit() { return m()->findChild<QsciScintilla *>("synedit"); }
+    // The caret put right after `word` in the edited page, then `typed` typed there.
+    bool typeAfter(const QString &word, const QString &typed)
+    {
+        bool placed = false, done = false;
+        const QString script
+            = QStringLiteral(
+                  "(function(){var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT);"
+                  "var n;while((n=w.nextNode())){var i=n.data.indexOf(%1);if(i>=0){"
+                  "var r=document.createRange();r.setStart(n,i+%1.length);r.collapse(true);"
+                  "var s=window.getSelection();s.removeAllRanges();s.addRange(r);return true;}}"
+                  "return false;})()")
+                  .arg(QStringLiteral("'") + word + QStringLiteral("'"));
+        m()->wb().page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+            placed = v.toBool();
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 30000) || !placed)
+            return false;
+        return m()->wb().execCommand("insertText", false, typed);
+    }
+    // One edit a user makes: `what` replaced by `with` at its first place.
+    void replaceInCode(const QString &what, const QString &with)
+    {
+        const QString text = synedit()->text();
+        const int at = text.indexOf(what);
+        QVERIFY(at >= 0);
+        int line = 0, index = 0;
+        synedit()->lineIndexFromPosition(int(text.left(at).toUtf8().size()), &line, &index);
+        int endLine = 0, endIndex = 0;
+        synedit()->lineIndexFromPosition(int(text.left(at + what.size()).toUtf8().size()), &endLine,
+                                         &endIndex);
+        synedit()->setSelection(line, index, endLine, endIndex);
+        synedit()->replaceSelectedText(with);
+    }
     void openCode(const QString &address)
     {
         m()->AddFileToList(address + "|2");
@@ -229,6 +305,152 @@ private slots:
         r.m()->action("mi_save")->trigger();
         QVERIFY(readFile(folder + "cp_1.html").contains("<!-- 1 -->"));
         QVERIFY(readFile(m_server.root() + "/regi/cp.html").contains("<!-- 2 -->"));
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // A real page, one word changed in the code view: the server gets the
+    // file back with exactly that word's bytes changed, whatever its line
+    // ends, final line end, byte order mark or charset.
+    void codeEditChangesOnlyItsBytes_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QByteArray>("was");
+        QTest::addColumn<QByteArray>("now");
+        QTest::newRow("LF") << "" << QByteArray("Bidoul") << QByteArray("Bidoule");
+        QTest::newRow("LF, no final line end")
+            << "no final line end" << QByteArray("Bidoul") << QByteArray("Bidoule");
+        QTest::newRow("CR LF") << "crlf" << QByteArray("Bidoul") << QByteArray("Bidoule");
+        QTest::newRow("CR") << "cr" << QByteArray("Bidoul") << QByteArray("Bidoule");
+        QTest::newRow("latin-2") << "latin-2" << QByteArray("Bidoul") << QByteArray("Bidoul\xa9");
+        QTest::newRow("utf-8 with its mark")
+            << "utf-8 bom" << QByteArray("Bidoul") << QByteArray("Bidoul\xc5\x91");
+        QTest::newRow("utf-16 with its mark") << "utf-16 bom" << QByteArray("B\0i\0d\0o\0u\0l\0", 12)
+                                              << QByteArray("B\0i\0d\0o\0u\0l\0e\0", 14);
+    }
+    void codeEditChangesOnlyItsBytes()
+    {
+        QFETCH(QString, form);
+        QFETCH(QByteArray, was);
+        QFETCH(QByteArray, now);
+        const QByteArray original = converted(realPage(), form);
+        QVERIFY2(!original.isEmpty(), kRealPage);
+        writeFile(m_server.root() + "/doc/python.html", original);
+        Run r(m_server);
+        r.openCode("doc/python.html");
+        const QString typed = form == "latin-2" ? "Š" : form == "utf-8 bom" ? "ő" : "e";
+        r.replaceInCode("Bidoul", "Bidoul" + typed);
+        QVERIFY(r.synedit()->isModified());
+        r.m()->action("mi_save")->trigger();
+        QByteArray expected = original;
+        expected.replace(expected.indexOf(was), was.size(), now);
+        QCOMPARE(readFile(m_server.root() + "/doc/python.html"), expected);
+        QCOMPARE(r.m()->log().lines().last(), Messages::GM(6, {"python.html"}));
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // A new line typed in the code view ends like the file's other lines.
+    void newLineTakesTheFilesLineEnd_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << "" << QByteArray("\n");
+        QTest::newRow("CR LF") << "crlf" << QByteArray("\r\n");
+        QTest::newRow("CR") << "cr" << QByteArray("\r");
+    }
+    void newLineTakesTheFilesLineEnd()
+    {
+        QFETCH(QString, form);
+        QFETCH(QByteArray, lineEnd);
+        const QByteArray original = converted(realPage(), form);
+        QVERIFY2(!original.isEmpty(), kRealPage);
+        writeFile(m_server.root() + "/doc/python.html", original);
+        Run r(m_server);
+        r.openCode("doc/python.html");
+        r.replaceInCode("Bidoul", "Bidoul");
+        r.synedit()->SendScintilla(QsciScintilla::SCI_NEWLINE);
+        r.m()->action("mi_save")->trigger();
+        QByteArray expected = original;
+        expected.insert(expected.indexOf("Bidoul") + 6, lineEnd);
+        QCOMPARE(readFile(m_server.root() + "/doc/python.html"), expected);
+    }
+
+    // Files the code view cannot hold as text are refused at opening, never
+    // cut on the next save nor reported as saved.
+    void filesThatAreNotTextStayWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("NUL byte") << QByteArray("<p>abc\0def</p>\n<p>x", 20) << Messages::GM(145);
+        const QString text = QStringLiteral("<html><body><p>Árvíztűrő tükörfúrógép</p></body></html>");
+        QTest::newRow("utf-16 without its mark")
+            << QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2) << Messages::GM(145);
+        QTest::newRow("unknown charset")
+            << QByteArray("<meta charset=\"x-nobody-7\"><p>\xe9</p>") << Messages::GM(146, {"x-nobody-7"});
+    }
+    void filesThatAreNotTextStayWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        writeFile(m_server.root() + "/adat.html", bytes);
+        Run r(m_server);
+        r.openCode("adat.html");
+        QVERIFY(r.prompter.hasText(refusal));
+        r.synedit()->append("x");
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(readFile(m_server.root() + "/adat.html"), bytes);
+        QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"adat.html"})));
+    }
+
+    // A character the file's charset cannot carry stops a code-view save
+    // with the character and its line; the server keeps its copy.
+    void characterTheCharsetCannotCarryIsNamed()
+    {
+        Run r(m_server);
+        r.openCode("regi/cp.html");
+        r.replaceInCode("zt", "z中t");
+        r.m()->action("mi_save")->trigger();
+        QVERIFY2(r.prompter.hasText(Messages::GM(147, {"„中” (U+4E2D)", "2", "windows-1250"})),
+                 qPrintable(r.prompter.texts().join('|')));
+        QCOMPARE(readFile(m_server.root() + "/regi/cp.html"), kCp1250);
+        QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"cp.html"})));
+        QVERIFY(r.synedit()->isModified());
+    }
+
+    // A visual save writes the page in its own charset: what it cannot carry
+    // travels as a numeric character reference, and a page that declares
+    // none is read as the UTF-8 its bytes are.
+    void visualSaveKeepsThePagesCharset_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("latin-1, typed ő and –") << ""
+                                                << "ő–" << QByteArray("St\xe9phane Bidoul</a>&#337;&#8211;");
+        QTest::newRow("latin-2, typed Š") << "latin-2"
+                                          << "Š" << QByteArray("St\xe9phane Bidoul</a>\xa9");
+        QTest::newRow("undeclared utf-8") << "undeclared utf-8"
+                                          << "ő" << QByteArray("St\xc3\xa9phane Bidoul</a>\xc5\x91");
+    }
+    void visualSaveKeepsThePagesCharset()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, expected);
+        const QByteArray original = converted(realPage(), form);
+        QVERIFY2(!original.isEmpty(), kRealPage);
+        writeFile(m_server.root() + "/doc/python.html", original);
+        Run r(m_server);
+        r.openVisual("doc/python.html");
+        QVERIFY(r.typeAfter("Bidoul", typed));
+        QTRY_VERIFY(r.m()->wb().pageSource() != r.m()->pageEditor().savedSource());
+        r.m()->action("mi_save")->trigger();
+        const QByteArray onServer = readFile(m_server.root() + "/doc/python.html");
+        QVERIFY2(onServer.contains(expected),
+                 onServer.mid(onServer.indexOf("Bidoul") - 40, 80).toHex(' ').constData());
+        // no byte that the page's charset holds for control characters
+        for (const char c : onServer)
+            QVERIFY(uchar(c) < 0x80 || uchar(c) >= 0xA0 || form == "undeclared utf-8");
+        QCOMPARE(r.m()->log().lines().last(), Messages::GM(6, {"python.html"}));
         QVERIFY(r.prompter.records().isEmpty());
     }
 
