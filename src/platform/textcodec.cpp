@@ -562,6 +562,11 @@ struct LineEndCounts
 LineEndCounts countLineEnds(QStringView text)
 {
     LineEndCounts n;
+    // the common case, searched quickly
+    if (!text.contains(u'\r')) {
+        n.lf = text.count(u'\n');
+        return n;
+    }
     const qsizetype size = text.size();
     const QChar *d = text.data();
     for (qsizetype i = 0; i < size; ++i) {
@@ -601,6 +606,8 @@ TextFormat formatOf(QStringView text, const QByteArray &charset, bool bom)
 
 bool hasMixedLineEnds(QStringView text)
 {
+    if (!text.contains(u'\r'))
+        return false;
     const LineEndCounts n = countLineEnds(text);
     return (n.crlf > 0) + (n.lf > 0) + (n.cr > 0) > 1;
 }
@@ -681,7 +688,17 @@ EncodedText encodeServerFile(const QString &text, const TextFormat &format, bool
         out.error = Messages::GM(146, {QString::fromLatin1(charset)});
         return out;
     }
-    // characters the charset cannot carry, found before anything is written
+    // characters the charset cannot carry, found before anything is written;
+    // the Unicode forms carry them all
+    if (unicodeEncoding(charset)) {
+        out.bytes = encodeWhole(text, charset);
+        if (format.bom)
+            out.bytes.prepend(charset == "utf-8" ? QByteArray("\xEF\xBB\xBF")
+                                                 : encodeWhole(QString(QChar(0xFEFF)), charset));
+        return out;
+    }
+    const ByteTable *table = ownTable(charset);
+    const QHash<char16_t, char> *reverse = table ? &reverseOf(table) : nullptr;
     QString carried;
     bool replaced = false;
     const qsizetype n = text.size();
@@ -701,7 +718,7 @@ EncodedText encodeServerFile(const QString &text, const TextFormat &format, bool
             cp = QChar::surrogateToUcs4(c, text.at(i + 1));
             width = 2;
         }
-        if (carries(charset, cp)) {
+        if (reverse ? cp <= 0xFFFF && reverse->contains(char16_t(cp)) : carries(charset, cp)) {
             if (replaced)
                 carried += QStringView(text).mid(i, width);
         } else if (htmlReferences) {
@@ -719,16 +736,8 @@ EncodedText encodeServerFile(const QString &text, const TextFormat &format, bool
         i += width - 1;
     }
     const QString &written = replaced ? carried : text;
-    QByteArray body = encodeWhole(written, charset);
-    if (format.bom) {
-        QByteArray mark;
-        if (charset == "utf-8")
-            mark = "\xEF\xBB\xBF";
-        else if (isUtf(charset))
-            mark = encodeWhole(QString(QChar(0xFEFF)), charset);
-        body.prepend(mark);
-    }
-    out.bytes = std::move(body);
+    // a byte order mark belongs to the Unicode forms only
+    out.bytes = encodeWhole(written, charset);
     return out;
 }
 
@@ -738,6 +747,13 @@ QString restoreLineEnds(const QString &text, const TextFormat &format, bool ever
         return text;
     const QLatin1StringView end = lineEndText(format.lineEnd);
     QString out;
+    if (everyLine) {
+        const LineEndCounts n = countLineEnds(text);
+        const qsizetype others = format.lineEnd == LineEnd::LF     ? n.crlf + n.cr
+                                 : format.lineEnd == LineEnd::CRLF ? n.lf + n.cr
+                                                                   : n.crlf + n.lf;
+        everyLine = others > 0;
+    }
     if (everyLine) {
         out.reserve(text.size() + text.size() / 32 + 2);
         const qsizetype n = text.size();

@@ -378,24 +378,37 @@ private slots:
     // cut on the next save nor reported as saved.
     void filesThatAreNotTextStayWhole_data()
     {
+        QTest::addColumn<QString>("view");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("NUL byte") << QByteArray("<p>abc\0def</p>\n<p>x", 20) << Messages::GM(145);
         const QString text = QStringLiteral("<html><body><p>Árvíztűrő tükörfúrógép</p></body></html>");
-        QTest::newRow("utf-16 without its mark")
-            << QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2) << Messages::GM(145);
-        QTest::newRow("unknown charset")
-            << QByteArray("<meta charset=\"x-nobody-7\"><p>\xe9</p>") << Messages::GM(146, {"x-nobody-7"});
+        const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        for (const QString view : {"code", "visual"}) {
+            QTest::addRow("%s, NUL byte", qPrintable(view))
+                << view << QByteArray("<p>abc\0def</p>\n<p>x", 20) << Messages::GM(145);
+            QTest::addRow("%s, utf-16 without its mark", qPrintable(view))
+                << view << utf16 << Messages::GM(145);
+            QTest::addRow("%s, unknown charset", qPrintable(view))
+                << view << QByteArray("<meta charset=\"x-nobody-7\"><p>\xe9</p>")
+                << Messages::GM(146, {"x-nobody-7"});
+        }
     }
     void filesThatAreNotTextStayWhole()
     {
+        QFETCH(QString, view);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, refusal);
         writeFile(m_server.root() + "/adat.html", bytes);
         Run r(m_server);
-        r.openCode("adat.html");
-        QVERIFY(r.prompter.hasText(refusal));
-        r.synedit()->append("x");
+        if (view == "code") {
+            r.openCode("adat.html");
+            r.synedit()->append("x");
+        } else {
+            // the automatic editing mode is refused as the page loads
+            r.openVisual("adat.html");
+            QCOMPARE(r.m()->wb().designMode(), "Off");
+        }
+        QVERIFY2(r.prompter.hasText(refusal), qPrintable(r.prompter.texts().join('|')));
         r.m()->action("mi_save")->trigger();
         QCOMPARE(readFile(m_server.root() + "/adat.html"), bytes);
         QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"adat.html"})));
@@ -411,6 +424,7 @@ private slots:
         r.m()->action("mi_save")->trigger();
         QVERIFY2(r.prompter.hasText(Messages::GM(147, {"„中” (U+4E2D)", "2", "windows-1250"})),
                  qPrintable(r.prompter.texts().join('|')));
+        QVERIFY(r.prompter.hasText("U+4E2D"));
         QCOMPARE(readFile(m_server.root() + "/regi/cp.html"), kCp1250);
         QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"cp.html"})));
         QVERIFY(r.synedit()->isModified());
