@@ -318,15 +318,31 @@ private slots:
         QCOMPARE(restoreLineEnds(text, f, everyLine), restored);
     }
 
+    // Whatever a file declares, what it is read as writes back its bytes.
+    void randomBytesComeBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("declared");
+        for (const char *name : {"", "iso-8859-1", "iso-8859-2", "windows-1252", "utf-8", "koi8-r",
+                                 "shift_jis", "big5", "gb18030", "euc-kr", "iso-2022-jp", "utf-7", "utf-16"})
+            QTest::newRow(*name ? name : "none") << QByteArray(name);
+    }
     void randomBytesComeBackWhole()
     {
-        for (int round = 0; round < 50; ++round) {
-            QByteArray b(4096, Qt::Uninitialized);
+        QFETCH(QByteArray, declared);
+        for (int round = 0; round < 30; ++round) {
+            QByteArray b(2048, Qt::Uninitialized);
             for (char &c : b)
                 c = char(QRandomGenerator::global()->bounded(1, 256));
+            // a short run of ASCII text now and then keeps multi-byte codecs busy
+            if (round % 2)
+                b = b.left(64) + QByteArray("plain <p>text</p> + - ~ ") + b.mid(64);
+            if (!declared.isEmpty())
+                b.prepend("<meta charset=\"" + declared + "\">\n");
             const DecodedText d = decodeServerFile(b);
-            QVERIFY(d.refusal.isEmpty());
-            QCOMPARE(encodeServerFile(d.text, d.format, false).bytes, b);
+            QVERIFY2(d.refusal.isEmpty(), qPrintable(d.refusal));
+            const EncodedText e = encodeServerFile(d.text, d.format, false);
+            QVERIFY2(e.error.isEmpty(), qPrintable(e.error));
+            QCOMPARE(e.bytes, b);
         }
     }
 };
