@@ -404,9 +404,7 @@ QByteArray declaredLabel(const QByteArray &bytes)
         while (i < end
                && (head.at(i) == ' ' || head.at(i) == '\t' || head.at(i) == '\r' || head.at(i) == '\n'))
             ++i;
-        char quote = 0;
         if (i < end && (head.at(i) == '"' || head.at(i) == '\'')) {
-            quote = head.at(i);
             ++i;
         } else if (quotedOnly) {
             return {};
@@ -421,8 +419,6 @@ QByteArray declaredLabel(const QByteArray &bytes)
                 break;
             ++j;
         }
-        if (quote && j < end && head.at(j) != quote && head.at(j) != ' ')
-            return {};
         return head.mid(i, j - i);
     };
     const QByteArray lower = head.toLower();
@@ -455,6 +451,17 @@ QByteArray declaredLabel(const QByteArray &bytes)
     }
     qsizetype at = 0;
     while ((at = lower.indexOf("<meta", at)) >= 0) {
+        // a declaration inside a comment declares nothing
+        const qsizetype comment = lower.lastIndexOf("<!--", at);
+        if (comment >= 0) {
+            const qsizetype closed = lower.indexOf("-->", comment + 4);
+            if (closed < 0)
+                break;
+            if (closed > at) {
+                at = closed + 3;
+                continue;
+            }
+        }
         const qsizetype end = lower.indexOf('>', at);
         if (end < 0)
             break;

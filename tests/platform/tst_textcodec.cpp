@@ -151,6 +151,10 @@ private slots:
         QTest::newRow("bytes the declared codec cannot read")
             << QByteArray("<meta charset=\"shift_jis\">\x81") << QByteArray("windows-1250") << false << lf
             << false << QString::fromUtf16(u"<meta charset=\"shift_jis\">\u0081");
+        QTest::newRow("a declaration in a comment declares nothing")
+            << QByteArray("<!-- <meta charset=koi8-r> --><meta charset='iso-8859-2; x'>\xf5")
+            << QByteArray("iso-8859-2") << false << lf << false
+            << QStringLiteral("<!-- <meta charset=koi8-r> --><meta charset='iso-8859-2; x'>ő");
         QTest::newRow("empty") << QByteArray() << QByteArray("utf-8") << false << lf << true << QString();
     }
     void serverFileFormats()
