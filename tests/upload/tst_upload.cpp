@@ -404,14 +404,15 @@ private slots:
             r.openCode("adat.html");
             r.synedit()->append("x");
         } else {
-            // the automatic editing mode is refused as the page loads
             r.openVisual("adat.html");
-            QCOMPARE(r.m()->wb().designMode(), "Off");
         }
-        QVERIFY2(r.prompter.hasText(refusal), qPrintable(r.prompter.texts().join('|')));
         r.m()->action("mi_save")->trigger();
         QCOMPARE(readFile(m_server.root() + "/adat.html"), bytes);
         QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"adat.html"})));
+        QVERIFY2(r.prompter.hasText(refusal), qPrintable(r.prompter.texts().join('|')));
+        // the automatic editing mode was refused as the page loaded
+        if (view == "visual")
+            QCOMPARE(r.m()->wb().designMode(), "Off");
     }
 
     // A character the file's charset cannot carry stops a code-view save
