@@ -63,7 +63,8 @@ struct EncodedText
     QString error; // when set: a character the charset cannot carry, with its line; bytes empty
 };
 
-// `text` as is in `format`'s charset, after a BOM when format.bom. A
+// `text` as is in `format`'s charset (UTF-8 when it names none), after a BOM
+// when format.bom and the charset is a Unicode form. A
 // character the charset cannot carry becomes a numeric character reference
 // when `htmlReferences`, otherwise stops the encoding with `error`.
 EncodedText encodeServerFile(const QString &text, const TextFormat &format, bool htmlReferences);
