@@ -569,11 +569,6 @@ struct LineEndCounts
 LineEndCounts countLineEnds(QStringView text)
 {
     LineEndCounts n;
-    // the common case, searched quickly
-    if (!text.contains(u'\r')) {
-        n.lf = text.count(u'\n');
-        return n;
-    }
     const qsizetype size = text.size();
     const QChar *d = text.data();
     for (qsizetype i = 0; i < size; ++i) {
@@ -597,7 +592,8 @@ TextFormat formatOf(QStringView text, const QByteArray &charset, bool bom)
     TextFormat f;
     f.charset = charset;
     f.bom = bom;
-    const LineEndCounts n = countLineEnds(text);
+    // without a CR there is only LF to count (a quick search, the common case)
+    const LineEndCounts n = text.contains(u'\r') ? countLineEnds(text) : LineEndCounts{};
     if (n.crlf > n.lf && n.crlf >= n.cr)
         f.lineEnd = LineEnd::CRLF;
     else if (n.cr > n.lf && n.cr > n.crlf)
@@ -755,7 +751,9 @@ QString restoreLineEnds(const QString &text, const TextFormat &format, bool ever
     const QLatin1StringView end = lineEndText(format.lineEnd);
     QString out;
     if (everyLine) {
-        const LineEndCounts n = countLineEnds(text);
+        // an LF file without a CR has nothing to convert (a quick search, the common case)
+        const bool plainLf = format.lineEnd == LineEnd::LF && !text.contains(u'\r');
+        const LineEndCounts n = plainLf ? LineEndCounts{} : countLineEnds(text);
         const qsizetype others = format.lineEnd == LineEnd::LF     ? n.crlf + n.cr
                                  : format.lineEnd == LineEnd::CRLF ? n.lf + n.cr
                                                                    : n.crlf + n.lf;

@@ -299,6 +299,8 @@ private slots:
         const int lf = int(LineEnd::LF), crlf = int(LineEnd::CRLF), cr = int(LineEnd::CR);
         QTest::newRow("typed CR LF into an LF file")
             << QStringLiteral("a\nb\r\nc\n") << lf << true << true << QStringLiteral("a\nb\nc\n");
+        QTest::newRow("LF only into a CR LF file")
+            << QStringLiteral("a\nb\n") << crlf << true << true << QStringLiteral("a\r\nb\r\n");
         QTest::newRow("lost final line end")
             << QStringLiteral("a\r\nb") << crlf << true << true << QStringLiteral("a\r\nb\r\n");
         QTest::newRow("added final line end")
