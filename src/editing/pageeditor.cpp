@@ -202,6 +202,7 @@ void PageEditor::readVisualSource(const QString &address)
     // the page is shown in that charset when it declares none.
     m_visualBytes.clear();
     m_visualSource = DecodedText();
+    m_visualCharsetChecked = false;
     m_visualMixedLineEnds = false;
     FtpClient &ftp = m_connection.ftp();
     const AddressMap::ServerLocation where
@@ -218,6 +219,31 @@ void PageEditor::readVisualSource(const QString &address)
     m_visualMixedLineEnds = hasMixedLineEnds(m_visualSource.text);
     if (m_visualSource.refusal.isEmpty())
         m_wb.setFallbackCharset(m_visualSource.format.charset);
+}
+
+void PageEditor::followShownCharset()
+{
+    // A declaration can make the engine show valid UTF-8 in another charset,
+    // and so can a web server's header. The page's text is what the engine
+    // shows; when that charset also gives the file's bytes back, it is the
+    // one to write in, or every untouched character would change.
+    if (m_visualCharsetChecked || m_visualBytes.isEmpty() || !m_visualSource.refusal.isEmpty()
+        || m_wb.locationAddress() != m_openedWebAddress)
+        return;
+    m_visualCharsetChecked = true;
+    const QByteArray shown = canonicalCharset(m_wb.characterSet().toLatin1());
+    const QByteArray ours = m_visualSource.format.charset;
+    if (shown.isEmpty() || shown == ours)
+        return;
+    // browsers read the Latin-1 and ASCII labels as Windows-1252: the same page
+    if (shown == "windows-1252" && (ours == "iso-8859-1" || ours == "us-ascii"))
+        return;
+    if (m_visualSource.format.bom || !canEncode(shown))
+        return;
+    if (auto text = decodeInCharset(m_visualBytes, shown)) {
+        m_visualSource.text = std::move(*text);
+        m_visualSource.format.charset = shown;
+    }
 }
 
 TextFormat PageEditor::visualFormat()
@@ -348,6 +374,7 @@ void PageEditor::wbDownloadComplete()
     call(hooks.progress, 0);
     call(hooks.showStatus, QString(), QString());
     call(hooks.readUsedElements);
+    followShownCharset();
     if (m_autoEdit == 0 && m_options.OKB(Opt::AutoEdit) && !m_editMode) {
         mi_editpageExecute();
     }

@@ -94,7 +94,8 @@ public:
     const TextFormat &codeFormat() const { return m_codeFormat; }
     bool codeMixedLineEnds() const { return m_codeMixedLineEnds; }
     // The visual document's file as downloaded by FTP at opening (empty when
-    // that failed) and its decoding.
+    // that failed) and its decoding; once the page has loaded, in the charset
+    // the engine shows it in when that gives the same bytes back.
     const QByteArray &visualBytes() const { return m_visualBytes; }
     const DecodedText &visualSource() const { return m_visualSource; }
     // What a visual save writes in: the file's own format; when the file
@@ -127,6 +128,7 @@ private:
     void openVisual(const QString &address);
     void openCode(const QString &address);
     void readVisualSource(const QString &address);
+    void followShownCharset();
 
     HtmlView &m_wb;
     CodeEditor &m_synedit;
@@ -150,6 +152,7 @@ private:
     QByteArray m_visualBytes;
     DecodedText m_visualSource;
     bool m_visualMixedLineEnds = false;
+    bool m_visualCharsetChecked = false;
 };
 
 } // namespace xet

@@ -500,6 +500,11 @@ QString describeCharacter(char32_t cp)
 
 } // namespace
 
+std::optional<QString> decodeInCharset(QByteArrayView bytes, const QByteArray &charset)
+{
+    return decodeExactly(bytes, charset);
+}
+
 QByteArray canonicalCharset(QByteArrayView label)
 {
     QByteArray name = label.toByteArray().trimmed().toLower();

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace xet {
 
 enum class TextEncoding { Utf8, Utf8Bom, Windows1250 };
@@ -68,6 +70,10 @@ struct EncodedText
 // character the charset cannot carry becomes a numeric character reference
 // when `htmlReferences`, otherwise stops the encoding with `error`.
 EncodedText encodeServerFile(const QString &text, const TextFormat &format, bool htmlReferences);
+
+// `bytes` read in `charset` (a canonical name), or nothing when that charset
+// cannot give the same bytes back from its reading.
+std::optional<QString> decodeInCharset(QByteArrayView bytes, const QByteArray &charset);
 
 // True when the charset can be written here (a table of ours or a codec
 // the platform provides).

@@ -289,6 +289,32 @@ private slots:
         }
     }
 
+    void readingInAGivenCharset_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("utf-8 bytes as latin-1")
+            << QByteArray("\xc3\xa9") << QByteArray("iso-8859-1") << true << QStringLiteral("Ã©");
+        QTest::newRow("latin-2 bytes as utf-8")
+            << QByteArray("\xf5") << QByteArray("utf-8") << false << QString();
+        QTest::newRow("cut shift_jis")
+            << QByteArray("a\x81") << QByteArray("shift_jis") << false << QString();
+        QTest::newRow("no codec") << QByteArray("a") << QByteArray("x-nobody-7") << false << QString();
+    }
+    void readingInAGivenCharset()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, charset);
+        QFETCH(bool, exact);
+        QFETCH(QString, text);
+        const std::optional<QString> read = decodeInCharset(bytes, charset);
+        QCOMPARE(read.has_value(), exact);
+        if (exact)
+            QCOMPARE(*read, text);
+    }
+
     void lineEndsRestored_data()
     {
         QTest::addColumn<QString>("text");

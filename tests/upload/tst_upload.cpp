@@ -71,6 +71,8 @@ QByteArray converted(const QByteArray &page, const QString &how)
         text.remove(QRegularExpression(QStringLiteral("<\\?xml[^>]*>\\n?")));
         text.remove(QRegularExpression(QStringLiteral("<meta http-equiv=[^>]*>")));
         out = text.toUtf8();
+    } else if (how == "utf-8 under a latin-1 declaration") {
+        out = QString::fromLatin1(page).toUtf8();
     } else if (how == "crlf") {
         out.replace("\n", "\r\n");
     } else if (how == "cr") {
@@ -443,6 +445,10 @@ private slots:
                                                 << "ő–" << QByteArray("St\xe9phane Bidoul</a>&#337;&#8211;");
         QTest::newRow("latin-2, typed Š") << "latin-2"
                                           << "Š" << QByteArray("St\xe9phane Bidoul</a>\xa9");
+        // shown as Latin-1, as declared: the untouched é keeps its two bytes
+        QTest::newRow("utf-8 under a latin-1 declaration")
+            << "utf-8 under a latin-1 declaration"
+            << "ő" << QByteArray("St\xc3\xa9phane Bidoul</a>&#337;");
         QTest::newRow("undeclared utf-8") << "undeclared utf-8"
                                           << "ő" << QByteArray("St\xc3\xa9phane Bidoul</a>\xc5\x91");
     }
