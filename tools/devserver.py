@@ -23,6 +23,7 @@ import socket
 import sys
 import tempfile
 import threading
+import time
 import urllib.parse
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -33,6 +34,11 @@ LOOPBACK = "127.0.0.1"
 
 # Misbehaviours a test can ask for with --fault; each is checked where it acts.
 FAULT_MODES = {
+    # Hostile program web site (with --site): what an update or support-file download must survive.
+    "site-trickle": "files of download/ arrive in 20 small pieces, 0.1 s apart (slow but never idle)",
+    "site-stall": "files of download/ send half their bytes, then nothing while the connection stays open",
+    "site-endless": "files of download/ come without a length and never end (bounded at 4 GiB)",
+    "site-huge-answer": "the update answer is followed by 32 MiB of padding, sent without a length",
 }
 FAULTS = set()
 BUFFER = 1024 * 1024
@@ -133,7 +139,51 @@ def make_http_handler(root, site):
         def do_GET(self):
             if site is not None and self._update_answer():
                 return
+            if site is not None and "site-endless" in FAULTS and self._in_download():
+                self._endless()
+                return
             super().do_GET()
+
+        def _in_download(self):
+            rel = urllib.parse.urlsplit(self.path).path
+            return rel.startswith("/download/")
+
+        def copyfile(self, source, outputfile):
+            if site is None or not self._in_download():
+                return super().copyfile(source, outputfile)
+            if "site-trickle" in FAULTS:
+                data = source.read()
+                piece = max(1, -(-len(data) // 20))
+                for i in range(0, len(data), piece):
+                    outputfile.write(data[i:i + piece])
+                    outputfile.flush()
+                    time.sleep(0.1)
+                return
+            if "site-stall" in FAULTS:
+                data = source.read()
+                outputfile.write(data[:len(data) // 2])
+                outputfile.flush()
+                # Silent but open until the client gives up (bounded).
+                self.connection.settimeout(120)
+                try:
+                    self.connection.recv(1)
+                except OSError:
+                    pass
+                return
+            return super().copyfile(source, outputfile)
+
+        def _endless(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            block = b"\0" * 65536
+            try:
+                for _ in range(65536):
+                    self.wfile.write(block)
+            except OSError:
+                pass
+            self.close_connection = True
 
         def _update_answer(self):
             parts = urllib.parse.urlsplit(self.path)
@@ -152,6 +202,17 @@ def make_http_handler(root, site):
                 return True
             self.send_response(200)
             self.send_header("Content-Type", "text/plain")
+            if "site-huge-answer" in FAULTS:
+                self.send_header("Connection", "close")
+                self.end_headers()
+                try:
+                    self.wfile.write(body)
+                    for _ in range(512):
+                        self.wfile.write(b" " * 65536)
+                except OSError:
+                    pass
+                self.close_connection = True
+                return True
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)

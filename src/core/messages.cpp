@@ -228,6 +228,18 @@ const char16_t *const kMessages[Messages::Count] = {
     /* 147 */
     u"A(z) %s karakter (%s. sor) nem írható le a fájl karakterkészletével (%s), ezért a mentés nem történt "
     u"meg. Cseréld le a karaktert, majd mentsd újra.",
+    /* 148 */ u"A letöltés túllépte a megengedett méretet (%s bájt), ezért megszakadt.",
+    /* 149 */ u"A kiszolgáló %s másodpercig nem küldött adatot, ezért a letöltés megszakadt.",
+    /* 150 */ u"A frissítés nem tartalmazza a saját verziószámát (%s), ezért nem telepíthető.",
+    /* 151 */
+    u"A letöltött frissítés verziója (%s) nem az, amelyet a kiszolgáló felajánlott (%s). A frissítés "
+    u"megszakadt.",
+    /* 152 */
+    u"A letöltött frissítés verziója (%s) nem újabb a futó programénál (%s). A frissítés megszakadt.",
+    /* 153 */
+    u"A frissítés egy bejegyzése (%s) túllépi a kicsomagolás megengedett méretét vagy tömörítési arányát.",
+    /* 154 */
+    u"A frissítés egy bejegyzése (%s) nem biztonságos: a program könyvtárán kívülre vagy hivatkozásra mutat.",
 };
 
 } // namespace

@@ -10,7 +10,7 @@ inline const QString CRLF = QStringLiteral("\r\n");
 class Messages
 {
 public:
-    static constexpr int Count = 148;
+    static constexpr int Count = 155;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

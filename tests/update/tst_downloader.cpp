@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace xet;
 
 namespace {
@@ -96,7 +98,9 @@ private slots:
         Fixture f(*m_server);
         f.dir.write("nincs.txt", "regi");
         QVERIFY(!f.dl.DownloadFiles({"nincs.txt", "config.ini"}, false));
-        QCOMPARE(f.log.last(), Messages::GM(108));
+        QCOMPARE(f.log.at(f.log.size() - 2), Messages::GM(108));
+        QCOMPARE(f.log.last(), f.dl.lastError()); // the reason on a line of its own
+        QVERIFY(!f.log.last().isEmpty());
         QVERIFY(!f.dir.exists("config.ini")); // the second entry was not tried
         QCOMPARE(f.dir.read("nincs.txt"),
                  QByteArray("regi")); // a failure never leaves the file half-written or gone
@@ -116,6 +120,67 @@ private slots:
         Fixture f(*m_server);
         QVERIFY(!f.dl.DownloadFiles({m_server->httpBase() + "download/update/Xetrovan/.."}, false));
         QVERIFY(f.log.last().endsWith(Messages::GM(108)));
+    }
+
+    // What a slow, stuck or endless site does to a support download. The old
+    // file stays whole and no temporary file is left where the download ran.
+    void hostileSite_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("reason");
+        const qint64 size = 200000;
+        // 20 pieces 0.1 s apart: twice the idle time-out in all, never idle for long
+        QTest::newRow("trickling, still sending") << "site-trickle" << qint64(0) << true << QString();
+        QTest::newRow("stalled half way") << "site-stall" << qint64(0) << false << Messages::GM(146, {"1"});
+        QTest::newRow("endless body")
+            << "site-endless" << qint64(3 << 20) << false << Messages::GM(145, {QString::number(3 << 20)});
+        QTest::newRow("announced length over the cap")
+            << QString() << size - 1 << false << Messages::GM(145, {QString::number(size - 1)});
+        QTest::newRow("exactly the cap") << QString() << size << true << QString();
+    }
+    void hostileSite()
+    {
+        QFETCH(QString, fault);
+        QFETCH(qint64, cap);
+        QFETCH(bool, ok);
+        QFETCH(QString, reason);
+        QTemporaryDir site;
+        QByteArray body(200000, '\0');
+        for (int i = 0; i < body.size(); ++i)
+            body[i] = char('a' + i % 23);
+        writeFile(site.filePath("download/update/Xetrovan/xetrovan.html"), body);
+        test::DevServer::Options o;
+        o.site = site.path();
+        if (!fault.isEmpty())
+            o.faults << fault;
+        test::DevServer server(o);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+
+        Fixture f(server);
+        f.dl.setIdleTimeoutMs(1000);
+        f.options.OBS(Opt::NeedBackUp, "0");
+        f.dir.write("xetrovan.html", "old help");
+        QList<qint64> progress;
+        f.dl.hooks.progress = [&](qint64 received, qint64) { progress << received; };
+        const QStringList before
+            = QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(f.dl.DownloadFiles({"xetrovan.html"}, false, {}, DownloadPlan{{}, {cap}}), ok);
+        QCOMPARE(f.dl.lastError(), reason);
+        QCOMPARE(f.dir.read("xetrovan.html"), ok ? body : QByteArray("old help"));
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 before);
+        if (ok) {
+            QVERIFY(!progress.isEmpty());
+            QCOMPARE(progress.last(), qint64(body.size()));
+            QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        } else {
+            QCOMPARE(f.log.last(), reason);
+        }
+        if (fault == "site-trickle")
+            QVERIFY(progress.size() > 2); // it came in pieces
     }
 };
 
