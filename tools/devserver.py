@@ -149,6 +149,12 @@ def make_http_handler(root, site):
             return rel.startswith("/download/")
 
         def copyfile(self, source, outputfile):
+            try:
+                self._copy(source, outputfile)
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # the client gave up (a cap, a time-out): nothing to report
+
+        def _copy(self, source, outputfile):
             if site is None or not self._in_download():
                 return super().copyfile(source, outputfile)
             if "site-trickle" in FAULTS:

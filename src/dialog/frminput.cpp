@@ -302,7 +302,10 @@ void TfrmInput::hideEvent(QHideEvent *event)
 
 bool TfrmInput::FormCloseQuery()
 {
-    if (activePage() != DialogPage::Waiting)
+    const int p = activePage();
+    if (DialogPage::isValid(p) && m_hooks[p].canClose && !m_hooks[p].canClose())
+        return false;
+    if (p != DialogPage::Waiting)
         return true;
     QString caption = TestButtonCaption;
     if (auto *b = findChild<QAbstractButton *>(QStringLiteral("btn_wiz4")))

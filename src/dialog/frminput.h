@@ -69,6 +69,7 @@ public:
         std::function<bool()> accept;   // OK's own work; false keeps the dialog open
         std::function<void()> third;    // third button (options, search pages)
         std::function<void()> finished; // after closing (read Confirmed()/ReplaceFlag())
+        std::function<bool()> canClose; // false keeps the dialog open (work still running)
     };
     PageHooks &hooks(int page);
 

@@ -46,7 +46,9 @@ bool isNewerVersion(const QString &running, const QString &offered)
 
 bool isSafeArchiveName(const QString &name)
 {
-    if (name.isEmpty() || name.size() > 200 || name.startsWith(u'.') || name.startsWith(u'-'))
+    // only ever a zip archive: a program file's name ("xetrovan", "config.ini") is refused
+    if (name.size() < 5 || name.size() > 200 || name.startsWith(u'.') || name.startsWith(u'-')
+        || !name.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
         return false;
     for (QChar c : name) {
         const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')

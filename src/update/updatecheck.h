@@ -26,8 +26,8 @@ std::optional<VersionNumbers> parseVersion(const QString &text);
 // (0.7.10.0 is later than 0.7.9.0); false when either is not a version.
 bool isNewerVersion(const QString &running, const QString &offered);
 
-// A name the archive may be stored under in the program directory and
-// written into the installer script: plain, no path, no leading '.' or '-'.
+// A name the archive may be fetched and stored under: plain, no path, no
+// leading '.' or '-', ending in ".zip".
 bool isSafeArchiveName(const QString &name);
 
 // The update page's memo for an offered version (lines end in "\n").

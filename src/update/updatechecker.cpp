@@ -7,6 +7,7 @@
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
 #include "settings/optiontable.h"
+#include "update/downloader.h"
 #include "update/updatecheck.h"
 
 #include <QCheckBox>
@@ -15,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -50,6 +53,8 @@ UpdateChecker::UpdateChecker(TfrmInput &input, Downloader &downloader, OptionTab
     TfrmInput::PageHooks &h = m_input.hooks(DialogPage::Update);
     h.accept = [this] { return accept(); };
     h.finished = [this] { m_options.OBI(Opt::CheckAtStart, m_chkopt10->isChecked() ? 1 : 0); };
+    h.canClose = [this] { return !m_installer.busy(); };
+    m_installer.setRunningVersion(m_versionText);
 }
 
 void UpdateChecker::buildPage()
@@ -85,11 +90,16 @@ void UpdateChecker::buildPage()
         QStringLiteral("Megnyitja a Backup könyvtárat (Biztonsági másolat a meglévő programfájlokról)"));
     m_chkUpd1->hide();
 
+    m_progress = new QProgressBar(page);
+    m_progress->setObjectName(QStringLiteral("pbupd"));
+    m_progress->hide();
+
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(header);
     layout->addWidget(m_lblupd1);
     layout->addWidget(m_mupd, 1);
+    layout->addWidget(m_progress);
     layout->addWidget(m_chkopt10);
     layout->addWidget(m_chkUpd1);
 }
@@ -111,7 +121,10 @@ void UpdateChecker::mi_help10Click()
 
 void UpdateChecker::CheckUpdateStart(bool askedByUser)
 {
+    if (m_installer.busy())
+        return; // the page shows the install; its offer must stay as it is
     m_mupd->setToolTip(QString());
+    m_offer = UpdateAnswer{};
     m_askedByUser = askedByUser;
     const QString address = updateCheckAddress(siteBase ? siteBase() : programSiteBase());
     if (logLine)
@@ -129,6 +142,13 @@ void UpdateChecker::CheckUpdateStart(bool askedByUser)
     request.setTransferTimeout(answerTimeoutMs);
     QNetworkReply *reply = m_net->get(request);
     m_reply = reply;
+    m_answerTooLarge = false;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (reply == m_reply && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {
+            m_answerTooLarge = true;
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { answered(reply); });
 }
 
@@ -138,11 +158,12 @@ void UpdateChecker::answered(QNetworkReply *reply)
     if (reply != m_reply)
         return;
     m_reply = nullptr;
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    const QString text = ok ? QString::fromUtf8(reply->readAll()) : QString();
+    const bool ok = reply->error() == QNetworkReply::NoError && !m_answerTooLarge;
+    const QString text = ok ? QString::fromUtf8(reply->read(MaxAnswerBytes)) : QString();
     if (!ok && m_askedByUser) {
-        m_reporter.ShowM(QStringLiteral("e"),
-                         Messages::GM(0) + CRLF + Messages::GM(88) + u' ' + reply->errorString());
+        const QString why
+            = m_answerTooLarge ? Messages::GM(145, {QString::number(MaxAnswerBytes)}) : reply->errorString();
+        m_reporter.ShowM(QStringLiteral("e"), Messages::GM(0) + CRLF + Messages::GM(88) + u' ' + why);
     } else {
         CheckUpdate(text);
     }
@@ -151,13 +172,14 @@ void UpdateChecker::answered(QNetworkReply *reply)
 
 void UpdateChecker::CheckUpdate(const QString &text)
 {
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty() || m_installer.busy())
         return;
     const auto answer = parseUpdateAnswer(text);
     const bool valid = answer && parseVersion(answer->version) && isSafeArchiveName(answer->file);
     if (valid && isNewerVersion(m_versionText, answer->version)) {
         m_lblupd1->setText(Messages::GM(131, {QStringLiteral("\n"), QStringLiteral("F1")}));
         m_mupd->setToolTip(answer->file);
+        m_offer = *answer;
         m_mupd->setPlainText(updateMemoText(*answer, updateBase ? updateBase() : downloadBaseAddress()));
         m_chkUpd1->hide();
         m_chkopt10->setChecked(m_options.OKI(Opt::CheckAtStart) == 1);
@@ -179,9 +201,31 @@ void UpdateChecker::CheckUpdate(const QString &text)
 bool UpdateChecker::accept()
 {
     const QString file = pendingFile();
-    if (file.isEmpty())
+    if (file.isEmpty() || m_installer.busy())
         return false;
-    if (!m_installer.install(file))
+    // One install at a time: the page's buttons rest while it runs (Enter and
+    // Esc reach the dialog anyway; the installer and canClose refuse them).
+    QList<QPushButton *> buttons;
+    for (const char *name : {"btnwiz1", "btnwiz2", "btnwiz9"}) {
+        if (auto *b = m_input.findChild<QPushButton *>(QLatin1String(name)); b && b->isEnabled()) {
+            b->setEnabled(false);
+            buttons << b;
+        }
+    }
+    const auto savedProgress = m_downloader.hooks.progress;
+    m_downloader.hooks.progress = [this](qint64 received, qint64 total) {
+        m_progress->setMaximum(total > 0 ? 1000 : 0);
+        m_progress->setValue(total > 0 ? int(received * 1000 / total) : 0);
+        m_progress->show();
+    };
+    UpdateAnswer offer = m_offer;
+    offer.file = file;
+    const bool started = m_installer.install(offer);
+    m_downloader.hooks.progress = savedProgress;
+    m_progress->hide();
+    for (QPushButton *b : std::as_const(buttons))
+        b->setEnabled(true);
+    if (!started)
         return false;
     call(endProgram);
     return true;

@@ -12,6 +12,7 @@ class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QPlainTextEdit;
+class QProgressBar;
 
 namespace xet {
 
@@ -44,6 +45,7 @@ public:
     std::function<QString()> siteBase;            // default: the site setting
     std::function<QString()> updateBase;          // default: the site's download folder
     int answerTimeoutMs = 20000;
+    static constexpr qint64 MaxAnswerBytes = 64 * 1024; // four short fields; anything larger is no answer
 
 signals:
     // The answer was taken (or the check gave up); for tests and the log.
@@ -65,11 +67,14 @@ private:
     QNetworkAccessManager *m_net;
     QPointer<QNetworkReply> m_reply;
     bool m_askedByUser = false;
+    bool m_answerTooLarge = false;
+    UpdateAnswer m_offer; // the answer that offered the pending file
 
     QLabel *m_lblupd1 = nullptr;
     QPlainTextEdit *m_mupd = nullptr;
     QCheckBox *m_chkopt10 = nullptr;
     QCheckBox *m_chkUpd1 = nullptr;
+    QProgressBar *m_progress = nullptr;
 };
 
 } // namespace xet

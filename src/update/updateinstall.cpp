@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
@@ -28,12 +30,6 @@ namespace {
 const QString PrgUpd = QStringLiteral("prgupd");
 const QString ScriptName = QStringLiteral("update.sh");
 
-QByteArray readAll(const QString &path, bool *ok)
-{
-    QFile f(path);
-    *ok = f.open(QIODevice::ReadOnly);
-    return *ok ? f.readAll() : QByteArray();
-}
 } // namespace
 
 bool verifyUpdateSignature(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey)
@@ -76,23 +72,88 @@ bool isSafeEntryName(const QString &name)
     return true;
 }
 
-UnpackResult unpackArchive(const QByteArray &zipBytes, const QString &targetDir)
+QString manifestVersion(const QByteArray &manifest)
 {
+    QString version;
+    int found = 0;
+    for (const QByteArray &raw : manifest.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const int eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed() == "version") {
+            version = QString::fromUtf8(line.mid(eq + 1).trimmed());
+            ++found;
+        }
+    }
+    return found == 1 ? version : QString();
+}
+
+namespace {
+
+struct ZipCloser
+{
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+struct ZipFileCloser
+{
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
+
+// Reads one entry through `sink`, never more than `limit` bytes; false with
+// `error` set when the reader fails or the entry holds more than `limit`.
+bool readEntry(zip_t *archive, zip_uint64_t index, qint64 limit,
+               const std::function<bool(const char *, qint64)> &sink, QString *error, bool *overLimit)
+{
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
+    if (!file) {
+        *error = QString::fromLocal8Bit(zip_strerror(archive));
+        return false;
+    }
+    char buffer[65536];
+    qint64 total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            *error = QString::fromLocal8Bit(zip_file_strerror(file.get()));
+            return false;
+        }
+        if (n == 0)
+            return true;
+        total += n;
+        if (total > limit) {
+            *overLimit = true;
+            return false;
+        }
+        if (!sink(buffer, n))
+            return false;
+    }
+}
+
+} // namespace
+
+UnpackResult unpackArchive(const QByteArray &zipBytes, const QString &targetDir, const UnpackLimits &limits,
+                           const std::function<bool(const QString &version)> &acceptVersion)
+{
+    using Refusal = UnpackResult::Refusal;
     UnpackResult result;
+    auto refuse = [&](Refusal why, const QString &entry = {}) {
+        result.refusal = why;
+        result.entry = entry;
+        return result;
+    };
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source
         = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &error);
-    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-    if (!archive) {
+    zip_t *opened = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    if (!opened) {
         result.error = QString::fromLocal8Bit(zip_error_strerror(&error));
         if (source)
             zip_source_free(source);
         zip_error_fini(&error);
-        return result;
+        return refuse(Refusal::Unreadable);
     }
     zip_error_fini(&error);
-    std::unique_ptr<zip_t, decltype(&zip_discard)> guard(archive, &zip_discard);
+    std::unique_ptr<zip_t, ZipCloser> archive(opened);
 
     struct Entry
     {
@@ -100,54 +161,100 @@ UnpackResult unpackArchive(const QByteArray &zipBytes, const QString &targetDir)
         QString name;
         bool folder;
         bool executable;
+        qint64 size;
     };
     QList<Entry> entries;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    QSet<QString> names;
+    qint64 total = 0;
+    qint64 manifestIndex = -1;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count > limits.entries)
+        return refuse(Refusal::TooLarge, QString::number(count));
+    // First every entry's name, kind and declared size: nothing is written
+    // while any of them is refused.
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        if (!raw)
-            return result;
+        const char *raw = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw) {
+            result.error = QString::fromLocal8Bit(zip_strerror(archive.get()));
+            return refuse(Refusal::Unreadable);
+        }
         const QString name = QString::fromUtf8(raw);
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &attributes);
+        zip_file_get_external_attributes(archive.get(), zip_uint64_t(i), 0, &system, &attributes);
         const mode_t mode = system == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) : 0;
-        if (!isSafeEntryName(name) || (mode && S_ISLNK(mode)))
-            return result;
+        const mode_t type = mode & S_IFMT;
         const bool folder = name.endsWith(u'/');
-        entries.append({zip_uint64_t(i), name, folder, bool(mode & S_IXUSR)});
+        // links, devices and pipes have no place in a program folder
+        if (!isSafeEntryName(name) || (type && type != S_IFREG && type != S_IFDIR)
+            || (type == S_IFDIR && !folder) || names.contains(name))
+            return refuse(Refusal::Unsafe, name);
+        names.insert(name);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+            || !(st.valid & ZIP_STAT_COMP_SIZE)) {
+            result.error = QString::fromLocal8Bit(zip_strerror(archive.get()));
+            return refuse(Refusal::Unreadable);
+        }
+        const qint64 size
+            = st.size > zip_uint64_t(limits.totalBytes) ? limits.totalBytes + 1 : qint64(st.size);
+        total += size;
+        const bool bomb = size > limits.ratioFloor && qint64(st.comp_size) * limits.ratio < size;
+        if (size > limits.entryBytes || total > limits.totalBytes || bomb || (folder && size > 0))
+            return refuse(Refusal::TooLarge, name);
+        if (name == UpdateManifestName) {
+            manifestIndex = i;
+            continue;
+        }
+        entries.append({zip_uint64_t(i), name, folder, bool(mode & S_IXUSR), size});
     }
-    if (entries.isEmpty())
-        return result;
+    if (manifestIndex < 0)
+        return refuse(Refusal::NoManifest, UpdateManifestName);
+    QByteArray manifest;
+    bool over = false;
+    if (!readEntry(
+            archive.get(), zip_uint64_t(manifestIndex), 4096,
+            [&](const char *data, qint64 n) {
+                manifest.append(data, n);
+                return true;
+            },
+            &result.error, &over))
+        return over ? refuse(Refusal::TooLarge, UpdateManifestName) : refuse(Refusal::Unreadable);
+    result.version = manifestVersion(manifest);
+    if (result.version.isEmpty())
+        return refuse(Refusal::NoManifest, UpdateManifestName);
+    if (acceptVersion && !acceptVersion(result.version))
+        return refuse(Refusal::Version, UpdateManifestName);
+    if (entries.isEmpty() || entries.first().folder)
+        return refuse(Refusal::NoProgram);
 
     for (const Entry &e : entries) {
         const QString path = targetDir + e.name;
         if (e.folder) {
             if (!QDir().mkpath(path))
-                return result;
+                return refuse(Refusal::Write, e.name);
             continue;
         }
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            return result;
-        zip_file_t *file = zip_fopen_index(archive, e.index, 0);
-        if (!file) {
-            result.error = QString::fromLocal8Bit(zip_strerror(archive));
-            return result;
-        }
+            return refuse(Refusal::Write, e.name);
         QFile out(path);
-        bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        char buffer[65536];
-        zip_int64_t n = 0;
-        while (ok && (n = zip_fread(file, buffer, sizeof buffer)) > 0)
-            ok = out.write(buffer, n) == n;
-        if (n < 0) {
-            result.error = QString::fromLocal8Bit(zip_file_strerror(file));
-            ok = false;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            result.error = out.errorString();
+            return refuse(Refusal::Write, e.name);
         }
-        zip_fclose(file);
+        // an entry is never written past the size it declared
+        const bool ok = readEntry(
+            archive.get(), e.index, e.size,
+            [&](const char *data, qint64 n) { return out.write(data, n) == n; }, &result.error, &over);
         out.close();
-        if (!ok)
-            return result;
+        if (!ok) {
+            if (over)
+                return refuse(Refusal::TooLarge, e.name);
+            if (result.error.isEmpty())
+                result.error = out.errorString();
+            return refuse(result.error.isEmpty() ? Refusal::Write : Refusal::Unreadable, e.name);
+        }
         if (e.executable)
             out.setPermissions(out.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                | QFileDevice::ExeOther);
@@ -176,8 +283,6 @@ QString updateScript(const UpdateScriptParams &p)
           << QStringLiteral(
                  "while kill -0 %1 2>/dev/null && [ \"$n\" -lt 120 ]; do n=$((n+1)); sleep 1; done")
                  .arg(p.processId)
-          << QStringLiteral("rm -f ") + shellQuote(p.programDir + p.archiveName) + u' '
-                 + shellQuote(p.programDir + UpdateInstaller::signatureName(p.archiveName))
           << QStringLiteral("mv -f ") + shellQuote(p.programDir + PrgUpd) + u' ' + executable
           << QStringLiteral("cd ") + shellQuote(p.programDir) + QStringLiteral(" && ") + executable
                  + QStringLiteral(" >/dev/null 2>&1 &")
@@ -189,7 +294,7 @@ UpdateInstaller::UpdateInstaller(const QString &programDir, OptionTable &options
                                  Shell &shell)
     : m_programDir(programDir), m_options(options), m_downloader(downloader), m_shell(shell),
       m_publicKey(updatePublicKey()), m_executablePath(QCoreApplication::applicationFilePath()),
-      m_pid(QCoreApplication::applicationPid())
+      m_runningVersion(QStringLiteral(XET_VERSION_TEXT)), m_pid(QCoreApplication::applicationPid())
 {
     hooks.launch = [](const QString &script, const QString &workDir) {
         return QProcess::startDetached(QStringLiteral("/bin/sh"), {script}, workDir);
@@ -201,50 +306,124 @@ QString UpdateInstaller::backupFolder() const
     return m_downloader.updateBackupFolder();
 }
 
-bool UpdateInstaller::install(const QString &archiveName)
+bool UpdateInstaller::install(const UpdateAnswer &offer)
 {
+    // A second OK while the first install downloads must not start another.
+    if (m_busy)
+        return false;
+    m_busy = true;
+    const auto done = qScopeGuard([this] { m_busy = false; });
+    return run(offer);
+}
+
+bool UpdateInstaller::run(const UpdateAnswer &offer)
+{
+    using Refusal = UnpackResult::Refusal;
+    const QString archiveName = offer.file;
     if (!isSafeArchiveName(archiveName)) {
         call(hooks.addLine, Messages::GM(106, {archiveName}) + Messages::GM(108));
         return false;
     }
+    // Nothing reaches the program folder before it has been checked: the
+    // download and the unpacking happen in a folder only we can enter.
+    QTemporaryDir staging(m_programDir + QStringLiteral(".update-XXXXXX"));
+    if (!staging.isValid()
+        || !QFile::setPermissions(staging.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        call(hooks.addLine, Messages::GM(14) + u' ' + staging.path());
+        return false;
+    }
+    const QString stage = staging.path() + u'/';
+
+    bool sized = false;
+    const qint64 offeredSize = offer.size.trimmed().toLongLong(&sized);
+    const qint64 cap = sized && offeredSize > 0 ? qMin(offeredSize, MaxArchiveBytes) : MaxArchiveBytes;
     // The download reports on the memo while it runs.
     const auto savedReport = m_downloader.hooks.report;
     m_downloader.hooks.report = hooks.append;
     const QString signature = signatureName(archiveName);
-    m_downloader.DownloadFiles({archiveName, signature}, true);
+    const bool fetched = m_downloader.DownloadFiles({archiveName, signature}, true, {},
+                                                    DownloadPlan{stage, {cap, MaxSignatureBytes}});
     m_downloader.hooks.report = savedReport;
+    if (!fetched && !m_downloader.lastError().isEmpty())
+        call(hooks.addLine, m_downloader.lastError());
 
-    // Read once: what is verified is exactly what gets unpacked.
-    bool haveArchive = false;
-    bool haveSignature = false;
-    const QByteArray data = readAll(m_programDir + archiveName, &haveArchive);
-    const QByteArray sig = readAll(m_programDir + signature, &haveSignature);
-    if (!haveArchive || !haveSignature || !verifyUpdateSignature(data, sig, m_publicKey)) {
+    // Mapped, not copied: what is verified is exactly what gets unpacked.
+    QFile archive(stage + archiveName);
+    QByteArray data;
+    if (fetched && archive.open(QIODevice::ReadOnly) && archive.size() > 0) {
+        if (const uchar *map = archive.map(0, archive.size()))
+            data = QByteArray::fromRawData(reinterpret_cast<const char *>(map), archive.size());
+    }
+    QFile sigFile(stage + signature);
+    const QByteArray sig = fetched && sigFile.open(QIODevice::ReadOnly) ? sigFile.readAll() : QByteArray();
+    if (data.isEmpty() || !verifyUpdateSignature(data, sig, m_publicKey)) {
         call(hooks.addLine, Messages::GM(108));
         return false;
     }
     call(hooks.addLine, Messages::GM(130));
 
-    QTemporaryDir unpacked(m_programDir + QStringLiteral(".update-XXXXXX"));
-    if (!unpacked.isValid()) {
-        call(hooks.addLine, Messages::GM(132));
-        return false;
-    }
-    const QString temp = unpacked.path() + u'/';
-    const UnpackResult r = unpackArchive(data, temp);
+    const QString unpacked = stage + QStringLiteral("files/");
+    QString versionRefusal;
+    const auto acceptVersion = [&](const QString &version) {
+        const auto signedNumbers = parseVersion(version);
+        if (!signedNumbers || signedNumbers != parseVersion(offer.version))
+            versionRefusal = Messages::GM(148, {version, offer.version});
+        else if (!isNewerVersion(m_runningVersion, version))
+            versionRefusal = Messages::GM(149, {version, m_runningVersion});
+        return versionRefusal.isEmpty();
+    };
+    const UnpackResult r
+        = QDir().mkpath(unpacked) ? unpackArchive(data, unpacked, m_limits, acceptVersion) : UnpackResult{};
     if (!r.ok) {
-        call(hooks.addLine, r.error.isEmpty() ? Messages::GM(132) : r.error);
+        switch (r.refusal) {
+        case Refusal::Unreadable:
+            call(hooks.addLine, r.error.isEmpty() ? Messages::GM(132) : r.error);
+            break;
+        case Refusal::Unsafe:
+            call(hooks.addLine, Messages::GM(151, {r.entry}));
+            call(hooks.addLine, Messages::GM(132));
+            break;
+        case Refusal::TooLarge:
+            call(hooks.addLine, Messages::GM(150, {r.entry}));
+            call(hooks.addLine, Messages::GM(132));
+            break;
+        case Refusal::NoManifest:
+            call(hooks.addLine, Messages::GM(147, {r.entry}));
+            break;
+        case Refusal::Version:
+            call(hooks.addLine, versionRefusal);
+            break;
+        case Refusal::None:
+        case Refusal::NoProgram:
+        case Refusal::Write:
+            if (!r.error.isEmpty())
+                call(hooks.addLine, r.error);
+            call(hooks.addLine, Messages::GM(132));
+            break;
+        }
         return false;
     }
     // The first entry is the new executable; the script puts it in place.
-    const bool haveProgram = !r.first.endsWith(u'/') && QFile::copy(temp + r.first, temp + PrgUpd);
-    if (haveProgram)
-        QFile(temp + PrgUpd)
-            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                            | QFileDevice::ExeOther);
+    if (!QFile::copy(unpacked + r.first, unpacked + PrgUpd)
+        || !QFile::setPermissions(unpacked + PrgUpd, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                         | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                         | QFileDevice::ExeOther)) {
+        call(hooks.addLine, Messages::GM(132));
+        return false;
+    }
 
-    bool moved = false;
+    // Checked and whole: now the program folder changes. A step that fails
+    // puts back what was already moved, so the old program stays as it was.
+    QList<std::pair<QString, QString>> movedAside; // backup copy, original place
+    QStringList placedFiles;
+    auto undo = [&] {
+        for (const QString &path : std::as_const(placedFiles))
+            QFile::remove(path);
+        for (auto it = movedAside.crbegin(); it != movedAside.crend(); ++it)
+            QFile::rename(it->first, it->second);
+    };
     const QString backup = backupFolder();
     for (const QString &name : r.files) {
         const QString current = m_programDir + name;
@@ -252,38 +431,36 @@ bool UpdateInstaller::install(const QString &archiveName)
             continue;
         const QString copy = backup + name;
         if (!QDir().mkpath(QFileInfo(copy).absolutePath())) {
+            undo();
             call(hooks.addLine, Messages::GM(109, {backup}));
             return false;
         }
         QFile::remove(copy);
-        if (QFile::rename(current, copy))
-            moved = true;
+        if (!QFile::rename(current, copy)) {
+            undo();
+            call(hooks.addLine, Messages::GM(132));
+            return false;
+        }
+        movedAside.append({copy, current});
     }
+    QFile::remove(m_programDir + PrgUpd); // a leftover of an update that never ran
+    for (const QString &name : r.files + QStringList{PrgUpd}) {
+        const QString target = m_programDir + name;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::rename(unpacked + name, target)) {
+            undo();
+            call(hooks.addLine, Messages::GM(132));
+            return false;
+        }
+        placedFiles.append(target);
+    }
+    const bool moved = !movedAside.isEmpty();
     call(hooks.backupCheckVisible, moved);
     if (moved && hooks.backupCheckTicked && hooks.backupCheckTicked())
         m_shell.openFolder(OptionTable::DeletePathLastPer(backup, false));
 
-    QStringList placed = r.files;
-    if (haveProgram)
-        placed << PrgUpd;
-    for (const QString &name : placed) {
-        const QString target = m_programDir + name;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        // what was moved aside stays in the backup folder, where chk_upd1 shows it
-        if (!QFile::rename(temp + name, target)) {
-            call(hooks.addLine, Messages::GM(132));
-            return false;
-        }
-    }
-    if (!QFileInfo(m_programDir + PrgUpd).isFile()) {
-        call(hooks.addLine, Messages::GM(132));
-        return false;
-    }
-
     QSaveFile script(m_programDir + ScriptName);
     const QByteArray text
-        = updateScript({m_programDir, QFileInfo(m_executablePath).fileName(), archiveName, m_pid}).toUtf8();
+        = updateScript({m_programDir, QFileInfo(m_executablePath).fileName(), m_pid}).toUtf8();
     if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size() || !script.commit()) {
         call(hooks.addLine, script.errorString());
         return false;

@@ -97,6 +97,13 @@ private slots:
         QTest::newRow("space") << "a b.zip" << false;
         QTest::newRow("bar") << "a|b.zip" << false;
         QTest::newRow("empty") << "" << false;
+        // the names of program files: never an archive
+        QTest::newRow("the executable") << "xetrovan" << false;
+        QTest::newRow("the settings") << "config.ini" << false;
+        QTest::newRow("the help file") << "Xetrovan.html" << false;
+        QTest::newRow("zip inside the name") << "xet.zip.sh" << false;
+        QTest::newRow("only the ending") << ".zip" << false;
+        QTest::newRow("upper-case ending") << "XET0770.ZIP" << true;
     }
     void archiveName()
     {

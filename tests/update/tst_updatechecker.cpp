@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -239,11 +240,11 @@ private slots:
     {
         QFETCH(bool, signedRight);
         const QString name = signedRight ? "good.zip" : "bad.zip";
-        const QByteArray zip = test::makeZip({{"xetrovan", "NEW"}});
+        const QByteArray zip = test::makeRelease({{"xetrovan", "NEW"}}, "9.0.0.0");
         test::writeFile(m_site.filePath("download/" + name), zip);
         test::writeFile(m_site.filePath("download/" + name + ".sig"),
                         m_key.sign(signedRight ? zip : zip + "!"));
-        const QByteArray offer = "9.0.0.0|d|1|" + name.toUtf8();
+        const QByteArray offer = "9.0.0.0|d|" + QByteArray::number(zip.size()) + "|" + name.toUtf8();
         setAnswer(&offer);
 
         Fixture f(*m_server, "0.7.6.0", m_key.publicKey());
@@ -279,6 +280,84 @@ private slots:
             QVERIFY(f.shell.calls.isEmpty());
         }
         QVERIFY(f.prompter.unexpected().isEmpty());
+    }
+
+    // While an install runs, the page takes no second OK, no Cancel or Esc
+    // and no new check; afterwards its buttons work again.
+    void oneInstallAtATime()
+    {
+        const QString name = "guarded.zip";
+        const QByteArray zip = test::makeRelease({{"xetrovan", "NEW"}}, "9.0.0.0");
+        test::writeFile(m_site.filePath("download/" + name), zip);
+        test::writeFile(m_site.filePath("download/" + name + ".sig"), m_key.sign(zip + "!"));
+        const QByteArray offer = "9.0.0.0|d||" + name.toUtf8();
+        setAnswer(&offer);
+        Fixture f(*m_server, "0.7.6.0", m_key.publicKey());
+        f.dir.write("xetrovan", "OLD");
+        QStringList seen;
+        int checksBefore = 0;
+        const auto memoLine = f.checker.installer().hooks.append;
+        f.checker.installer().hooks.append = [&](const QString &t) {
+            memoLine(t);
+            if (!seen.isEmpty())
+                return;
+            auto *ok = f.input.findChild<QPushButton *>("btnwiz1");
+            auto *cancel = f.input.findChild<QPushButton *>("btnwiz2");
+            seen << QString("ok enabled %1").arg(ok->isEnabled())
+                 << QString("cancel enabled %1").arg(cancel->isEnabled());
+            QTest::mouseClick(ok, Qt::LeftButton);
+            f.input.btnwiz1Click(); // Enter
+            f.input.btnwiz2Click(); // Esc
+            QTest::keyClick(&f.input, Qt::Key_Escape);
+            seen << QString("open %1").arg(f.input.isVisible());
+            checksBefore = f.log.size();
+            f.checker.mi_help10Click();
+            seen << QString("checks %1").arg(f.log.size() - checksBefore);
+        };
+        bool okAfter = false;
+        bool stillOpen = false;
+        QString memoAfter;
+        f.onPage = [&](Fixture &fx) {
+            fx.input.btnwiz1Click();
+            stillOpen = fx.input.isVisible();
+            okAfter = fx.input.findChild<QPushButton *>("btnwiz1")->isEnabled();
+            memoAfter = fx.memoNow();
+        };
+        QVERIFY(f.run(false));
+        QCOMPARE(seen, QStringList({"ok enabled 0", "cancel enabled 0", "open 1", "checks 0"}));
+        // one download, one verdict: the refused signature, once
+        QCOMPARE(memoAfter.count(Messages::GM(106, {name})), 1);
+        QVERIFY(memoAfter.endsWith("\n" + Messages::GM(108)));
+        QVERIFY(stillOpen);
+        QVERIFY(okAfter);
+        QCOMPARE(f.dir.read("xetrovan"), QByteArray("OLD"));
+        QCOMPARE(f.ended, 0);
+    }
+
+    void oversizedAnswerIsNoAnswer_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("asked") << true;
+        QTest::newRow("at start-up") << false;
+    }
+    void oversizedAnswerIsNoAnswer()
+    {
+        QFETCH(bool, asked);
+        const QByteArray offer = "9.0.0.0|d|1|big.zip";
+        setAnswer(&offer);
+        test::DevServer::Options o;
+        o.site = m_site.path();
+        o.faults << "site-huge-answer";
+        test::DevServer server(o);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        Fixture f(server, "0.7.6.0", m_key.publicKey());
+        QVERIFY(f.run(asked));
+        QVERIFY(!f.pageShown);
+        QCOMPARE(f.prompter.count("error"), int(asked));
+        if (asked)
+            QVERIFY(f.prompter.records().first().text.endsWith(
+                Messages::GM(145, {QString::number(UpdateChecker::MaxAnswerBytes)})));
     }
 };
 

@@ -3,6 +3,7 @@
 // files built in memory (with links and hostile names when asked).
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -82,6 +83,40 @@ inline QByteArray makeZip(const QList<ZipEntry> &entries)
     const QByteArray bytes = f.readAll();
     f.remove();
     return bytes;
+}
+
+// A release as the maker's tool lays it out: the entries, then the manifest.
+inline QByteArray makeRelease(QList<ZipEntry> entries, const QString &version)
+{
+    entries.append({QStringLiteral("xetrovan-release.txt"), "version=" + version.toUtf8() + "\n"});
+    return makeZip(entries);
+}
+
+// Every file and folder below `dir` with its permissions and bytes, for
+// "nothing changed" checks.
+inline QStringList snapshot(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QString line
+            = QDir(dir).relativeFilePath(path) + QStringLiteral(" %1 ").arg(int(info.permissions()), 0, 16);
+        if (info.isSymLink())
+            line += QStringLiteral("link ") + info.symLinkTarget();
+        else if (info.isDir())
+            line += QStringLiteral("dir");
+        else {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            line += QString::fromLatin1(f.readAll().toBase64());
+        }
+        out << line;
+    }
+    out.sort();
+    return out;
 }
 
 inline void writeFile(const QString &path, const QByteArray &bytes)
