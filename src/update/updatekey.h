@@ -9,7 +9,7 @@ namespace xet {
 
 inline QByteArray shippedUpdatePublicKey()
 {
-    return QByteArray::fromBase64("mJDRB+m1+3j712dz/rogPanKB9lDNMTHNLeE7n/dYBU=");
+    return QByteArray::fromBase64("8C2vGxlDXiG/8x4mu1YJIYEahnL0B5u/ByoRSrqrGUw=");
 }
 
 // Tests sign releases with a pair of their own and hand its public half
