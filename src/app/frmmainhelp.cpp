@@ -84,6 +84,7 @@ void TfrmMain::attachDownload(TfrmDownload *window)
     h.showWindow = [window] { window->show(); };
     h.closeWindow = [window] { window->close(); };
     h.report = [window](const QString &t) { window->report(t); };
+    h.progress = [window](qint64 received, qint64 total) { window->progress(received, total); };
     h.backupButton
         = [window](bool visible, const QString &folder) { window->setBackupButton(visible, folder); };
 }

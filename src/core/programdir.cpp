@@ -28,6 +28,11 @@ void deleteLeftoverUpdateScript(const QString &programDir)
     const QString script = programDir + QStringLiteral("update.sh");
     if (QFileInfo::exists(script))
         QFile::remove(script);
+    // the private staging folder of an install that never finished (a crash,
+    // a kill): unchecked downloads do not stay in the program folder
+    const QDir dir(programDir);
+    for (const QString &name : dir.entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden))
+        QDir(dir.filePath(name)).removeRecursively();
 }
 
 QString languageCodeFor(const QString &languageDisplayName)

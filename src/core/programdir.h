@@ -8,7 +8,8 @@ namespace xet {
 QString programDirectory();
 // Appends '/' when missing.
 QString withTrailingSlash(const QString &dir);
-// A left-over update script of an earlier update is deleted; failures are ignored.
+// A left-over update script of an earlier update, and the staging folder of an
+// install that never finished, are deleted; failures are ignored.
 void deleteLeftoverUpdateScript(const QString &programDir);
 // "hu" for the platform's language name "magyar" (exactly), else the name itself.
 QString languageCodeFor(const QString &languageDisplayName);

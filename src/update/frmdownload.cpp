@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,6 +25,10 @@ TfrmDownload::TfrmDownload(Shell &shell, QWidget *mainWindow)
     m_info->setReadOnly(true);
     m_info->setLineWrapMode(QPlainTextEdit::NoWrap);
     v->addWidget(m_info, 1);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->hide();
+    v->addWidget(m_progress);
     auto *h = new QHBoxLayout;
     m_btn2 = new QPushButton(Messages::GM(111), this);
     m_btn2->setObjectName(QStringLiteral("btn2"));
@@ -43,6 +48,21 @@ void TfrmDownload::report(const QString &text)
     // each report starts a new line of the log
     m_info->appendPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_info->repaint();
+}
+
+void showDownloadProgress(QProgressBar *bar, qint64 received, qint64 total)
+{
+    bar->setMaximum(total > 0 ? 1000 : 0);
+    bar->setValue(total > 0 ? int(received * 1000 / total) : 0);
+    bar->show();
+    bar->repaint();
+}
+
+void TfrmDownload::progress(qint64 received, qint64 total)
+{
+    showDownloadProgress(m_progress, received, total);
+    if (total > 0 && received >= total)
+        m_progress->hide();
 }
 
 void TfrmDownload::setBackupButton(bool visible, const QString &folder)

@@ -3,11 +3,15 @@
 #include <QDialog>
 
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace xet {
 
 class Shell;
+
+// A download's bytes on a bar: a busy bar while the length is unknown.
+void showDownloadProgress(QProgressBar *bar, qint64 received, qint64 total);
 
 class TfrmDownload : public QDialog
 {
@@ -17,6 +21,8 @@ public:
 
     void report(const QString &text);
     void setBackupButton(bool visible, const QString &folder);
+    // Bytes of the running download; total -1 when the site gives no length.
+    void progress(qint64 received, qint64 total);
     QString logText() const;
     QPushButton *backupButton() const { return m_btn2; }
 
@@ -28,6 +34,7 @@ private:
     QWidget *m_main;
     QPlainTextEdit *m_info;
     QPushButton *m_btn2;
+    QProgressBar *m_progress;
     QString m_folder;
 };
 

@@ -8,6 +8,7 @@
 #include "dialog/frminput.h"
 #include "settings/optiontable.h"
 #include "update/downloader.h"
+#include "update/frmdownload.h"
 #include "update/updatecheck.h"
 
 #include <QCheckBox>
@@ -213,11 +214,8 @@ bool UpdateChecker::accept()
         }
     }
     const auto savedProgress = m_downloader.hooks.progress;
-    m_downloader.hooks.progress = [this](qint64 received, qint64 total) {
-        m_progress->setMaximum(total > 0 ? 1000 : 0);
-        m_progress->setValue(total > 0 ? int(received * 1000 / total) : 0);
-        m_progress->show();
-    };
+    m_downloader.hooks.progress
+        = [this](qint64 received, qint64 total) { showDownloadProgress(m_progress, received, total); };
     UpdateAnswer offer = m_offer;
     offer.file = file;
     const bool started = m_installer.install(offer);

@@ -208,8 +208,12 @@ private slots:
         test::TempProgramDir dir;
         QCOMPARE(programDirectory(), dir.path());
         dir.write(QStringLiteral("update.sh"), "#!/bin/sh\n");
+        dir.write(QStringLiteral(".update-a1b2c3/xet.zip"), "half an archive");
+        dir.write(QStringLiteral("updates/keep.txt"), "not ours to remove");
         deleteLeftoverUpdateScript(programDirectory());
         QVERIFY(!dir.exists(QStringLiteral("update.sh")));
+        QVERIFY(!dir.exists(QStringLiteral(".update-a1b2c3")));
+        QVERIFY(dir.exists(QStringLiteral("updates/keep.txt")));
         deleteLeftoverUpdateScript(programDirectory()); // missing: nothing happens
     }
 };
