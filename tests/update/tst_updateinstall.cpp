@@ -18,7 +18,7 @@ using namespace xet;
 using test::ZipEntry;
 
 namespace {
-enum class Sig { Good, Missing, OtherData, OtherKey, Garbage, Altered };
+enum class Sig { Good, Missing, OtherData, OtherKey, Garbage, Altered, Huge };
 
 // The same zip with the first entry's uncompressed size rewritten in both of
 // its headers, so the archive claims less than the entry inflates to.
@@ -31,6 +31,21 @@ QByteArray withLyingSize(QByteArray zip, quint32 size)
     put(22); // local header of the first entry
     put(zip.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
     return zip;
+}
+
+// The same zip with every `from` in it (names in both headers) spelled `to`.
+QByteArray renamed(QByteArray zip, const QByteArray &from, const QByteArray &to)
+{
+    return zip.replace(from, to);
+}
+
+QString zipReaderText(int code)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return text;
 }
 
 QByteArray zeros(qsizetype n)
@@ -127,6 +142,10 @@ private:
         }
         case Sig::Garbage:
             test::writeFile(sigPath, "not a signature");
+            break;
+        case Sig::Huge:
+            // a valid signature buried in more bytes than any signature needs
+            test::writeFile(sigPath, m_key.sign(zip).toBase64() + QByteArray(5000, '\n'));
             break;
         case Sig::Altered:
             // signed as made, changed on the way: one byte of the program
@@ -368,8 +387,32 @@ private slots:
             << QString() << v << any
             << test::makeRelease({{"config.ini", "/etc/passwd", true}, {"xetrovan", "N"}}, v) << Sig::Good
             << none << defaults << QStringList{Messages::GM(151, {"config.ini"}), m132};
+        // the zip reader refuses such an archive itself, in its own words
+        *row("two entries of one name")
+            << QString() << v << any
+            << renamed(test::makeRelease({{"xetrovan", "NEW PROGRAM"}, {"xetrovaX", "OTHER"}}, v), "xetrovaX",
+                       "xetrovan")
+            << Sig::Good << none << defaults << QStringList{Messages::GM(130), zipReaderText(ZIP_ER_EXISTS)};
+        *row("named pipe entry") << QString() << v << any
+                                 << test::makeRelease(
+                                        {{"xetrovan", "NEW PROGRAM"}, {"fifo", {}, false, S_IFIFO | 0644}}, v)
+                                 << Sig::Good << none << defaults
+                                 << QStringList{Messages::GM(151, {"fifo"}), m132};
+        UnpackLimits few;
+        few.entries = 3;
+        *row("too many entries") << QString() << v << any
+                                 << test::makeRelease({{"xetrovan", "N"}, {"a", "a"}, {"b", "b"}, {"c", "c"}},
+                                                      v)
+                                 << Sig::Good << none << few << QStringList{Messages::GM(150, {"5"}), m132};
+        *row("manifest over its cap")
+            << QString() << v << any
+            << test::makeZip(
+                   {{"xetrovan", "N"}, {UpdateManifestName, "version=" + v.toUtf8() + "\n" + noise(5000, 7)}})
+            << Sig::Good << none << defaults << QStringList{Messages::GM(150, {UpdateManifestName}), m132};
         *row("only a folder") << QString() << v << any << test::makeRelease({{"docs/", {}}}, v) << Sig::Good
                               << none << defaults << QStringList{m132};
+        *row("oversized signature") << QString() << v << any << good << Sig::Huge << none << defaults
+                                    << QStringList{Messages::GM(145, {"4096"}), Messages::GM(108)};
         *row("stalled download") << QString() << v << any << good << Sig::Good << QStringList{"site-stall"}
                                  << defaults << QStringList{Messages::GM(146, {"1"}), Messages::GM(108)};
         *row("endless download") << QString() << v << "5000" << good << Sig::Good
@@ -399,6 +442,7 @@ private slots:
 
         QVERIFY(!f.installer.install(offer(name, offered, size)));
         const QStringList memo = f.memo.split('\n');
+        QVERIFY2(memo.size() >= lastLines.size(), qPrintable(f.memo));
         QCOMPARE(memo.mid(memo.size() - lastLines.size()), lastLines);
         QCOMPARE(test::snapshot(f.dir.path()), before);
         QVERIFY(!QFileInfo::exists(QFileInfo(f.dir.path() + "../x").absoluteFilePath()));

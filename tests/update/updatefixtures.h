@@ -57,6 +57,7 @@ struct ZipEntry
     QString name;
     QByteArray content;
     bool link = false; // a symbolic link whose target is `content`
+    quint32 mode = 0;  // other than a plain file or link: the full Unix mode
 };
 
 inline QByteArray makeZip(const QList<ZipEntry> &entries)
@@ -74,7 +75,7 @@ inline QByteArray makeZip(const QList<ZipEntry> &entries)
         // libzip copies nothing until close: keep the bytes alive in the source
         zip_source_t *src = zip_source_buffer(za, e.content.constData(), zip_uint64_t(e.content.size()), 0);
         const zip_int64_t i = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        const zip_uint32_t mode = e.link ? (S_IFLNK | 0777) : (S_IFREG | 0755);
+        const zip_uint32_t mode = e.mode ? e.mode : e.link ? (S_IFLNK | 0777) : (S_IFREG | 0755);
         zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, mode << 16);
     }
     zip_close(za);
