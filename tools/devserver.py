@@ -39,8 +39,21 @@ FAULT_MODES = {
     "site-stall": "files of download/ send half their bytes, then nothing while the connection stays open",
     "site-endless": "files of download/ come without a length and never end (bounded at 4 GiB)",
     "site-huge-answer": "the update answer is followed by 32 MiB of padding, sent without a length",
+    "site-gzip-bomb": "files of download/ come gzip-encoded: 64 KiB on the wire that inflate to 256 MiB",
 }
 FAULTS = set()
+GZIP_BOMB = [b""]  # made once at start when site-gzip-bomb is on
+
+
+def make_gzip_bomb():
+    import gzip
+    import io
+    buf = io.BytesIO()
+    with gzip.GzipFile(fileobj=buf, mode="wb", compresslevel=9) as z:
+        block = b"\0" * (1 << 20)
+        for _ in range(256):
+            z.write(block)
+    return buf.getvalue()
 BUFFER = 1024 * 1024
 
 
@@ -142,6 +155,9 @@ def make_http_handler(root, site):
             if site is not None and "site-endless" in FAULTS and self._in_download():
                 self._endless()
                 return
+            if site is not None and "site-gzip-bomb" in FAULTS and self._in_download():
+                self._gzip_bomb()
+                return
             super().do_GET()
 
         def _in_download(self):
@@ -177,6 +193,18 @@ def make_http_handler(root, site):
                     pass
                 return
             return super().copyfile(source, outputfile)
+
+        def _gzip_bomb(self):
+            body = GZIP_BOMB[0]
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+            except OSError:
+                pass
 
         def _endless(self):
             self.send_response(200)
@@ -250,6 +278,8 @@ def main():
                     help="switch on a misbehaviour (repeatable)")
     args = ap.parse_args()
     FAULTS.update(args.fault)
+    if "site-gzip-bomb" in FAULTS:
+        GZIP_BOMB[0] = make_gzip_bomb()
 
     logging.basicConfig(level=logging.DEBUG if os.environ.get("XET_DEVSERVER_LOG") else logging.ERROR,
                         stream=sys.stderr)

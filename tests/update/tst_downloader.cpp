@@ -138,6 +138,8 @@ private slots:
             << "site-endless" << qint64(3 << 20) << false << Messages::GM(145, {QString::number(3 << 20)});
         QTest::newRow("announced length over the cap")
             << QString() << size - 1 << false << Messages::GM(145, {QString::number(size - 1)});
+        // Qt's decoder refuses it in its own words before the cap (which counts decoded bytes) is met
+        QTest::newRow("gzip bomb") << "site-gzip-bomb" << qint64(3 << 20) << false << QString();
         QTest::newRow("exactly the cap") << QString() << size << true << QString();
     }
     void hostileSite()
@@ -168,7 +170,10 @@ private slots:
         const QStringList before
             = QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(f.dl.DownloadFiles({"xetrovan.html"}, false, {}, DownloadPlan{{}, {cap}}), ok);
-        QCOMPARE(f.dl.lastError(), reason);
+        if (ok || !reason.isEmpty())
+            QCOMPARE(f.dl.lastError(), reason);
+        else
+            QVERIFY(!f.dl.lastError().isEmpty()); // the component's own text
         QCOMPARE(f.dir.read("xetrovan.html"), ok ? body : QByteArray("old help"));
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  before);
@@ -177,7 +182,7 @@ private slots:
             QCOMPARE(progress.last(), qint64(body.size()));
             QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         } else {
-            QCOMPARE(f.log.last(), reason);
+            QCOMPARE(f.log.last(), f.dl.lastError());
         }
         if (fault == "site-trickle")
             QVERIFY(progress.size() > 2); // it came in pieces
