@@ -103,6 +103,7 @@ private slots:
         QTest::newRow("the help file") << "Xetrovan.html" << false;
         QTest::newRow("zip inside the name") << "xet.zip.sh" << false;
         QTest::newRow("only the ending") << ".zip" << false;
+        QTest::newRow("encoded slash") << "..%2Fx.zip" << false;
         QTest::newRow("upper-case ending") << "XET0770.ZIP" << true;
     }
     void archiveName()

@@ -144,6 +144,10 @@ private slots:
             << "0.7.6.0" << true << QByteArray("0.7.x.0|d|1|x.zip") << false << false << Prompt::None;
         QTest::newRow("unsafe file name asked")
             << "0.7.6.0" << true << QByteArray("0.7.7.0|d|1|../x.zip") << true << false << Prompt::Error;
+        QTest::newRow("program file as the archive asked")
+            << "0.7.6.0" << true << QByteArray("0.7.7.0|d|1|xetrovan") << true << false << Prompt::Error;
+        QTest::newRow("program file as the archive at start-up")
+            << "0.7.6.0" << true << QByteArray("0.7.7.0|d|1|config.ini") << false << false << Prompt::None;
         QTest::newRow("no answer asked")
             << "0.7.6.0" << false << QByteArray() << true << false << Prompt::Error;
         QTest::newRow("no answer at start-up")
