@@ -24,6 +24,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace xet;
 
 namespace {
@@ -40,6 +43,18 @@ bool tool(const QStringList &args, QByteArray *out)
     }
     *out = p.readAllStandardOutput();
     return true;
+}
+// The process whose executable is `path`, or 0.
+qint64 runningFrom(const QString &path)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == target)
+            return pid;
+    }
+    return 0;
 }
 } // namespace
 
@@ -77,13 +92,8 @@ private slots:
         // a second keygen would orphan every release signed so far
         QVERIFY(!tool({"keygen", "--key", key, "--header", header}, &printed));
 
-        // the new program: it records that it ran, where, and from which file
-        const QString program = m_work.filePath("new/xetrovan");
-        test::writeFile(program, "#!/bin/sh\n"
-                                 "dir=$(dirname \"$0\")\n"
-                                 "echo \"new program $0 in $(pwd)\" > \"$dir/started.txt\"\n");
-        QFile::setPermissions(program,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // the new program is this build's own executable
+        const QString program = QStringLiteral(XET_PROGRAM);
         test::writeFile(m_work.filePath("files/docs/readme.txt"), "new readme");
         QVERIFY(tool({"build", "--key", key, "--header", header, "--version", "9.0.0.0", "--program", program,
                       "--files", m_work.filePath("files"), "--out", m_site.filePath("download")},
@@ -117,7 +127,7 @@ private slots:
         const auto unset = qScopeGuard([] { qunsetenv("XETROVAN_TEST_UPDATE_KEY"); });
 
         test::TempProgramDir dir;
-        dir.write("xetrovan", "#!/bin/sh\necho old > \"$(dirname \"$0\")/started.txt\"\n");
+        dir.write("xetrovan", "#!/bin/sh\necho old\n");
         dir.write("docs/readme.txt", "old readme");
         const QStringList before = test::snapshot(dir.path());
         // the running program, as update.sh sees it: a process that ends later
@@ -174,13 +184,18 @@ private slots:
         QCOMPARE(ended, 1);
         // update.sh waits for the old process before it touches the executable
         QVERIFY(dir.exists("prgupd"));
-        QVERIFY(!dir.exists("started.txt"));
+        QCOMPARE(runningFrom(dir.file("xetrovan")), 0);
         old.kill();
         QVERIFY(old.waitForFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(dir.exists("started.txt") && !dir.exists("update.sh"), 30000);
-        QCOMPARE(QString::fromUtf8(dir.read("started.txt")).trimmed(),
-                 "new program " + dir.file("xetrovan") + " in " + QDir(dir.path()).absolutePath());
+        // the new program runs from the program folder's executable, in that folder
+        qint64 started = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((started = runningFrom(dir.file("xetrovan"))) > 0, 30000);
+        const auto stopNew = qScopeGuard([started] { ::kill(pid_t(started), SIGKILL); });
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(started)).symLinkTarget(),
+                 QDir(dir.path()).absolutePath());
+        QTRY_VERIFY_WITH_TIMEOUT(!dir.exists("update.sh"), 30000);
         QVERIFY(!dir.exists("prgupd"));
+        QCOMPARE(dir.read("xetrovan"), test::readFile(QStringLiteral(XET_PROGRAM)));
         QVERIFY(QFileInfo(dir.file("xetrovan")).isExecutable());
         QCOMPARE(dir.read("docs/readme.txt"), QByteArray("new readme"));
         QCOMPARE(dir.read("backup/docs/readme.txt"), QByteArray("old readme"));
