@@ -118,10 +118,10 @@ bool Downloader::fetch(const QString &address, const QString &path, qint64 maxBy
     reply->deleteLater();
     switch (stop) {
     case Stop::TooLarge:
-        m_lastError = Messages::GM(145, {QString::number(maxBytes)});
+        m_lastError = Messages::GM(148, {QString::number(maxBytes)});
         break;
     case Stop::Idle:
-        m_lastError = Messages::GM(146, {QString::number((m_idleTimeoutMs + 999) / 1000)});
+        m_lastError = Messages::GM(149, {QString::number((m_idleTimeoutMs + 999) / 1000)});
         break;
     case Stop::Write:
         m_lastError = file.errorString();

@@ -163,7 +163,7 @@ void UpdateChecker::answered(QNetworkReply *reply)
     const QString text = ok ? QString::fromUtf8(reply->read(MaxAnswerBytes)) : QString();
     if (!ok && m_askedByUser) {
         const QString why
-            = m_answerTooLarge ? Messages::GM(145, {QString::number(MaxAnswerBytes)}) : reply->errorString();
+            = m_answerTooLarge ? Messages::GM(148, {QString::number(MaxAnswerBytes)}) : reply->errorString();
         m_reporter.ShowM(QStringLiteral("e"), Messages::GM(0) + CRLF + Messages::GM(88) + u' ' + why);
     } else {
         CheckUpdate(text);

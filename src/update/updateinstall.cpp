@@ -368,9 +368,9 @@ bool UpdateInstaller::run(const UpdateAnswer &offer)
     const auto acceptVersion = [&](const QString &version) {
         const auto signedNumbers = parseVersion(version);
         if (!signedNumbers || signedNumbers != parseVersion(offer.version))
-            versionRefusal = Messages::GM(148, {version, offer.version});
+            versionRefusal = Messages::GM(151, {version, offer.version});
         else if (!isNewerVersion(m_runningVersion, version))
-            versionRefusal = Messages::GM(149, {version, m_runningVersion});
+            versionRefusal = Messages::GM(152, {version, m_runningVersion});
         return versionRefusal.isEmpty();
     };
     const UnpackResult r
@@ -381,15 +381,15 @@ bool UpdateInstaller::run(const UpdateAnswer &offer)
             call(hooks.addLine, r.error.isEmpty() ? Messages::GM(132) : r.error);
             break;
         case Refusal::Unsafe:
-            call(hooks.addLine, Messages::GM(151, {r.entry}));
+            call(hooks.addLine, Messages::GM(154, {r.entry}));
             call(hooks.addLine, Messages::GM(132));
             break;
         case Refusal::TooLarge:
-            call(hooks.addLine, Messages::GM(150, {r.entry}));
+            call(hooks.addLine, Messages::GM(153, {r.entry}));
             call(hooks.addLine, Messages::GM(132));
             break;
         case Refusal::NoManifest:
-            call(hooks.addLine, Messages::GM(147, {r.entry}));
+            call(hooks.addLine, Messages::GM(150, {r.entry}));
             break;
         case Refusal::Version:
             call(hooks.addLine, versionRefusal);

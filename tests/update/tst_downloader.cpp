@@ -133,11 +133,11 @@ private slots:
         const qint64 size = 200000;
         // 20 pieces 0.1 s apart: twice the idle time-out in all, never idle for long
         QTest::newRow("trickling, still sending") << "site-trickle" << qint64(0) << true << QString();
-        QTest::newRow("stalled half way") << "site-stall" << qint64(0) << false << Messages::GM(146, {"1"});
+        QTest::newRow("stalled half way") << "site-stall" << qint64(0) << false << Messages::GM(149, {"1"});
         QTest::newRow("endless body")
-            << "site-endless" << qint64(3 << 20) << false << Messages::GM(145, {QString::number(3 << 20)});
+            << "site-endless" << qint64(3 << 20) << false << Messages::GM(148, {QString::number(3 << 20)});
         QTest::newRow("announced length over the cap")
-            << QString() << size - 1 << false << Messages::GM(145, {QString::number(size - 1)});
+            << QString() << size - 1 << false << Messages::GM(148, {QString::number(size - 1)});
         // Qt's decoder refuses it in its own words before the cap (which counts decoded bytes) is met
         QTest::newRow("gzip bomb") << "site-gzip-bomb" << qint64(3 << 20) << false << QString();
         QTest::newRow("exactly the cap") << QString() << size << true << QString();

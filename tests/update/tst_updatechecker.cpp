@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(f.prompter.count("error"), int(asked));
         if (asked)
             QVERIFY(f.prompter.records().first().text.endsWith(
-                Messages::GM(145, {QString::number(UpdateChecker::MaxAnswerBytes)})));
+                Messages::GM(148, {QString::number(UpdateChecker::MaxAnswerBytes)})));
     }
 };
 

@@ -334,24 +334,24 @@ private slots:
                                   << QStringList{Messages::GM(108)};
         *row("rollback: old release offered as new")
             << QString() << v << any << test::makeRelease(program, "0.9.0.0") << Sig::Good << none << defaults
-            << QStringList{Messages::GM(148, {"0.9.0.0", v})};
+            << QStringList{Messages::GM(151, {"0.9.0.0", v})};
         *row("rollback: old release offered as itself")
             << QString() << "0.9.0.0" << any << test::makeRelease(program, "0.9.0.0") << Sig::Good << none
-            << defaults << QStringList{Messages::GM(149, {"0.9.0.0", "1.0.0.1"})};
+            << defaults << QStringList{Messages::GM(152, {"0.9.0.0", "1.0.0.1"})};
         *row("reinstall of the running version")
             << QString() << "1.0.0.1" << any << test::makeRelease(program, "1.0.0.1") << Sig::Good << none
-            << defaults << QStringList{Messages::GM(149, {"1.0.0.1", "1.0.0.1"})};
+            << defaults << QStringList{Messages::GM(152, {"1.0.0.1", "1.0.0.1"})};
         *row("version other than offered")
             << QString() << v << any << test::makeRelease(program, "9.0.0.1") << Sig::Good << none << defaults
-            << QStringList{Messages::GM(148, {"9.0.0.1", v})};
+            << QStringList{Messages::GM(151, {"9.0.0.1", v})};
         *row("no manifest") << QString() << v << any << test::makeZip(program) << Sig::Good << none
-                            << defaults << QStringList{Messages::GM(147, {UpdateManifestName})};
+                            << defaults << QStringList{Messages::GM(150, {UpdateManifestName})};
         *row("zip bomb: compression ratio")
             << QString() << v << any << test::makeRelease({{"xetrovan", zeros(48 << 20)}}, v) << Sig::Good
-            << none << defaults << QStringList{Messages::GM(150, {"xetrovan"}), m132};
+            << none << defaults << QStringList{Messages::GM(153, {"xetrovan"}), m132};
         *row("zip bomb: entry over its cap")
             << QString() << v << any << test::makeRelease({{"xetrovan", noise(1001, 1)}}, v) << Sig::Good
-            << none << small << QStringList{Messages::GM(150, {"xetrovan"}), m132};
+            << none << small << QStringList{Messages::GM(153, {"xetrovan"}), m132};
         *row("zip bomb: total over its cap")
             << QString() << v << any
             << test::makeRelease({{"xetrovan", noise(900, 1)},
@@ -359,34 +359,34 @@ private slots:
                                   {"b", noise(900, 3)},
                                   {"c", noise(900, 4)}},
                                  v)
-            << Sig::Good << none << small << QStringList{Messages::GM(150, {"c"}), m132};
+            << Sig::Good << none << small << QStringList{Messages::GM(153, {"c"}), m132};
         *row("zip bomb: header hides the size")
             << QString() << v << any
             << withLyingSize(test::makeRelease({{"xetrovan", noise(200000, 5)}}, v), 100) << Sig::Good << none
-            << defaults << QStringList{Messages::GM(150, {"xetrovan"}), m132};
+            << defaults << QStringList{Messages::GM(153, {"xetrovan"}), m132};
         *row("entry with ..") << QString() << v << any
                               << test::makeRelease({{"xetrovan", "NEW PROGRAM"}, {"../x", "escaped"}}, v)
                               << Sig::Good << none << defaults
-                              << QStringList{Messages::GM(151, {"../x"}), m132};
+                              << QStringList{Messages::GM(154, {"../x"}), m132};
         *row("entry with .. inside") << QString() << v << any
                                      << test::makeRelease(
                                             {{"xetrovan", "NEW PROGRAM"}, {"docs/../../x", "escaped"}}, v)
                                      << Sig::Good << none << defaults
-                                     << QStringList{Messages::GM(151, {"docs/../../x"}), m132};
+                                     << QStringList{Messages::GM(154, {"docs/../../x"}), m132};
         *row("absolute entry") << QString() << v << any
                                << test::makeRelease(
                                       {{"xetrovan", "NEW PROGRAM"}, {"/tmp/xet-update-abs", "escaped"}}, v)
                                << Sig::Good << none << defaults
-                               << QStringList{Messages::GM(151, {"/tmp/xet-update-abs"}), m132};
+                               << QStringList{Messages::GM(154, {"/tmp/xet-update-abs"}), m132};
         *row("symbolic link entry") << QString() << v << any
                                     << test::makeRelease(
                                            {{"xetrovan", "NEW PROGRAM"}, {"x", "/etc/passwd", true}}, v)
                                     << Sig::Good << none << defaults
-                                    << QStringList{Messages::GM(151, {"x"}), m132};
+                                    << QStringList{Messages::GM(154, {"x"}), m132};
         *row("link over a program file")
             << QString() << v << any
             << test::makeRelease({{"config.ini", "/etc/passwd", true}, {"xetrovan", "N"}}, v) << Sig::Good
-            << none << defaults << QStringList{Messages::GM(151, {"config.ini"}), m132};
+            << none << defaults << QStringList{Messages::GM(154, {"config.ini"}), m132};
         // the zip reader refuses such an archive itself, in its own words
         *row("two entries of one name")
             << QString() << v << any
@@ -397,30 +397,30 @@ private slots:
                                  << test::makeRelease(
                                         {{"xetrovan", "NEW PROGRAM"}, {"fifo", {}, false, S_IFIFO | 0644}}, v)
                                  << Sig::Good << none << defaults
-                                 << QStringList{Messages::GM(151, {"fifo"}), m132};
+                                 << QStringList{Messages::GM(154, {"fifo"}), m132};
         UnpackLimits few;
         few.entries = 3;
         *row("too many entries") << QString() << v << any
                                  << test::makeRelease({{"xetrovan", "N"}, {"a", "a"}, {"b", "b"}, {"c", "c"}},
                                                       v)
-                                 << Sig::Good << none << few << QStringList{Messages::GM(150, {"5"}), m132};
+                                 << Sig::Good << none << few << QStringList{Messages::GM(153, {"5"}), m132};
         *row("manifest over its cap")
             << QString() << v << any
             << test::makeZip(
                    {{"xetrovan", "N"}, {UpdateManifestName, "version=" + v.toUtf8() + "\n" + noise(5000, 7)}})
-            << Sig::Good << none << defaults << QStringList{Messages::GM(150, {UpdateManifestName}), m132};
+            << Sig::Good << none << defaults << QStringList{Messages::GM(153, {UpdateManifestName}), m132};
         *row("only a folder") << QString() << v << any << test::makeRelease({{"docs/", {}}}, v) << Sig::Good
                               << none << defaults << QStringList{m132};
         *row("oversized signature") << QString() << v << any << good << Sig::Huge << none << defaults
-                                    << QStringList{Messages::GM(145, {"4096"}), Messages::GM(108)};
+                                    << QStringList{Messages::GM(148, {"4096"}), Messages::GM(108)};
         *row("stalled download") << QString() << v << any << good << Sig::Good << QStringList{"site-stall"}
-                                 << defaults << QStringList{Messages::GM(146, {"1"}), Messages::GM(108)};
+                                 << defaults << QStringList{Messages::GM(149, {"1"}), Messages::GM(108)};
         *row("endless download") << QString() << v << "5000" << good << Sig::Good
                                  << QStringList{"site-endless"} << defaults
-                                 << QStringList{Messages::GM(145, {"5000"}), Messages::GM(108)};
+                                 << QStringList{Messages::GM(148, {"5000"}), Messages::GM(108)};
         *row("archive larger than the answer says")
             << QString() << v << QString::number(good.size() - 1) << good << Sig::Good << none << defaults
-            << QStringList{Messages::GM(145, {QString::number(good.size() - 1)}), Messages::GM(108)};
+            << QStringList{Messages::GM(148, {QString::number(good.size() - 1)}), Messages::GM(108)};
     }
     void attacks()
     {
