@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace xet {
 
 namespace {
@@ -132,6 +134,161 @@ QString controlNameOf(const QString &attribute)
 
 } // namespace
 
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+const Attribute *findAttribute(const QList<Attribute> &list, const QString &name)
+{
+    for (const Attribute &a : list) {
+        if (a.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &a;
+    }
+    return nullptr;
+}
+
+int afterTagName(const QString &html)
+{
+    int i = int(html.indexOf(u'<'));
+    if (i < 0)
+        return 0;
+    ++i;
+    while (i < html.size() && !isBlank(html.at(i)) && html.at(i) != u'/' && html.at(i) != u'>')
+        ++i;
+    return i;
+}
+
+} // namespace
+
+QList<AttributeToken> scanAttributes(const QString &t, int i, int *tagEnd)
+{
+    QList<AttributeToken> out;
+    const int n = int(t.size());
+    int end = n;
+    while (true) {
+        while (i < n && (isBlank(t.at(i)) || t.at(i) == u'/'))
+            ++i;
+        if (i >= n)
+            break;
+        if (t.at(i) == u'>') {
+            end = i + 1;
+            break;
+        }
+        AttributeToken tok;
+        tok.start = i;
+        int j = i;
+        if (t.at(j) == u'=')
+            ++j;
+        while (j < n && !isBlank(t.at(j)) && t.at(j) != u'/' && t.at(j) != u'>' && t.at(j) != u'=')
+            ++j;
+        tok.name = t.mid(i, j - i);
+        tok.end = j;
+        int k = j;
+        while (k < n && isBlank(t.at(k)))
+            ++k;
+        if (k < n && t.at(k) == u'=') {
+            tok.hasValue = true;
+            ++k;
+            while (k < n && isBlank(t.at(k)))
+                ++k;
+            if (k < n && (t.at(k) == u'"' || t.at(k) == u'\'')) {
+                tok.quoted = true;
+                const int close = int(t.indexOf(t.at(k), k + 1));
+                tok.value = t.mid(k + 1, (close < 0 ? n : close) - k - 1);
+                tok.end = close < 0 ? n : close + 1;
+            } else {
+                int m = k;
+                while (m < n && !isBlank(t.at(m)) && t.at(m) != u'>')
+                    ++m;
+                tok.value = t.mid(k, m - k);
+                tok.end = m;
+            }
+        }
+        i = tok.end;
+        out << tok;
+    }
+    if (tagEnd)
+        *tagEnd = end;
+    return out;
+}
+
+int startTagEnd(const QString &html)
+{
+    int end = int(html.size());
+    scanAttributes(html, afterTagName(html), &end);
+    return end;
+}
+
+QString decodeEntities(const QString &text)
+{
+    if (!text.contains(u'&'))
+        return text;
+    static const QList<std::pair<QString, QString>> named
+        = {{QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("lt"), QStringLiteral("<")},
+           {QStringLiteral("gt"), QStringLiteral(">")},   {QStringLiteral("quot"), QStringLiteral("\"")},
+           {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QString(QChar(0xa0))}};
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const int semi = c == u'&' ? int(text.indexOf(u';', i + 1)) : -1;
+        if (semi < 0 || semi - i > 10) {
+            out += c;
+            continue;
+        }
+        const QString ref = text.mid(i + 1, semi - i - 1);
+        QString value;
+        if (ref.startsWith(u'#')) {
+            bool ok = false;
+            const uint code = ref.size() > 1 && (ref.at(1) == u'x' || ref.at(1) == u'X')
+                                  ? ref.mid(2).toUInt(&ok, 16)
+                                  : ref.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF)
+                value = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+        } else {
+            for (const auto &[name, text] : named)
+                if (ref == name)
+                    value = text;
+        }
+        if (value.isEmpty()) {
+            out += c;
+            continue;
+        }
+        out += value;
+        i = semi;
+    }
+    return out;
+}
+
+QList<Attribute> parseAttributes(const QString &text)
+{
+    QList<Attribute> out;
+    for (const AttributeToken &t : scanAttributes(text)) {
+        if (!t.name.isEmpty() && !findAttribute(out, t.name))
+            out.append({t.name, decodeEntities(t.value)});
+    }
+    return out;
+}
+
+QString attributesText(const QList<Attribute> &attributes)
+{
+    QStringList parts;
+    for (const Attribute &a : attributes) {
+        if (a.value.isEmpty())
+            parts << a.name;
+        else
+            parts << a.name + QStringLiteral("=\"")
+                         + QString(a.value)
+                               .replace(u'&', QStringLiteral("&amp;"))
+                               .replace(u'"', QStringLiteral("&quot;"))
+                         + u'"';
+    }
+    return parts.join(u' ');
+}
+
 QString CutAttribute(QString &attributes, const QString &name)
 {
     attributes.remove(QStringLiteral("\r\n"));
@@ -139,28 +296,21 @@ QString CutAttribute(QString &attributes, const QString &name)
     attributes.remove(QLatin1Char('\n'));
     if (name.isEmpty())
         return {};
-    const int at = attributes.indexOf(name, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return {};
-    const int eq = attributes.indexOf(QLatin1Char('='), at + name.size());
-    if (eq < 0 || eq >= attributes.size() - 1)
-        return {};
-    int p = eq + 1;
-    while (p < attributes.size() && attributes.at(p) == QLatin1Char(' '))
-        ++p;
-    QChar ender = QLatin1Char(' ');
-    if (p < attributes.size()
-        && (attributes.at(p) == QLatin1Char('"') || attributes.at(p) == QLatin1Char('\''))) {
-        ender = attributes.at(p);
-        ++p;
+    // Whole attributes only: "alt" is not found inside "src=altar.png", nor
+    // "align" inside "data-align" or a style's "text-align".
+    for (const AttributeToken &t : scanAttributes(attributes)) {
+        if (t.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!t.hasValue || (!t.quoted && t.value.isEmpty()))
+            return {};
+        int end = t.end;
+        if (!t.quoted && end < attributes.size()
+            && (attributes.at(end) == u' ' || attributes.at(end) == u'>'))
+            ++end;
+        attributes.remove(t.start, end - t.start);
+        return t.value;
     }
-    int end = p;
-    while (end < attributes.size() && attributes.at(end) != ender && attributes.at(end) != QLatin1Char('>'))
-        ++end;
-    const QString value = attributes.mid(p, end - p);
-    const int removeTo = end < attributes.size() ? end + 1 : end;
-    attributes.remove(at, removeTo - at);
-    return value;
+    return {};
 }
 
 bool CutFlagAttribute(QString &attributes, const QString &name)
@@ -197,16 +347,25 @@ QString listEntryValue(const QString &entry)
 }
 
 TagDefinition defineTag(const QString &templateLine, const QString &tag, const QString &code, bool modify,
-                        const QString &selectedHtml)
+                        const QString &selectedHtml, const QList<Attribute> *domAttributes)
 {
     TagDefinition d;
-    QString existing;
     QString startTag;
     if (modify) {
-        const int gt = code.indexOf(QLatin1Char('>'));
-        startTag = gt < 0 ? code : code.left(gt + 1);
-        d.rest = gt < 0 ? QString() : code.mid(gt + 1);
+        // Quote-aware: a ">" inside a value does not end the start tag.
+        const int end = startTagEnd(code);
+        startTag = code.left(end);
+        d.rest = code.mid(end);
+        d.modify = true;
+        d.startTag = startTag;
     }
+    // The element's attributes: from the page when it gave them, else read
+    // out of the code at attribute boundaries.
+    const auto attributesOf = [&](const QString &text) {
+        if (domAttributes)
+            return *domAttributes;
+        return parseAttributes(text.mid(afterTagName(text)));
+    };
 
     if (!templateLine.isEmpty()) {
         d.hasLine = true;
@@ -237,15 +396,8 @@ TagDefinition defineTag(const QString &templateLine, const QString &tag, const Q
         d.browseQuoted = startsNonLower(browseWritten);
         d.closingTag = !modify && (line.contains(QLatin1String("</")) || line.contains(QLatin1String("/>")));
         d.names = placeholderNames(prototype);
-        if (modify) {
-            const int blank = startTag.indexOf(QLatin1Char(' '));
-            if (blank >= 0) {
-                existing = startTag.mid(blank + 1);
-                const int gt = existing.indexOf(QLatin1Char('>'));
-                if (gt >= 0)
-                    existing = existing.left(gt);
-            }
-        }
+        if (modify)
+            d.attributes = attributesOf(startTag);
 
         bool titleSeen = false;
         int n = 0;
@@ -287,29 +439,41 @@ TagDefinition defineTag(const QString &templateLine, const QString &tag, const Q
         }
         if (!titleSeen)
             d.title = d.tag;
+        // What the line does not name is the other properties.
+        QList<Attribute> others;
+        for (const Attribute &a : std::as_const(d.attributes)) {
+            bool named = false;
+            for (const QString &name : std::as_const(d.names))
+                named = named || name.compare(a.name, Qt::CaseInsensitive) == 0;
+            for (const WizardField &f : std::as_const(d.fields))
+                named = named
+                        || (f.kind == WizardField::Source
+                            && f.sourceName.compare(a.name, Qt::CaseInsensitive) == 0);
+            if (!named)
+                others << a;
+        }
+        d.otherProperties = attributesText(others);
     } else {
-        // No line: the element's own code tells its attributes.
+        // No line: the element's own attributes make the wizard; bare ones
+        // (no value) stay in the free text, where they can be deleted.
         const int gt = code.indexOf(QLatin1Char('>'));
         QString start = gt < 0 ? code : code.left(gt);
         while (start.size() > 1 && QStringLiteral("\r\n <").contains(start.at(0)))
             start.remove(0, 1);
         const int blank = start.indexOf(QLatin1Char(' '));
-        existing = blank < 0 ? QString() : start.mid(blank + 1);
         d.tag = blank < 0 ? QString() : start.left(blank);
-        QString t = existing;
-        for (;;) {
-            const int eq = t.indexOf(QLatin1Char('='));
-            if (eq < 0)
-                break;
-            const int before = eq > 0 ? t.lastIndexOf(QLatin1Char(' '), eq - 1) : -1;
-            QString name = t.mid(before + 1, eq - before - 1);
-            name.remove(QLatin1Char(' '));
-            if (!name.isEmpty())
-                d.names << name;
-            t = t.mid(eq + 1);
+        const QString tagText = modify ? startTag : code.left(startTagEnd(code));
+        d.attributes = attributesOf(tagText);
+        QList<Attribute> bare;
+        for (const Attribute &a : std::as_const(d.attributes)) {
+            if (a.value.isEmpty())
+                bare << a;
+            else
+                d.names << a.name;
         }
         if (d.tag.isEmpty() && d.names.isEmpty())
             return d;
+        d.otherProperties = attributesText(bare);
         d.title = d.tag;
         d.names << OtherProperties;
         for (const QString &name : std::as_const(d.names)) {
@@ -323,33 +487,20 @@ TagDefinition defineTag(const QString &templateLine, const QString &tag, const Q
     }
     d.empty = false;
 
-    // Values: check boxes take their bare word, the rest their value, in the
-    // placeholder order; what is left over is the other properties.
-    const QString wholeAttributes = existing;
     for (WizardField &f : d.fields) {
-        if (f.kind == WizardField::Check)
-            f.checked = CutFlagAttribute(existing, f.attribute);
-    }
-    QStringList values;
-    for (const QString &name : std::as_const(d.names)) {
-        bool isCheck = false;
-        for (const WizardField &f : std::as_const(d.fields))
-            isCheck = isCheck || (f.kind == WizardField::Check && f.attribute == name);
-        values << (isCheck ? QString() : CutAttribute(existing, name));
-    }
-    d.otherProperties = otherPropertiesOf(existing);
-    for (WizardField &f : d.fields) {
-        const int index = int(d.names.indexOf(f.attribute));
         const QString lower = f.attribute.toLower();
         if (f.kind == WizardField::Source) {
-            QString attributes = wholeAttributes;
-            f.value = CutAttribute(attributes, f.sourceName);
+            const Attribute *a = findAttribute(d.attributes, f.sourceName);
+            f.value = a ? a->value : QString();
         } else if (lower == OtherProperties) {
             f.value = d.otherProperties;
         } else if (lower == ShowText) {
             f.value = selectedHtml;
-        } else if (index >= 0) {
-            f.value = values.at(index);
+        } else if (f.kind == WizardField::Check) {
+            // Present is checked, bare or with a value ("nowrap", nowrap="").
+            f.checked = findAttribute(d.attributes, f.attribute) != nullptr;
+        } else if (const Attribute *a = findAttribute(d.attributes, f.attribute)) {
+            f.value = a->value;
         }
     }
     return d;
@@ -400,6 +551,132 @@ QString generateCode(const TagDefinition &d, const QList<GeneratedControl> &cont
     if (d.closingTag)
         code += QStringLiteral("</") + d.tag + QLatin1Char('>');
     return code;
+}
+
+AttributeChange modifyChange(const TagDefinition &d, const QList<GeneratedControl> &controls,
+                             const QString &browseValue)
+{
+    AttributeChange change;
+    const auto setTo = [&](const QString &name, const QString &value) {
+        const Attribute *had = findAttribute(d.attributes, name);
+        if (had && had->value == value)
+            return;
+        change.remove.removeIf([&](const QString &r) { return r.compare(name, Qt::CaseInsensitive) == 0; });
+        change.set.append({had ? had->name : name.toLower(), value});
+    };
+    const auto removeIt = [&](const QString &name) {
+        if (const Attribute *had = findAttribute(d.attributes, name))
+            change.remove << had->name;
+    };
+    for (const GeneratedControl &c : controls) {
+        const WizardField *f = nullptr;
+        for (const WizardField &field : d.fields)
+            if (field.controlName == c.name)
+                f = &field;
+        if (!f)
+            continue;
+        const QString lower = f->attribute.toLower();
+        if (lower == ShowText)
+            continue;
+        if (lower.contains(QLatin1String("__"))) {
+            if (c.text == f->value)
+                continue;
+            const QList<Attribute> before = parseAttributes(f->value);
+            const QList<Attribute> after = parseAttributes(c.text);
+            for (const Attribute &a : before)
+                if (!findAttribute(after, a.name))
+                    removeIt(a.name);
+            for (const Attribute &a : after)
+                setTo(a.name, a.value);
+            continue;
+        }
+        if (c.kind == WizardField::Check) {
+            if (c.checked == f->checked)
+                continue;
+            if (c.checked)
+                setTo(f->attribute, QString());
+            else
+                removeIt(f->attribute);
+            continue;
+        }
+        if (c.text == f->value)
+            continue;
+        const QString value = c.kind == WizardField::List ? listEntryValue(c.text) : c.text;
+        if (value.isEmpty())
+            removeIt(f->attribute);
+        else
+            setTo(f->attribute, value);
+    }
+    if (!d.browseAttribute.isEmpty()) {
+        QString before;
+        for (const WizardField &f : d.fields)
+            if (f.kind == WizardField::Source)
+                before = f.value;
+        if (browseValue != before) {
+            if (browseValue.isEmpty())
+                removeIt(d.browseAttribute);
+            else
+                setTo(d.browseAttribute, browseValue);
+        }
+    }
+    return change;
+}
+
+QString modifiedStartTag(const TagDefinition &d, const AttributeChange &change, const QString &quote)
+{
+    const auto written = [&](const Attribute &a) {
+        if (a.value.isEmpty())
+            return a.name;
+        static const QString unsafe = QStringLiteral("\t\r\n\"'=<>`");
+        const bool hasUnsafe
+            = std::any_of(a.value.begin(), a.value.end(), [](QChar c) { return unsafe.contains(c); });
+        const bool needsQuote = a.value.contains(u' ') || startsNonLower(a.name);
+        if (!hasUnsafe && (!needsQuote || !quote.isEmpty()) && (quote.isEmpty() || !a.value.contains(quote)))
+            return a.name + u'=' + BC(a.value, startsNonLower(a.name), quote);
+        return a.name + QStringLiteral("=\"")
+               + QString(a.value)
+                     .replace(u'&', QStringLiteral("&amp;"))
+                     .replace(u'"', QStringLiteral("&quot;"))
+               + u'"';
+    };
+    QString out = d.startTag;
+    int tagEnd = int(out.size());
+    const QList<AttributeToken> tokens = scanAttributes(out, afterTagName(out), &tagEnd);
+    QList<Attribute> pending = change.set;
+    int insertAt = tagEnd > 0 && out.at(tagEnd - 1) == u'>' ? tagEnd - 1 : tagEnd;
+    while (insertAt > 0 && out.at(insertAt - 1) == u'/')
+        --insertAt;
+    while (insertAt > 0 && isBlank(out.at(insertAt - 1)))
+        --insertAt;
+    QString added;
+    for (const Attribute &a : std::as_const(pending)) {
+        bool existing = false;
+        for (const AttributeToken &t : tokens)
+            existing = existing || t.name.compare(a.name, Qt::CaseInsensitive) == 0;
+        if (!existing)
+            added += u' ' + written(a);
+    }
+    out.insert(insertAt, added);
+    for (qsizetype i = tokens.size() - 1; i >= 0; --i) {
+        const AttributeToken &t = tokens.at(i);
+        bool removed = false;
+        for (const QString &r : change.remove)
+            removed = removed || r.compare(t.name, Qt::CaseInsensitive) == 0;
+        if (removed) {
+            int from = t.start;
+            while (from > 0 && isBlank(out.at(from - 1)))
+                --from;
+            out.remove(from, t.end - from);
+            continue;
+        }
+        for (const Attribute &a : std::as_const(pending)) {
+            if (a.name.compare(t.name, Qt::CaseInsensitive) == 0) {
+                out.replace(t.start, t.end - t.start, written({t.name, a.value}));
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace xet

@@ -347,7 +347,10 @@ bool TagWizards::GenTag(QString &code, bool modify)
     // whatever an earlier wizard left in the editor.
     if (line.isEmpty() && !modify)
         syn->setText(QLatin1Char('<') + lookupTag + QLatin1Char('>'));
-    m_def = defineTag(line, lookupTag, syn->text(), modify, m_selectedHtml);
+    m_def = defineTag(line, lookupTag, syn->text(), modify, m_selectedHtml,
+                      modify && m_haveElement ? &m_element.attributes : nullptr);
+    m_change = AttributeChange();
+    m_confirmedOnWizard = false;
     m_pendingUpload = !m_def.browseAttribute.isEmpty();
     m_pendingFile.clear();
 
@@ -398,7 +401,8 @@ bool TagWizards::GenTag(QString &code, bool modify)
     }
     if (confirmed) {
         code = syn->text();
-        if (!direct->isChecked() && !m_def.empty)
+        m_confirmedOnWizard = !direct->isChecked() && !m_def.empty;
+        if (m_confirmedOnWizard)
             code += m_def.rest;
     }
     FromComboBox(m_lstbrowse3, m_def.tag);
@@ -446,7 +450,14 @@ bool TagWizards::GenCode()
             c.checked = check->isChecked();
         controls << c;
     }
-    m.dialog.ShowStatus(generateCode(m_def, controls, browse, m.options.OKS(Opt::ApostrofChar)));
+    const QString quote = m.options.OKS(Opt::ApostrofChar);
+    if (m_def.modify) {
+        // An existing element changes only where a field was changed.
+        m_change = modifyChange(m_def, controls, browse);
+        m.dialog.ShowStatus(modifiedStartTag(m_def, m_change, quote));
+        return true;
+    }
+    m.dialog.ShowStatus(generateCode(m_def, controls, browse, quote));
     return true;
 }
 
@@ -604,9 +615,13 @@ void TagWizards::InsertCode()
     QString code;
     if (!GenTag(code, false))
         return;
-    if (m.store.currentSession().isEmpty()) {
-        // The session manager is the main window's; the question still tells why nothing happens.
-        m.reporter.Conf(Messages::GM(38, {CRLF + CRLF}));
+    // The connection is checked (and made when a picked file must go up)
+    // before anything reaches the page.
+    if (m.sessionSelected) {
+        if (!m.sessionSelected(true, m_pendingUpload, true))
+            return;
+    } else if (m.store.currentSession().isEmpty()) {
+        m.reporter.Conf(Messages::GM(38, {CRLF + CRLF}), true);
         return;
     }
     PasteCode(code);
@@ -633,11 +648,25 @@ QString TagWizards::GetDestinationLink(const QPoint &point, bool modify, bool ta
     if (modify) {
         m.dialog.syn()->setText(element.outerHtml);
         m_lookupTag = element.tagName.toLower();
+        m_element = element;
+        m_haveElement = true;
         QString code;
-        if (GenTag(code, true)) {
+        const bool confirmed = GenTag(code, true);
+        m_haveElement = false;
+        if (confirmed) {
             m.wb.focusPage();
             if (m.editingCheck && m.editingCheck(QString(), true)) {
-                if (!m.wb.setElementOuterHtml(code))
+                // The wizard changes the element's attributes in place and
+                // nothing else of it; code edited as text replaces the
+                // element only when it differs from what was there.
+                bool ok = true;
+                if (m_confirmedOnWizard) {
+                    if (!m_change.isEmpty())
+                        ok = m.wb.changeElementAttributes(m_change.set, m_change.remove);
+                } else if (code != element.outerHtml) {
+                    ok = m.wb.setElementOuterHtml(code);
+                }
+                if (!ok)
                     offerClipboard(code, Messages::GM(0) + CRLF + CRLF + Messages::GM(126));
                 afterChange();
             }

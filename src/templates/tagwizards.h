@@ -1,6 +1,7 @@
 #pragma once
 // The insertion and modification wizards: a wizard page built from the tag's
 // template line, the code it generates, and its way into the page.
+#include "platform/browser/htmlview.h"
 #include "templates/tagcode.h"
 
 #include <QList>
@@ -48,6 +49,9 @@ public:
         std::function<bool()> autoSave;
         std::function<void()> refreshPage;
         std::function<void(const QString &code)> codeInserted;
+        // The session check (ask, connect, show errors); without it a
+        // missing session only asks and stops.
+        std::function<bool(bool ask, bool connect, bool showErrors)> sessionSelected = {};
     };
 
     explicit TagWizards(Context context, QObject *parent = nullptr);
@@ -108,6 +112,12 @@ private:
     Context m;
     TagDefinition m_def;
     QString m_lookupTag;
+    // Modify mode: the element as the page holds it, and what the confirmed
+    // wizard changes in it.
+    HtmlView::Element m_element;
+    bool m_haveElement = false;
+    AttributeChange m_change;
+    bool m_confirmedOnWizard = false;
     QString m_selectedHtml;
     bool m_pendingUpload = false;
     QString m_pendingFile;

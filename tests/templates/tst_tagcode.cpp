@@ -72,10 +72,22 @@ private slots:
                                     << "alt"
                                     << "x"
                                     << "rest";
-        QTest::newRow("substring first") << "src=altar.png alt=x"
-                                         << "alt"
-                                         << "x"
-                                         << "src=";
+        QTest::newRow("whole names only") << "src=altar.png alt=x"
+                                          << "alt"
+                                          << "x"
+                                          << "src=altar.png ";
+        QTest::newRow("not inside another name") << "data-align=x align=center"
+                                                 << "align"
+                                                 << "center"
+                                                 << "data-align=x ";
+        QTest::newRow("not inside a value") << "style=\"text-align:center\" align=left"
+                                            << "align"
+                                            << "left"
+                                            << "style=\"text-align:center\" ";
+        QTest::newRow("gt inside quotes") << "title=\"1 > 0\" alt=y"
+                                          << "alt"
+                                          << "y"
+                                          << "title=\"1 > 0\" ";
         QTest::newRow("not found") << "src=a.png"
                                    << "alt"
                                    << ""
@@ -222,7 +234,8 @@ private slots:
         QCOMPARE(generateCode(d, fill(d, values), browse, quote), code);
     }
 
-    // An existing element fills the wizard; its content follows the new start tag.
+    // An existing element fills the wizard; what the wizard does not change
+    // stays as it was, spelling and quoting included.
     void modify_data()
     {
         QTest::addColumn<QString>("line");
@@ -231,22 +244,63 @@ private slots:
         QTest::addColumn<QString>("browseExisting");
         QTest::addColumn<QString>("browse");
         QTest::addColumn<QString>("code");
+        const QString pLine = QStringLiteral(
+            "<p|align||other__properties|>|show__text|</p>|||P|Align;[left (balra),right]|Other|Text|");
+        const QString divLine = QStringLiteral(
+            "<div|id||class||align|>|show__text|</div>|||Div|Id|Class|Align;[left,center]|Text|");
         QTest::newRow("link new address")
             << LinkLine << "<a href=x.html target=_blank>Home</a>" << Values{} << "x.html"
             << "y.html"
             << "<a href=y.html target=_blank>Home</a>";
-        QTest::newRow("other attributes dropped")
+        QTest::newRow("unshown attributes kept")
             << LinkLine << "<a href=\"x.html\" class=k>Home</a>" << Values{} << "x.html"
             << "x.html"
-            << "<a href=x.html>Home</a>";
-        QTest::newRow("box and colour read back")
-            << CellLine << "<td nowrap bgcolor=red>c</td>" << Values{} << ""
+            << "<a href=\"x.html\" class=k>Home</a>";
+        QTest::newRow("box read back bare") << CellLine << "<td nowrap bgcolor=red>c</td>" << Values{} << ""
+                                            << ""
+                                            << "<td nowrap bgcolor=red>c</td>";
+        QTest::newRow("box read back with empty value")
+            << CellLine << "<td nowrap=\"\" bgcolor=red>c</td>" << Values{} << ""
             << ""
-            << "<td nowrap bgcolor=red>c</td>";
+            << "<td nowrap=\"\" bgcolor=red>c</td>";
+        QTest::newRow("box unchecked")
+            << CellLine << "<td nowrap=\"\" bgcolor=red>c</td>" << Values{{"nowrap", "0"}} << ""
+            << ""
+            << "<td bgcolor=red>c</td>";
+        QTest::newRow("value added") << CellLine << "<td nowrap>c</td>" << Values{{"bgcolor", "red"}} << ""
+                                     << ""
+                                     << "<td nowrap bgcolor=red>c</td>";
         QTest::newRow("picture values")
             << ImgLine << "<img alt='A b' src=p.png width=5>" << Values{{"width", "6"}} << "p.png"
             << "p.png"
-            << "<img src=p.png alt=\"A b\" width=6>";
+            << "<img alt='A b' src=p.png width=6>";
+        QTest::newRow("value emptied")
+            << ImgLine << "<img src=p.png width=5 alt=x>" << Values{{"width", ""}} << "p.png"
+            << "p.png"
+            << "<img src=p.png alt=x>";
+        QTest::newRow("align beside a style's text-align")
+            << pLine << "<p id=\"q\" style=\"text-align:center\" align=\"left\">Hello world</p>" << Values{}
+            << ""
+            << ""
+            << "<p id=\"q\" style=\"text-align:center\" align=\"left\">Hello world</p>";
+        QTest::newRow("one field changed")
+            << pLine << "<p id=\"q\" style=\"text-align:center\" align=\"left\">Hello world</p>"
+            << Values{{"align", "right"}} << ""
+            << ""
+            << "<p id=\"q\" style=\"text-align:center\" align=right>Hello world</p>";
+        QTest::newRow("data- attribute beside align")
+            << divLine << "<div data-align=\"x\" align=\"center\">d</div>" << Values{} << ""
+            << ""
+            << "<div data-align=\"x\" align=\"center\">d</div>";
+        QTest::newRow("gt inside a value")
+            << LinkLine << "<a title=\"1 > 0\" href=\"x\">T</a>" << Values{} << "x"
+            << "x"
+            << "<a title=\"1 > 0\" href=\"x\">T</a>";
+        QTest::newRow("other properties edited")
+            << pLine << "<p id=\"q\" class=\"c\">t</p>"
+            << Values{{"other__properties", "id=\"r\" title='a \"b\"'"}} << ""
+            << ""
+            << "<p id=r title=\"a &quot;b&quot;\">t</p>";
     }
     void modify()
     {
@@ -263,7 +317,9 @@ private slots:
             if (f.kind == WizardField::Source)
                 QCOMPARE(f.value, browseExisting);
         }
-        QCOMPARE(generateCode(d, fill(d, changes), browse, QStringLiteral("\"")) + d.rest, code);
+        const AttributeChange change = modifyChange(d, fill(d, changes), browse);
+        QCOMPARE(modifiedStartTag(d, change, QStringLiteral("\"")) + d.rest, code);
+        QCOMPARE(change.isEmpty(), code == element);
     }
 
     void withoutLine_data()

@@ -249,7 +249,9 @@ private slots:
         QCOMPARE(target, QStringLiteral("_blank"));
         QVERIFY(!textField);
         const QString source = f.wb.pageSource();
-        QVERIFY2(source.contains("<a href=\"y.html\" target=\"_blank\">Home</a>"), qPrintable(source));
+        QVERIFY2(source.contains("<a id=\"k\" href=\"y.html\" target=\"_blank\" "
+                                 "style=\"position:absolute;left:20px;top:60px\">Home</a>"),
+                 qPrintable(source));
         QVERIFY(source.contains("<a id=\"o\" href=\"other.html\""));
         QVERIFY(!source.contains("x.html"));
         QVERIFY(source.contains("Start <span id=\"caret\">here</span> end"));

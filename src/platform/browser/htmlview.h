@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -19,11 +20,40 @@ class HtmlView : public QObject
 public:
     enum class Command { Undo, Redo, Cut, Copy, Paste };
 
+    // One attribute as the element holds it: the whole name, the value as
+    // it is (entities already resolved; a bare attribute has an empty value).
+    struct Attribute
+    {
+        QString name;
+        QString value;
+        bool operator==(const Attribute &) const = default;
+    };
+
     struct Element
     {
         bool found = false;
         QString tagName; // upper case for HTML elements ("IMG")
         QString outerHtml;
+        QList<Attribute> attributes; // in the element's order
+    };
+
+    // The text nodes of the body in document order (not those of scripts and
+    // style sheets), each with the number of its block, so that a search can
+    // tell where a line of the page ends.
+    struct TextNodes
+    {
+        QStringList texts;
+        QList<int> blocks;
+        int caretNode = -1; // the node holding the selection's end; -1: none
+        int caretOffset = 0;
+    };
+    // A change of one text node: `length` characters from `start` become `text`.
+    struct TextEdit
+    {
+        int node = 0;
+        int start = 0;
+        int length = 0;
+        QString text;
     };
 
     struct Selection
@@ -73,6 +103,9 @@ public:
     virtual Element elementAt(const QPoint &point) = 0;
     virtual Element rememberedElement() = 0;
     virtual bool setElementOuterHtml(const QString &html) = 0;
+    // Sets and removes attributes of the remembered element and touches
+    // nothing else of it; false when it is gone.
+    virtual bool changeElementAttributes(const QList<Attribute> &set, const QStringList &remove) = 0;
     // For mouse moves: does not wait and does not touch the remembered
     // element. `receiver` (when given) going away drops the answer.
     virtual void lookupElementAt(const QPoint &point, QObject *receiver,
@@ -84,6 +117,12 @@ public:
     virtual bool pasteHtml(const QString &html) = 0;
 
     virtual QString bodyInnerHtml() = 0;
+    virtual TextNodes textNodes() = 0;
+    // Applies `edits` (ascending, not overlapping within a node) to the nodes
+    // textNodes() answered; `expected` is that answer's node count, so a page
+    // changed in between is not edited at random places. With `select` the
+    // last edit's new text is selected.
+    virtual bool editTextNodes(const QList<TextEdit> &edits, int expected, bool select) = 0;
     virtual bool setBodyInnerHtml(const QString &html) = 0;
 
     // Shows the find bar over the page.

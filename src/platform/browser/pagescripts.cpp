@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 namespace xet::detail::PageScripts {
 
@@ -11,6 +12,28 @@ namespace {
 // stack; this flag lets the undo query still see that the page was changed
 // while editable, so a save check does not drop such edits.
 const char *const kMarkChanged = "if (document.designMode === 'on') window.__xetChanged = true;";
+
+// The attribute list of `e` as the element holds it, in its order.
+const char *const kAttributesOfE = "Array.from(e.attributes, function (a) { return [a.name, a.value]; })";
+
+// The body's text nodes outside scripts and style sheets, in document order,
+// each with a line number that grows at every block boundary and line break.
+const char *const kCollectText
+    = "var b = document.body; if (!b) return null;"
+      "var nodes = [], lines = [], blockOf = new Map(), line = 0, lastBlock = null, broke = false;"
+      "var skip = /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE)$/;"
+      "function isBlock(el) { var d = getComputedStyle(el).display;"
+      "  return !(d.indexOf('inline') === 0 || d === 'contents' || d === 'none'); }"
+      "function blockFor(n) { for (var p = n.parentNode; p && p !== b; p = p.parentNode) {"
+      "    if (!blockOf.has(p)) blockOf.set(p, isBlock(p)); if (blockOf.get(p)) return p; } return b; }"
+      "var w = document.createTreeWalker(b, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {"
+      "  acceptNode: function (n) { return n.nodeType === 1 && skip.test(n.nodeName)"
+      "    ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT; } });"
+      "for (var n = w.nextNode(); n; n = w.nextNode()) {"
+      "  if (n.nodeType === 1) { if (n.nodeName === 'BR') broke = true; continue; }"
+      "  var blk = blockFor(n);"
+      "  if (nodes.length && (blk !== lastBlock || broke)) ++line;"
+      "  lastBlock = blk; broke = false; nodes.push(n); lines.push(line); }";
 
 QString wrap(const QString &body)
 {
@@ -90,15 +113,17 @@ QString elementAt(double x, double y, bool remember)
     QString body = QStringLiteral("var e = document.elementFromPoint(%1, %2);").arg(x).arg(y);
     if (remember)
         body += QStringLiteral("window.__xetPicked = e || null;");
-    body += QStringLiteral("return e ? [true, e.tagName, e.outerHTML] : [false, '', ''];");
+    body += QStringLiteral("return e ? [true, e.tagName, e.outerHTML, %1] : [false, '', '', []];")
+                .arg(QLatin1String(kAttributesOfE));
     return wrap(body);
 }
 
 QString rememberedElement()
 {
-    return wrap(
-        QStringLiteral("var e = window.__xetPicked;"
-                       "return (e && e.isConnected) ? [true, e.tagName, e.outerHTML] : [false, '', ''];"));
+    return wrap(QStringLiteral(
+                    "var e = window.__xetPicked;"
+                    "return (e && e.isConnected) ? [true, e.tagName, e.outerHTML, %1] : [false, '', '', []];")
+                    .arg(QLatin1String(kAttributesOfE)));
 }
 
 QString setElementOuterHtml(const QString &html)
@@ -115,6 +140,65 @@ QString setElementOuterHtml(const QString &html)
               "while (n && n.nodeType !== 1) n = n.nextSibling;"
               "window.__xetPicked = n || null;")
               .arg(literal(html));
+    body += QString::fromLatin1(kMarkChanged);
+    body += QStringLiteral("return true;");
+    return wrap(body);
+}
+
+QString changeElementAttributes(const QList<QPair<QString, QString>> &set, const QStringList &remove)
+{
+    QJsonArray sets;
+    for (const auto &a : set)
+        sets.append(QJsonArray{a.first, a.second});
+    QString body
+        = QStringLiteral(
+              "var e = window.__xetPicked, set = %1, rem = %2;"
+              "if (!e || !e.isConnected) return false;"
+              // A name the page cannot hold stops the change before anything is touched.
+              "for (var i = 0; i < set.length; ++i) document.createAttribute(set[i][0]);"
+              "for (var i = 0; i < rem.length; ++i) e.removeAttribute(rem[i]);"
+              "for (var i = 0; i < set.length; ++i)"
+              "  if (e.getAttribute(set[i][0]) !== set[i][1]) e.setAttribute(set[i][0], set[i][1]);")
+              .arg(QString::fromUtf8(QJsonDocument(sets).toJson(QJsonDocument::Compact)),
+                   QString::fromUtf8(
+                       QJsonDocument(QJsonArray::fromStringList(remove)).toJson(QJsonDocument::Compact)));
+    body += QString::fromLatin1(kMarkChanged);
+    body += QStringLiteral("return true;");
+    return wrap(body);
+}
+
+QString textNodes()
+{
+    QString body = QString::fromLatin1(kCollectText);
+    body += QStringLiteral("var cn = -1, co = 0, s = window.getSelection();"
+                           "if (s && s.rangeCount) { var r = s.getRangeAt(0);"
+                           "  var i = nodes.indexOf(r.startContainer);"
+                           "  if (i >= 0) { cn = i; co = r.startOffset; }"
+                           "  else for (var k = 0; k < nodes.length; ++k) if (r.comparePoint(nodes[k], 0) >= "
+                           "0) { cn = k; break; }"
+                           "}"
+                           "return [nodes.map(function (t) { return t.data; }), lines, cn, co];");
+    return wrap(body);
+}
+
+QString editTextNodes(const QJsonArray &edits, int expected, bool select)
+{
+    QString body = QString::fromLatin1(kCollectText);
+    body += QStringLiteral("var ed = %1; if (nodes.length !== %2) return false;"
+                           "for (var i = 0; i < ed.length; ++i) { var t = nodes[ed[i][0]];"
+                           "  if (!t || ed[i][1] + ed[i][2] > t.length) return false; }"
+                           // From the last to the first, so earlier offsets stay right.
+                           "for (var i = ed.length - 1; i >= 0; --i) nodes[ed[i][0]].replaceData(ed[i][1], "
+                           "ed[i][2], ed[i][3]);")
+                .arg(QString::fromUtf8(QJsonDocument(edits).toJson(QJsonDocument::Compact)))
+                .arg(expected);
+    if (select)
+        body += QStringLiteral("if (ed.length) { var l = ed[ed.length - 1], t = nodes[l[0]], before = 0;"
+                               "  for (var i = 0; i < ed.length - 1; ++i) if (ed[i][0] === l[0]) before += "
+                               "ed[i][3].length - ed[i][2];"
+                               "  var r = document.createRange(); r.setStart(t, l[1] + before); r.setEnd(t, "
+                               "l[1] + before + l[3].length);"
+                               "  var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); }");
     body += QString::fromLatin1(kMarkChanged);
     body += QStringLiteral("return true;");
     return wrap(body);
@@ -153,6 +237,32 @@ QString pasteHtml(const QString &html)
               // code (spaces around it become &nbsp;, markup is normalised).
               "var r = s.getRangeAt(0);"
               "r.deleteContents();"
+              // An element never lands inside one of its own kind that cannot
+              // hold it (a link in a link): it goes before or after that one.
+              "var t = document.createElement('template'); t.innerHTML = h;"
+              "var heading = /^H[1-6]$/;"
+              "var stops = { LI: /^(UL|OL|MENU)$/, DT: /^DL$/, DD: /^DL$/, OPTION: "
+              "/^(SELECT|DATALIST|OPTGROUP)$/,"
+              "  TR: /^(TABLE|TBODY|THEAD|TFOOT)$/, TD: /^TR$/, TH: /^TR$/ };"
+              "var kinds = /^(A|P|LI|DT|DD|OPTION|BUTTON|FORM|LABEL|TR|TD|TH|H[1-6])$/;"
+              "var outer = null;"
+              "for (var c = t.content.firstElementChild; c; c = c.nextElementSibling) {"
+              "  if (!kinds.test(c.tagName)) continue;"
+              "  for (var n = r.startContainer; n && n !== document.body; n = n.parentNode) {"
+              "    if (n.nodeType !== 1) continue;"
+              "    if (stops[c.tagName] && stops[c.tagName].test(n.tagName)) break;"
+              "    if (n.tagName === c.tagName || (heading.test(c.tagName) && heading.test(n.tagName)))"
+              "      if (!outer || n.contains(outer)) outer = n;"
+              "  }"
+              "}"
+              "if (outer) {"
+              "  var head = document.createRange(); head.setStartBefore(outer); "
+              "head.setEnd(r.startContainer, r.startOffset);"
+              "  var atStart = head.toString() === '' && "
+              "!head.cloneContents().querySelector('img,input,br,hr,iframe,object');"
+              "  if (atStart) r.setStartBefore(outer); else r.setStartAfter(outer);"
+              "  r.collapse(true);"
+              "}"
               "var f = r.createContextualFragment(h);"
               "var last = f.lastChild;"
               "r.insertNode(f);"

@@ -1,7 +1,11 @@
 #pragma once
 // Scripts the HTML view runs in its own script world: the page's scripts
 // cannot see or disturb our variables, while the document is shared.
+#include <QJsonArray>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace xet::detail::PageScripts {
 
@@ -20,6 +24,10 @@ QString execCommand(const QString &command, bool showUi, const QString &value);
 QString elementAt(double x, double y, bool remember);
 QString rememberedElement();
 QString setElementOuterHtml(const QString &html);
+QString changeElementAttributes(const QList<QPair<QString, QString>> &set, const QStringList &remove);
+QString textNodes();
+// `edits`: [node, start, length, text] rows.
+QString editTextNodes(const QJsonArray &edits, int expected, bool select);
 QString selection();
 QString pasteHtml(const QString &html);
 QString bodyInnerHtml();

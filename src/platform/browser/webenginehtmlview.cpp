@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -266,10 +267,17 @@ HtmlView::Element WebEngineHtmlView::toElement(const QVariant &value)
 {
     const QVariantList list = value.toList();
     Element e;
-    if (list.size() == 3 && list.at(0).toBool()) {
+    if (list.size() >= 3 && list.at(0).toBool()) {
         e.found = true;
         e.tagName = list.at(1).toString();
         e.outerHtml = list.at(2).toString();
+        if (list.size() >= 4) {
+            for (const QVariant &pair : list.at(3).toList()) {
+                const QVariantList nv = pair.toList();
+                if (nv.size() == 2)
+                    e.attributes.append({nv.at(0).toString(), nv.at(1).toString()});
+            }
+        }
     }
     return e;
 }
@@ -294,6 +302,14 @@ HtmlView::Element WebEngineHtmlView::rememberedElement()
 bool WebEngineHtmlView::setElementOuterHtml(const QString &html)
 {
     return queryBool(Scripts::setElementOuterHtml(html));
+}
+
+bool WebEngineHtmlView::changeElementAttributes(const QList<Attribute> &set, const QStringList &remove)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const Attribute &a : set)
+        pairs.append({a.name, a.value});
+    return queryBool(Scripts::changeElementAttributes(pairs, remove));
 }
 
 void WebEngineHtmlView::lookupElementAt(const QPoint &point, QObject *receiver,
@@ -332,6 +348,30 @@ bool WebEngineHtmlView::pasteHtml(const QString &html)
 QString WebEngineHtmlView::bodyInnerHtml()
 {
     return queryString(Scripts::bodyInnerHtml());
+}
+
+HtmlView::TextNodes WebEngineHtmlView::textNodes()
+{
+    TextNodes t;
+    const QVariantList list = query(Scripts::textNodes()).toList();
+    if (list.size() != 4)
+        return t;
+    t.texts = list.at(0).toStringList();
+    for (const QVariant &v : list.at(1).toList())
+        t.blocks.append(v.toInt());
+    if (t.blocks.size() != t.texts.size())
+        return TextNodes();
+    t.caretNode = list.at(2).toInt();
+    t.caretOffset = list.at(3).toInt();
+    return t;
+}
+
+bool WebEngineHtmlView::editTextNodes(const QList<TextEdit> &edits, int expected, bool select)
+{
+    QJsonArray rows;
+    for (const TextEdit &e : edits)
+        rows.append(QJsonArray{e.node, e.start, e.length, e.text});
+    return queryBool(Scripts::editTextNodes(rows, expected, select));
 }
 
 bool WebEngineHtmlView::setBodyInnerHtml(const QString &html)

@@ -60,6 +60,7 @@ public:
     Element elementAt(const QPoint &point) override;
     Element rememberedElement() override;
     bool setElementOuterHtml(const QString &html) override;
+    bool changeElementAttributes(const QList<Attribute> &set, const QStringList &remove) override;
     void lookupElementAt(const QPoint &point, QObject *receiver,
                          std::function<void(const Element &)> done) override;
 
@@ -67,6 +68,8 @@ public:
     bool pasteHtml(const QString &html) override;
 
     QString bodyInnerHtml() override;
+    TextNodes textNodes() override;
+    bool editTextNodes(const QList<TextEdit> &edits, int expected, bool select) override;
     bool setBodyInnerHtml(const QString &html) override;
 
     void showFind() override;
