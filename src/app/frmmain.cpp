@@ -363,28 +363,11 @@ QWidget *TfrmMain::buildPages()
     h2->setSpacing(0);
     QToolBar *tbEdit = makeToolBar(QStringLiteral("tbEdit"), tb2, Qt::Vertical);
     // groups of the visual view's commands; an empty name is a separator
-    for (const char *a : {"mi_editpage",
-                          "",
-                          "mi_viewcode",
-                          "",
-                          "mi_edit5",
-                          "mi_edit6",
-                          "mi_edit7",
-                          "",
-                          "mi_edit8",
-                          "mi_edit9",
-                          "",
-                          "mi_edit10",
-                          "",
-                          "mi_edit11",
-                          "mi_edit12",
-                          "",
-                          "mi_edit1",
-                          "mi_edit2",
-                          "mi_edit3",
-                          "mi_edit4",
-                          "",
-                          "mi_test"}) {
+    for (const char *a : {"mi_editpage", "",         "mi_viewcode", "mi_edit16", "",
+                          "mi_edit5",    "mi_edit6", "mi_edit7",    "",          "mi_edit8",
+                          "mi_edit9",    "",         "mi_edit10",   "",          "mi_edit11",
+                          "mi_edit12",   "",         "mi_edit1",    "mi_edit2",  "mi_edit3",
+                          "mi_edit4",    "",         "mi_test"}) {
         if (*a)
             tbEdit->addAction(action(QString::fromLatin1(a)));
         else

@@ -9,6 +9,7 @@
 #include "settings/configuration.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,7 @@ class QSplitter;
 class QStackedWidget;
 class QTableWidget;
 class QToolBar;
+class QToolButton;
 class QWidget;
 
 namespace xet {
@@ -118,6 +120,7 @@ public:
     }
     void filesDblClick();
     void pUniFeltolt(DropDown which, const QPoint &at);
+    void updateInsertedCodesButton();
     void pUniMenuClick(const MenuItemSpec &item);
     QList<MenuItemSpec> lastMenu() const { return m_lastMenu; }
 
@@ -267,6 +270,8 @@ private:
     void buildHelpMenu();
     QList<MenuItemSpec> m_lastMenu;
     QMenu *m_pUni = nullptr;
+    QPointer<QMenu> m_insertedMenu;
+    QPointer<QToolButton> m_insertedButton;
     QMenu *m_pFiles = nullptr;
 
     void wireConnection();

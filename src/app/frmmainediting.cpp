@@ -20,6 +20,7 @@
 #include "upload/tempregister.h"
 #include "upload/serverbackup.h"
 #include "upload/uploader.h"
+#include "documents/dropdownmenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,9 @@
 #include <QMouseEvent>
 #include <QCursor>
 #include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -228,18 +232,55 @@ void TfrmMain::wireWizards(TfrmInput *input)
                 l.chop(1);
         const QString one
             = QString(code).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
-        if (lines.contains(one))
-            return;
-        lines.prepend(one);
-        list->setText(lines.join(QStringLiteral("\r\n")));
+        if (!lines.contains(one)) {
+            lines.prepend(one);
+            list->setText(lines.join(QStringLiteral("\r\n")));
+        }
+        updateInsertedCodesButton();
+    };
+    c.sessionSelected = [this](bool ask, bool connect, bool showErrors) {
+        return SessionSelected(ask, connect, showErrors);
     };
     m_wizards = std::make_unique<TagWizards>(c);
+    // The inserted codes drop down from their button on the editing toolbar.
+    if (auto *tbEdit = findChild<QToolBar *>(QStringLiteral("tbEdit"))) {
+        if (auto *button
+            = qobject_cast<QToolButton *>(tbEdit->widgetForAction(action(QStringLiteral("mi_edit16"))))) {
+            auto *menu = new QMenu(button);
+            menu->setObjectName(QStringLiteral("mi_edit16menu"));
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                menu->clear();
+                pUniFeltolt(DropDown::InsertedCodes, QPoint());
+                for (QAction *a : m_pUni->actions())
+                    menu->addAction(a);
+            });
+            m_insertedMenu = menu;
+            m_insertedButton = button;
+        }
+    }
+    connect(action(QStringLiteral("mi_edit16")), &QAction::triggered, this, [this] {
+        if (m_insertedButton && m_insertedButton->menu())
+            m_insertedButton->showMenu();
+    });
+    updateInsertedCodesButton();
     TbBtnClick = [this](const QString &tag) { m_wizards->TbBtnClick(tag); };
     insertCode = [this](const QString &code) { m_wizards->PasteCode(code); };
     connect(action(QStringLiteral("mi_modify")), &QAction::triggered, this, [this] {
         if (m_pageEditor->editMode())
             m_wizards->mi_modifyExecute(pointerInPage());
     });
+}
+
+void TfrmMain::updateInsertedCodesButton()
+{
+    auto *list = findChild<QsciScintilla *>(QStringLiteral("synInserted"));
+    const bool any = list && !list->text().trimmed().isEmpty();
+    action(QStringLiteral("mi_edit16"))->setEnabled(any);
+    // The arrow shows only while there is something to drop down.
+    if (m_insertedButton) {
+        m_insertedButton->setMenu(any ? m_insertedMenu.data() : nullptr);
+        m_insertedButton->setPopupMode(any ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    }
 }
 
 QPoint TfrmMain::pointerInPage() const

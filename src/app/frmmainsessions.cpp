@@ -342,7 +342,10 @@ void TfrmMain::pUniFeltolt(DropDown which, const QPoint &at)
             m_pUni->addSeparator();
             continue;
         }
-        QAction *a = m_pUni->addAction(entry.caption);
+        // A code's "&" is text, not a menu accelerator.
+        QAction *a = m_pUni->addAction(entry.kind == MenuItemKind::InsertedCode
+                                           ? QString(entry.caption).replace(u'&', QStringLiteral("&&"))
+                                           : entry.caption);
         a->setToolTip(entry.hint);
         a->setCheckable(entry.checked);
         a->setChecked(entry.checked);
@@ -366,11 +369,12 @@ void TfrmMain::pUniMenuClick(const MenuItemSpec &item)
         m_connection->disconnect(DisconnectSender::Menu);
         break;
     case MenuItemKind::InsertedCode:
+        // The code exactly as it was inserted: its "&"s are part of it.
         if (SessionSelected(false, true, true)) {
             if (insertCode)
-                insertCode(text);
+                insertCode(item.caption);
         } else if (Conf(Messages::GM(74, {CRLF}), true)) {
-            QApplication::clipboard()->setText(text);
+            QApplication::clipboard()->setText(item.caption);
         }
         break;
     case MenuItemKind::Document: {

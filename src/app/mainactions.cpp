@@ -36,6 +36,7 @@ QList<ActionSpec> MainActions::specs()
         {"mi_edit11", "Frissítés", "", ""},
         {"mi_edit12", "Leállítás", "", ""},
         {"mi_edit15", "Frissítés", "", ""},
+        {"mi_edit16", "Eddig beszúrt kódok listája", "", ""},
         {"mi_modify", "Módosítás", "Ctrl+Return", "Módosítás|Az aktuális elem forráskódjának szerkesztése"},
         {"mi_autosave", "Automatikus mentés", "", "", true},
         {"mi_save", "Mentés (Feltöltés)", "Ctrl+S", ""},
@@ -91,6 +92,7 @@ QIcon iconFor(const QString &name)
         m.insert(QStringLiteral("mi_edit11"), glyph(QStringLiteral("⟳")));
         m.insert(QStringLiteral("mi_edit15"), glyph(QStringLiteral("⟳")));
         m.insert(QStringLiteral("mi_edit12"), glyph(QStringLiteral("■")));
+        m.insert(QStringLiteral("mi_edit16"), glyph(QStringLiteral("☰")));
         m.insert(QStringLiteral("mi_editpage"), glyph(QStringLiteral("✎")));
         m.insert(QStringLiteral("mi_viewcode"), glyph(QStringLiteral("</>")));
         m.insert(QStringLiteral("mi_editwysiwyg"), glyph(QStringLiteral("W"), true));

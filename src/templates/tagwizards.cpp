@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
 namespace xet {
@@ -79,6 +80,12 @@ TagWizards::TagWizards(Context context, QObject *parent) : QObject(parent), m(st
     };
     d.hooks(DialogPage::Wizard).shown = [this] { GenCode(); };
     d.page(DialogPage::Wizard)->installEventFilter(this);
+    // The code page shows HTML, coloured as the source pane colours it.
+    QsciScintilla *syn = d.syn();
+    auto *lexer = new QsciLexerHTML(syn);
+    lexer->setFont(syn->font(), -1);
+    lexer->setDefaultFont(syn->font());
+    syn->setLexer(lexer);
 }
 
 TagWizards::~TagWizards() = default;
@@ -90,14 +97,20 @@ void TagWizards::ensureSourceGroup()
     if (m_chkbrowse1)
         return;
     QGroupBox *group = m.dialog.grpbrowse();
-    group->setFixedSize(GroupWidth, GroupHeight);
+    // As wide as the page it sits on (set on every resize), so that its
+    // lists and the "..." button stay inside a narrow wizard.
+    group->resize(GroupWidth, GroupHeight);
+    group->setFixedHeight(GroupHeight);
     auto *grid = new QGridLayout(group);
+    grid->setColumnStretch(0, 1);
     const auto row = [&](int r, const char *radioName, int message, const char *listName, bool editable) {
         auto *radio = new QRadioButton(Messages::GM(message), group);
         radio->setObjectName(QLatin1String(radioName));
         auto *list = new QComboBox(group);
         list->setObjectName(QLatin1String(listName));
         list->setEditable(editable);
+        list->setMinimumContentsLength(8);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         grid->addWidget(radio, r * 2, 0, 1, 2);
         grid->addWidget(list, r * 2 + 1, 0);
         return std::pair{radio, list};
@@ -108,7 +121,7 @@ void TagWizards::ensureSourceGroup()
     m_btnbrowse1 = new QPushButton(QStringLiteral("..."), group);
     m_btnbrowse1->setObjectName(QStringLiteral("btnbrowse1"));
     m_btnbrowse1->setFixedWidth(30);
-    grid->addWidget(m_btnbrowse1, 3, 1);
+    grid->addWidget(m_btnbrowse1, 3, 1); // beside the local-file list
     connect(m_btnbrowse1, &QPushButton::clicked, this, [this] { btnbrowse1Click(); });
     connect(m_chkbrowse1, &QRadioButton::clicked, this, [this] { GenCode(); });
     connect(m_chkbrowse2, &QRadioButton::clicked, this, [this] { chk_wiz21111Click(); });
@@ -266,6 +279,8 @@ bool TagWizards::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && watched == m.dialog.page(DialogPage::Wizard)) {
         const int width = static_cast<QWidget *>(watched)->width();
+        if (QGroupBox *group = m.dialog.grpbrowse(); group->parentWidget() == watched)
+            group->setGeometry(0, 0, width, GroupHeight);
         for (const Built &b : std::as_const(m_built)) {
             if (!b.widget)
                 continue;
@@ -370,11 +385,17 @@ bool TagWizards::GenTag(QString &code, bool modify)
     group->setParent(&m.dialog);
     group->hide();
     if (!m_def.browseAttribute.isEmpty()) {
-        group->setParent(m.dialog.page(DialogPage::Wizard));
-        group->move(0, 0);
+        QWidget *pg = m.dialog.page(DialogPage::Wizard);
+        group->setParent(pg);
+        group->setGeometry(0, 0, pg->width() > 0 ? pg->width() : width - 16, GroupHeight);
         group->show();
         m_chkbrowse3->setChecked(true);
     }
+    // The name rule of the two fields whose names go to the server, for
+    // users who have not said they know it.
+    const QString nameHint = m.options.OKB(Opt::AdvancedMode) ? QString() : Messages::GM(125);
+    m_lstbrowse2->setToolTip(nameHint);
+    m_lstbrowse3->setToolTip(nameHint);
     m_lastBottom = m_def.empty ? 0 : buildFields(width);
     IntoComboBox(m_lstbrowse3, QString(), m_def.tag);
     fillUsedElements();
