@@ -7,7 +7,8 @@ libqscintilla2-qt6-dev qtkeychain-qt6-dev libzip-dev libssl-dev libbenchmark-dev
 qt6-image-formats-plugins
 python3 python3-pyftpdlib python3-openssl openssl curl xvfb xauth fonts-dejavu-core
 libgumbo-dev libssh-dev vsftpd openssh-server libxslt1-dev
-qt6-translations-l10n desktop-file-utils appstream"
+qt6-translations-l10n desktop-file-utils appstream
+valgrind nodejs libffi-dev libjs-underscore base-passwd"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

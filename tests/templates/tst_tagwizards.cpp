@@ -3,10 +3,14 @@
 #include "core/reporter.h"
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
+#include "platform/browser/pagescripts.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/passwordvault.h"
 #include "sessions/sessionstore.h"
 #include "settings/optiontable.h"
+#include "documents/documentlist.h"
+#include "platform/ftp/qtftpclient.h"
+#include "sessions/connection.h"
 #include "support/guitestenv.h"
 #include "support/scriptedprompter.h"
 #include "support/tempprogramdir.h"
@@ -17,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +31,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
 using namespace xet;
@@ -64,6 +70,14 @@ struct Fixture
     int saves = 0;
     int refreshes = 0;
     bool autoSave = false;
+    DocumentList files;
+    QtFtpClient ftp;
+    SessionConnection conn{store, options, files, ftp, reporter};
+    int managerOpened = 0;
+    // The session checks asked for ("ask connect showErrors" as 0/1) and the
+    // page as it was at the first one.
+    QStringList sessionChecks;
+    QString pageAtCheck;
     std::unique_ptr<TagWizards> wizards;
 
     Fixture()
@@ -79,30 +93,45 @@ struct Fixture
         dialog.pointerPosition = [] { return QPoint(400, 300); };
         dialog.screenGeometry = [] { return QRect(0, 0, 1280, 1024); };
         dialog.taskBarHeight = [] { return 0; };
-        wizards = std::make_unique<TagWizards>(
-            TagWizards::Context{dialog, templates, wb, reporter, options, store, temps, dir.path(),
-                                [] { return true; }, [](const QString &, bool) { return true; },
-                                [this](const QString &name) {
-                                    uploads << name;
-                                    return true;
-                                },
-                                [this] {
-                                    ++saves;
-                                    return true;
-                                },
-                                [this] { return autoSave; }, [this] { ++refreshes; },
-                                [this](const QString &code) { inserted << code; }});
+        wizards = std::make_unique<TagWizards>(TagWizards::Context{
+            dialog, templates, wb, reporter, options, store, temps, dir.path(), [] { return true; },
+            [](const QString &, bool) { return true; },
+            [this](const QString &name) {
+                uploads << name;
+                return true;
+            },
+            [this] {
+                ++saves;
+                return true;
+            },
+            [this] { return autoSave; }, [this] { ++refreshes; },
+            [this](const QString &code) { inserted << code; },
+            [this](bool ask, bool connect, bool showErrors) {
+                if (sessionChecks.isEmpty())
+                    pageAtCheck = wb.pageSource();
+                sessionChecks << QStringLiteral("%1%2%3").arg(ask).arg(connect).arg(showErrors);
+                // No server here: the connect itself is not what is tested.
+                return conn.SessionSelected(ask, false, showErrors);
+            }});
+        conn.hooks.openSessionManager = [this] { ++managerOpened; };
         wb.view()->resize(800, 600);
         wb.view()->show();
     }
 
-    bool load()
+    bool loadFile(const QString &path)
+    {
+        QSignalSpy done(&wb, &HtmlView::documentComplete);
+        wb.navigate(QUrl::fromLocalFile(path).toString());
+        return done.wait(30000) && wb.setDesignMode(true);
+    }
+
+    bool load(const QByteArray &page = kPage)
     {
         const QString path = outside.filePath("page.html");
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return false;
-        f.write(kPage);
+        f.write(page);
         f.close();
         QSignalSpy done(&wb, &HtmlView::documentComplete);
         wb.navigate(QUrl::fromLocalFile(path).toString());
@@ -459,6 +488,355 @@ private slots:
             QVERIFY2(f.prompter.texts().last().endsWith(question), qPrintable(f.prompter.texts().last()));
         QCOMPARE(f.wb.pageSource(), before);
         QCOMPARE(f.saves, 0);
+    }
+
+    // Modify and OK without a change: the element stays exactly as it was;
+    // one changed field changes that attribute only. Elements the shipped
+    // template describes, written the ways pages write them.
+    void modifyChangesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("changed");
+        QTest::newRow("align beside a style's text-align")
+            << QByteArray("<p id=\"t\" style=\"text-align:center\" align=\"left\">Hello world</p>")
+            << "autalign"
+            << "right (jobbra)"
+            << "<p id=\"t\" style=\"text-align:center\" align=\"right\">Hello world</p>";
+        QTest::newRow("data- attribute beside align")
+            << QByteArray("<div id=\"t\" data-align=\"x\" align=\"center\">d</div>") << "autclass"
+            << "k"
+            << "<div id=\"t\" data-align=\"x\" align=\"center\" class=\"k\">d</div>";
+        QTest::newRow("gt inside a value")
+            << QByteArray("<a id=\"t\" title=\"1 > 0\" href=\"x.html\">T</a>") << "autshow__text"
+            << ""
+            << "";
+        QTest::newRow("title changed, gt kept")
+            << QByteArray("<a id=\"t\" title=\"1 > 0\" href=\"x.html\">T</a>") << "auttitle"
+            << "2 > 1"
+            << "<a id=\"t\" title=\"2 > 1\" href=\"x.html\">T</a>";
+        QTest::newRow("bare boolean")
+            << QByteArray("<table><tr><td id=\"t\" nowrap>c</td></tr></table>") << "autbgcolor"
+            << "red"
+            << "<td id=\"t\" nowrap=\"\" bgcolor=\"red\">c</td>";
+        QTest::newRow("boolean as the browser writes it")
+            << QByteArray("<table><tr><td id=\"t\" nowrap=\"\" class=\"c\">c</td></tr></table>")
+            << "autnowrap"
+            << "0"
+            << "<td id=\"t\" class=\"c\">c</td>";
+        QTest::newRow("id, class and style of a picture")
+            << QByteArray(
+                   "<img id=\"t\" class=\"c\" style=\"width:40px;height:40px\" src=\"p.png\" alt=\"A\">")
+            << "autalt"
+            << "B"
+            << "<img id=\"t\" class=\"c\" style=\"width:40px;height:40px\" src=\"p.png\" alt=\"B\">";
+        QTest::newRow("entity in a value")
+            << QByteArray("<a id=\"t\" href=\"a?x=1&amp;y=2\" title=\"&quot;q&quot;\">L</a>")
+            << "autshow__text"
+            << ""
+            << "";
+    }
+    void modifyChangesOnlyWhatChanged()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, changed);
+        for (const bool change : {false, true}) {
+            if (change && changed.isEmpty())
+                continue;
+            Fixture f;
+            QVERIFY(f.load("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + element
+                           + "</body></html>"));
+            const QString before = f.js("document.getElementById('t').outerHTML").toString();
+            const QString content = f.js("document.getElementById('t').innerHTML").toString();
+            QVERIFY(!before.isEmpty());
+            bool missing = false;
+            f.onShown([&] {
+                if (!change)
+                    return;
+                QWidget *w = f.dialog.page(DialogPage::Wizard)->findChild<QWidget *>(field);
+                missing = !w;
+                if (auto *e = qobject_cast<QLineEdit *>(w))
+                    e->setText(value);
+                else if (auto *b = qobject_cast<QComboBox *>(w))
+                    b->setEditText(value);
+                else if (auto *c = qobject_cast<QCheckBox *>(w))
+                    c->setChecked(value == "1");
+            });
+            f.wizards->mi_modifyExecute(f.centreOf("t"));
+            QVERIFY(f.prompter.unexpected().isEmpty());
+            QVERIFY2(!missing, qPrintable(field));
+            const QString after = f.js("document.getElementById('t').outerHTML").toString();
+            if (!change)
+                QCOMPARE(after, before);
+            else
+                QVERIFY2(after.startsWith(changed.left(changed.indexOf('>') + 1)), qPrintable(after));
+            // The content is never touched.
+            QCOMPARE(f.js("document.getElementById('t').innerHTML").toString(), content);
+        }
+    }
+
+    void newLinkAtTheEndOfALinkGoesAfterIt_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("caret"); // script placing the caret
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("end of a link")
+            << QByteArray("<p id=\"p\"><a id=\"k\" href=\"index.html\">Vissza a kezdőlapra</a> x</p>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, t.length);"
+            << "<a id=\"k\" href=\"index.html\">Vissza a kezdőlapra</a><a "
+               "href=\"kapcsolat.htm\">Kapcsolat</a> x";
+        QTest::newRow("inside bold inside a link")
+            << QByteArray("<p id=\"p\"><a id=\"k\" href=\"index.html\">Vissza <b id=\"b\">ide</b></a></p>")
+            << "var t=document.getElementById('b').firstChild; r.setStart(t, 1);"
+            << "<a id=\"k\" href=\"index.html\">Vissza <b id=\"b\">ide</b></a><a "
+               "href=\"kapcsolat.htm\">Kapcsolat</a>";
+        QTest::newRow("start of a link")
+            << QByteArray("<p id=\"p\">x <a id=\"k\" href=\"index.html\">Vissza</a></p>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, 0);"
+            << "x <a href=\"kapcsolat.htm\">Kapcsolat</a><a id=\"k\" href=\"index.html\">Vissza</a>";
+    }
+    void newLinkAtTheEndOfALinkGoesAfterIt()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, caret);
+        QFETCH(QString, expected);
+        Fixture f;
+        QVERIFY(f.load("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + page
+                       + "</body></html>"));
+        f.js("var r = document.createRange();" + caret
+             + "r.collapse(true); var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); true;");
+        f.onShown([&] {
+            f.dialog.findChild<QComboBox *>("lstbrowse3")->setEditText("kapcsolat.htm");
+            f.field<QLineEdit>("autshow__text")->setText("Kapcsolat");
+        });
+        f.wizards->TbBtnClick("a");
+        QVERIFY(f.prompter.unexpected().isEmpty());
+        QCOMPARE(f.js("document.getElementById('p').innerHTML").toString(), expected);
+        QCOMPARE(f.js("document.querySelectorAll('a a').length").toInt(), 0);
+    }
+
+    void paragraphInAParagraphGoesAfterIt()
+    {
+        Fixture f;
+        QVERIFY(f.load());
+        f.caretAfterHere();
+        f.onShown([&] { f.field<QLineEdit>("autshow__text")->setText("New"); });
+        f.wizards->TbBtnClick("p");
+        QCOMPARE(f.js("document.querySelectorAll('p p').length").toInt(), 0);
+        QVERIFY2(f.wb.pageSource().contains("Start <span id=\"caret\">here</span> end</p><p>New</p>"),
+                 qPrintable(f.wb.pageSource()));
+    }
+
+    // Yes to "no session" opens the session manager; with a session the
+    // connection check runs first, connecting when a picked file must go up.
+    void sessionCheckBeforePasting_data()
+    {
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("pickFile");
+        QTest::addColumn<int>("managerOpened");
+        QTest::addColumn<bool>("connectAsked");
+        QTest::newRow("no session, yes") << false << true << false << 1 << false;
+        QTest::newRow("no session, no") << false << false << false << 0 << false;
+        QTest::newRow("session, nothing to upload") << true << false << false << 0 << false;
+        QTest::newRow("session, a picked file") << true << false << true << 0 << true;
+    }
+    void sessionCheckBeforePasting()
+    {
+        QFETCH(bool, session);
+        QFETCH(bool, answer);
+        QFETCH(bool, pickFile);
+        QFETCH(int, managerOpened);
+        QFETCH(bool, connectAsked);
+        Fixture f;
+        QVERIFY(f.load());
+        f.caretAfterHere();
+        if (!session)
+            f.store.setCurrentSession(QString());
+        else
+            f.options.OBS(Opt::AdvancedMode, "1");
+        if (!session)
+            f.prompter.answerConfirm(answer);
+        const QString picked = f.outside.filePath("pic.png");
+        QImage picture(3, 3, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(picked, "PNG"));
+        if (pickFile)
+            f.prompter.answerOpenFile(picked);
+        const QString before = f.wb.pageSource();
+        f.onShown([&] {
+            if (pickFile)
+                f.dialog.findChild<QPushButton *>("btnbrowse1")->click();
+            else
+                f.dialog.findChild<QComboBox *>("lstbrowse3")->setEditText("x.png");
+        });
+        f.wizards->TbBtnClick("img");
+        QVERIFY(f.prompter.unexpected().isEmpty());
+        QCOMPARE(f.managerOpened, managerOpened);
+        QCOMPARE(f.sessionChecks, QStringList{"1" + QString::number(int(connectAsked)) + "1"});
+        QCOMPARE(f.pageAtCheck, before); // nothing pasted yet
+        QCOMPARE(f.wb.pageSource() != before, session);
+    }
+
+    void wizardLooksRightAtItsDefaultSize_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("picture") << "img" << false;
+        QTest::newRow("link, advanced user") << "a" << true;
+        QTest::newRow("cell") << "td" << false;
+    }
+    void wizardLooksRightAtItsDefaultSize()
+    {
+        QFETCH(QString, tag);
+        QFETCH(bool, advanced);
+        Fixture f;
+        QVERIFY(f.load());
+        f.caretAfterHere();
+        f.options.OBS(Opt::AdvancedMode, advanced ? "1" : "0");
+        QStringList outside;
+        QString hint2, hint3;
+        int width = 0;
+        bool browseShown = false;
+        QString lexer;
+        f.onShown(
+            [&] {
+                width = f.dialog.width();
+                QWidget *page = f.dialog.page(DialogPage::Wizard);
+                const QRect inside = page->rect();
+                for (QWidget *w : page->findChildren<QWidget *>()) {
+                    if (!w->isVisibleTo(page) || qobject_cast<QWidget *>(w->parent()) == nullptr)
+                        continue;
+                    if (w->parentWidget() != page && w->parentWidget() != f.dialog.grpbrowse())
+                        continue;
+                    const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+                    if (!inside.contains(r))
+                        outside << w->objectName()
+                                       + QStringLiteral(" %1,%2 %3x%4")
+                                             .arg(r.x())
+                                             .arg(r.y())
+                                             .arg(r.width())
+                                             .arg(r.height());
+                }
+                if (auto *b = f.dialog.findChild<QPushButton *>("btnbrowse1"))
+                    browseShown = b->isVisibleTo(&f.dialog);
+                hint2 = f.dialog.findChild<QComboBox *>("lstbrowse2")->toolTip();
+                hint3 = f.dialog.findChild<QComboBox *>("lstbrowse3")->toolTip();
+                if (QsciLexer *l = f.dialog.syn()->lexer())
+                    lexer = QString::fromLatin1(l->language());
+            },
+            false);
+        f.wizards->TbBtnClick(tag);
+        QCOMPARE(width, 451);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join("; ")));
+        QCOMPARE(lexer, QStringLiteral("HTML"));
+        if (tag != "td") {
+            QVERIFY(browseShown);
+            QCOMPARE(hint2, advanced ? QString() : Messages::GM(125));
+            QCOMPARE(hint3, hint2);
+        }
+    }
+
+    // Real pages nobody here wrote: modify + OK leaves every element as it
+    // was, and one changed field changes that attribute and nothing else.
+    void realElementsKeepWhatIsNotChanged_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QFile list(QStringLiteral(XET_SOURCE_DIR "/tests/templates/data/realelements.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
+        while (!list.atEnd()) {
+            const QString line = QString::fromUtf8(list.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const QStringList cells = line.split(QStringLiteral(" | "));
+            QVERIFY2(cells.size() == 4, qPrintable(line));
+            QTest::newRow(qPrintable(QFileInfo(cells[0]).fileName() + u' ' + cells[1]))
+                << cells[0] << cells[1] << cells[2] << cells[3];
+        }
+    }
+    void realElementsKeepWhatIsNotChanged()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, selector);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QVERIFY2(QFile::exists(page), qPrintable(page + " is missing: run tools/install-deps.sh"));
+        for (const bool change : {false, true}) {
+            if (change && field == u"-")
+                continue;
+            Fixture f;
+            QVERIFY(f.loadFile(page));
+            // The element, kept by identity, and a point where it is the
+            // topmost element (not a child of it).
+            const QVariantList at
+                = f.js(QStringLiteral(
+                           "(function (sel) { var e = document.querySelector(sel); if (!e) return null;"
+                           "  window.__t = e; e.scrollIntoView({block: 'center', inline: 'nearest'});"
+                           "  var rs = e.getClientRects();"
+                           "  for (var k = 0; k < rs.length; ++k) { var b = rs[k];"
+                           "    for (var y = Math.ceil(Math.max(b.top, 0)); y < Math.min(b.bottom, "
+                           "innerHeight); y += 2)"
+                           "      for (var x = Math.ceil(Math.max(b.left, 0)); x < Math.min(b.right, "
+                           "innerWidth); x += 2)"
+                           "        if (document.elementFromPoint(x, y) === e) return [x, y]; }"
+                           "  return null; })(%1)")
+                           .arg(detail::PageScripts::literal(selector)))
+                      .toList();
+            QVERIFY2(at.size() == 2, qPrintable(selector + " not found or not reachable"));
+            const auto attributes = [&] {
+                return f
+                    .js("Array.from(window.__t.attributes, function (a) { return a.name + '=' + a.value; })")
+                    .toStringList();
+            };
+            const QString outerBefore = f.js("window.__t.outerHTML").toString();
+            const QString innerBefore = f.js("window.__t.innerHTML").toString();
+            const QStringList before = attributes();
+            QString browseAttribute;
+            bool missing = false;
+            f.onShown([&] {
+                browseAttribute = f.wizards->definition().browseAttribute;
+                if (!change)
+                    return;
+                QWidget *w = f.dialog.findChild<QWidget *>(field);
+                missing = !w;
+                if (auto *e = qobject_cast<QLineEdit *>(w))
+                    e->setText(value);
+                else if (auto *b = qobject_cast<QComboBox *>(w))
+                    b->setEditText(value);
+                else if (auto *c = qobject_cast<QCheckBox *>(w))
+                    c->setChecked(value == u"1");
+            });
+            f.wizards->mi_modifyExecute(QPoint(at[0].toInt(), at[1].toInt()));
+            QVERIFY(f.prompter.unexpected().isEmpty());
+            QVERIFY2(!missing, qPrintable(field + " is not on the wizard"));
+            QCOMPARE(f.js("window.__t.isConnected").toBool(), true); // the same element, not a copy
+            QCOMPARE(f.js("window.__t.innerHTML").toString(), innerBefore);
+            if (!change) {
+                QCOMPARE(f.js("window.__t.outerHTML").toString(), outerBefore);
+                continue;
+            }
+            // The one attribute takes its new value in its place (or comes last).
+            const QString name = field == u"lstbrowse3" ? browseAttribute : field.mid(3);
+            const QString written
+                = value == u"1" && field == u"autnowrap" ? QString() : listEntryValue(value);
+            QStringList expected = before;
+            bool replaced = false;
+            for (QString &a : expected) {
+                if (a.section(u'=', 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
+                    a = a.section(u'=', 0, 0) + u'=' + written;
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                expected << name + u'=' + written;
+            QCOMPARE(attributes(), expected);
+        }
     }
 };
 
