@@ -5,6 +5,7 @@
 #include "app/frmcontact.h"
 #include "app/helpwindow.h"
 #include "core/messages.h"
+#include "dialog/frminput.h"
 #include "update/frmdownload.h"
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
@@ -14,6 +15,10 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -374,6 +379,45 @@ private slots:
         m.show();
         QVERIFY(!m.close());
         QVERIFY(m.isVisible());
+    }
+
+    // The wizards' codes drop down from the editing toolbar, once each, and
+    // come back exactly as they were inserted.
+    void insertedCodesDropDown()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        TfrmMain *m = app.main();
+        auto *a = m->findChild<QAction *>("mi_edit16");
+        QVERIFY(a);
+        QCOMPARE(a->toolTip(), QStringLiteral("Eddig beszúrt kódok listája"));
+        auto *tb = m->findChild<QToolBar *>("tbEdit");
+        QVERIFY(tb && tb->actions().contains(a));
+        auto *button = qobject_cast<QToolButton *>(tb->widgetForAction(a));
+        QVERIFY(button);
+        QVERIFY(!a->isEnabled());
+        QVERIFY(!button->menu()); // no arrow while there is nothing
+        auto *input = m->findChild<TfrmInput *>("frmInput");
+        QVERIFY(input && input->codeConfirmed);
+        const QString link = QStringLiteral("<a href=\"x?a=1&b=2\">L</a>");
+        input->codeConfirmed(link);
+        input->codeConfirmed(QStringLiteral("<b>x</b>"));
+        input->codeConfirmed(link);
+        QVERIFY(a->isEnabled());
+        QVERIFY(button->menu());
+        emit button->menu()->aboutToShow();
+        QStringList captions;
+        for (QAction *item : button->menu()->actions())
+            captions << item->text();
+        QCOMPARE(captions, QStringList({"<b>x</b>", "<a href=\"x?a=1&&b=2\">L</a>"}));
+        // No session: offered for the clipboard, "&" and all.
+        p.answerConfirm(true);
+        button->menu()->actions().last()->trigger();
+        QVERIFY(p.unexpected().isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), link);
     }
 };
 
