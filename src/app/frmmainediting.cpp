@@ -9,7 +9,10 @@
 #include "editing/highlighters.h"
 #include "editing/pageeditor.h"
 #include "editing/qscicodeeditor.h"
+#include "platform/browser/htmlfindbar.h"
 #include "platform/browser/webenginehtmlview.h"
+#include "search/textsearch.h"
+#include "search/visualreplace.h"
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
 #include "history/frmbrowsers.h"
@@ -28,6 +31,7 @@
 #include <QMouseEvent>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -102,6 +106,16 @@ void TfrmMain::wireEditing()
     chooseHighlighter
         = [this](const QString &text) { return m_pageEditor->SetGetHigh(text, QString()).code; };
     connect(m_wb.get(), &HtmlView::statusTextChanged, this, &TfrmMain::wbStatusTextChange);
+    HtmlFindBar *findBar = m_wb->findBar();
+    connect(findBar, &HtmlFindBar::replaceRequested, this, [this, findBar](bool all) {
+        if (!m_pageEditor->ActFileisReal(QString(), true))
+            return;
+        TextSearchRequest r;
+        r.needle = findBar->edit()->text();
+        r.matchCase = findBar->matchCase();
+        r.regex = findBar->regex();
+        replaceInPage(*m_wb, m_reporter, r, findBar->replaceEdit()->text(), all);
+    });
 
     connect(action(QStringLiteral("mi_editwysiwyg")), &QAction::triggered, this,
             [this] { m_pageEditor->mi_editwysiwygExecute(QStringLiteral("1")); });

@@ -49,8 +49,9 @@ SearchPage::SearchPage(TfrmInput &dialog, QsciScintilla &editor, Reporter &repor
                               "Keresés a kurzor pozíciójától (különben a fájl elejétől)",
                               "Keresés csak a kijelölt szövegben",
                               "Csak egész szavak keresése",
-                              "Reguláris kifejezés keresése"};
-    for (int i = 0; i < 6; ++i) {
+                              "Reguláris kifejezés keresése",
+                              "Cserénél az összes előfordulás"};
+    for (int i = 0; i < 7; ++i) {
         m_chk[i] = new QCheckBox(QString::fromUtf8(captions[i]), grp);
         m_chk[i]->setObjectName(QStringLiteral("chk_search%1").arg(i + 1));
         g->addWidget(m_chk[i]);
@@ -62,6 +63,11 @@ SearchPage::SearchPage(TfrmInput &dialog, QsciScintilla &editor, Reporter &repor
     auto &hooks = dialog.hooks(DialogPage::Search);
     hooks.prepare = [this] { prepare(); };
     hooks.finished = [this] { finished(); };
+    // "Cserél" replaces at once; the page stays open for more.
+    hooks.third = [this] {
+        if (!searchText().isEmpty())
+            ReplaceText(searchText(), m_replace->currentText(), m_chk[6]->isChecked());
+    };
 }
 
 SearchOptions SearchPage::options() const
@@ -73,6 +79,7 @@ SearchOptions SearchPage::options() const
     o.selectedOnly = m_chk[3]->isChecked();
     o.wholeWord = m_chk[4]->isChecked();
     o.regex = m_chk[5]->isChecked();
+    o.replaceAll = m_chk[6]->isChecked();
     return o;
 }
 
@@ -111,48 +118,150 @@ void SearchPage::ShowSearch(const QString &caption)
     m_dialog.OpenWiz(DialogPage::Search, 400, 270, caption);
 }
 
+// The editor's text as characters, the selection, and the request the
+// page's options make of them. Positions in the editor are UTF-8 bytes.
+struct SearchPage::Scope
+{
+    QByteArray bytes;
+    QString text;
+    qsizetype selStart = 0, selEnd = 0;
+    TextSearchRequest r;
+
+    explicit Scope(QsciScintilla &editor)
+    {
+        const long length = editor.SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        bytes = editor.bytes(0, int(length));
+        bytes.truncate(length);
+        text = QString::fromUtf8(bytes);
+        const long anchor = editor.SendScintilla(QsciScintilla::SCI_GETANCHOR);
+        const long caret = editor.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        selStart = toChar(qMin(anchor, caret));
+        selEnd = toChar(qMax(anchor, caret));
+    }
+    qsizetype toChar(long pos) const { return QString::fromUtf8(bytes.constData(), pos).size(); }
+    long toByte(qsizetype ch) const { return long(QStringView(text).left(ch).toUtf8().size()); }
+};
+
+bool SearchPage::patternValid(const QString &search)
+{
+    if (!options().regex)
+        return true;
+    TextSearchRequest r;
+    r.needle = search;
+    r.regex = true;
+    QString error;
+    if (searchPattern(r, &error).isValid())
+        return true;
+    // The engine's own words for what is wrong with the expression.
+    m_reporter.ShowM(QStringLiteral("e"), Messages::GM(0) + CRLF + CRLF + search + CRLF + error);
+    return false;
+}
+
 bool SearchPage::DoSearchReplaceText(const QString &search, const QString &replace, bool backwardsFlag)
 {
-    Q_UNUSED(replace); // no caller asks for replacing: the editor only searches
+    Q_UNUSED(replace); // searching only; ReplaceText replaces
+    if (!patternValid(search))
+        return false;
     const SearchOptions o = options();
-    // positions in the editor are UTF-8 bytes; the search works on characters
-    const long length = m_editor.SendScintilla(QsciScintilla::SCI_GETLENGTH);
-    const QByteArray bytes = m_editor.bytes(0, int(length));
-    const QString text = QString::fromUtf8(bytes.constData(), qsizetype(length));
-    const auto toChar = [&](long pos) { return QString::fromUtf8(bytes.constData(), pos).size(); };
-    const auto toByte = [&](qsizetype ch) { return long(QStringView(text).left(ch).toUtf8().size()); };
+    Scope sc(m_editor);
+    const bool inSelection = o.selectedOnly && sc.selEnd > sc.selStart;
 
-    const long anchor = m_editor.SendScintilla(QsciScintilla::SCI_GETANCHOR);
-    const long caret = m_editor.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-    const qsizetype selStart = toChar(qMin(anchor, caret));
-    const qsizetype selEnd = toChar(qMax(anchor, caret));
-    const bool inSelection = o.selectedOnly && selEnd > selStart;
-
-    TextSearchRequest r;
+    TextSearchRequest &r = sc.r;
     r.needle = search;
     r.backwards = o.backwards || backwardsFlag;
     r.matchCase = o.matchCase;
     r.wholeWord = o.wholeWord;
     r.regex = o.regex;
-    r.low = inSelection ? selStart : 0;
-    r.high = inSelection ? selEnd : text.size();
+    r.low = inSelection ? sc.selStart : 0;
+    r.high = inSelection ? sc.selEnd : sc.text.size();
     const bool fromEdge = !o.fromCaret || m_fromSelectionStart;
     if (!r.backwards)
-        r.from = fromEdge ? r.low : qBound(r.low, selEnd, r.high);
+        r.from = fromEdge ? r.low : qBound(r.low, sc.selEnd, r.high);
     else
-        r.from = fromEdge ? r.high : qBound(r.low, selStart, r.high);
+        r.from = fromEdge ? r.high : qBound(r.low, sc.selStart, r.high);
     m_fromSelectionStart = false;
 
-    const TextMatch m = findText(text, r);
+    const TextMatch m = findText(sc.text, r);
     if (!m.found()) {
         m_reporter.ShowM(QStringLiteral("i"), Messages::GM(102));
         return false;
     }
-    const long s = toByte(m.start), e = toByte(m.start + m.length);
+    const long s = sc.toByte(m.start), e = sc.toByte(m.start + m.length);
     if (r.backwards)
         m_editor.SendScintilla(QsciScintilla::SCI_SETSEL, e, s);
     else
         m_editor.SendScintilla(QsciScintilla::SCI_SETSEL, s, e);
+    m_editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
+    return true;
+}
+
+bool SearchPage::ReplaceText(const QString &search, const QString &replacement, bool all)
+{
+    if (search.isEmpty() || !patternValid(search))
+        return false;
+    const SearchOptions o = options();
+    Scope sc(m_editor);
+    const bool inSelection = o.selectedOnly && sc.selEnd > sc.selStart;
+    TextSearchRequest &r = sc.r;
+    r.needle = search;
+    r.backwards = o.backwards && !all;
+    r.matchCase = o.matchCase;
+    r.wholeWord = o.wholeWord;
+    r.regex = o.regex;
+    r.low = inSelection ? sc.selStart : 0;
+    r.high = inSelection ? sc.selEnd : sc.text.size();
+    // A selected match is the one replaced: the search starts at its start.
+    if (!r.backwards)
+        r.from = o.fromCaret || inSelection ? qBound(r.low, sc.selStart, r.high) : r.low;
+    else
+        r.from = o.fromCaret || inSelection ? qBound(r.low, sc.selEnd, r.high) : r.high;
+    m_fromSelectionStart = false;
+
+    const auto put = [&](long s, long e, const QString &with) {
+        const QByteArray utf8 = with.toUtf8();
+        m_editor.SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, s, e);
+        m_editor.SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(utf8.size()), utf8.constData());
+        return long(utf8.size());
+    };
+    if (!all) {
+        const std::optional<TextReplacement> one = replacementAt(sc.text, r, replacement);
+        if (!one) {
+            m_reporter.ShowM(QStringLiteral("i"), Messages::GM(102));
+            return false;
+        }
+        const long s = sc.toByte(one->start), e = sc.toByte(one->start + one->length);
+        m_editor.beginUndoAction();
+        const long n = put(s, e, one->text);
+        m_editor.endUndoAction();
+        m_editor.SendScintilla(QsciScintilla::SCI_SETSEL, s, s + n);
+        m_editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
+        return true;
+    }
+    if (!inSelection)
+        r.low = o.fromCaret ? r.from : 0;
+    const QList<TextReplacement> list = replacementsIn(sc.text, r, replacement);
+    if (list.isEmpty()) {
+        m_reporter.ShowM(QStringLiteral("i"), Messages::GM(102));
+        return false;
+    }
+    // Byte positions in one pass; replaced from the last, so the earlier
+    // ones stay where they were.
+    QList<std::pair<long, long>> at;
+    at.reserve(list.size());
+    qsizetype ch = 0;
+    long byte = 0;
+    for (const TextReplacement &t : list) {
+        byte += long(QStringView(sc.text).mid(ch, t.start - ch).toUtf8().size());
+        const long end = byte + long(QStringView(sc.text).mid(t.start, t.length).toUtf8().size());
+        at.append({byte, end});
+        ch = t.start + t.length;
+        byte = end;
+    }
+    m_editor.beginUndoAction();
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        put(at[i].first, at[i].second, list[i].text);
+    m_editor.endUndoAction();
+    m_editor.SendScintilla(QsciScintilla::SCI_SETEMPTYSELECTION, at.first().first);
     m_editor.SendScintilla(QsciScintilla::SCI_SCROLLCARET);
     return true;
 }

@@ -21,6 +21,7 @@ struct SearchOptions
     bool selectedOnly = false;
     bool wholeWord = false;
     bool regex = false;
+    bool replaceAll = false;
 };
 
 class SearchPage : public QObject
@@ -33,6 +34,9 @@ public:
     void ShowSearch(const QString &caption);
     // One search; message 102 when nothing is found. True when found.
     bool DoSearchReplaceText(const QString &search, const QString &replace, bool backwards);
+    // Replaces the match at (or after) the selection's start, or every match
+    // of the range when `all` (one undo step); message 102 when none.
+    bool ReplaceText(const QString &search, const QString &replacement, bool all);
     // F3 / Ctrl+F3, only for a loaded code document.
     void mi_searchnextExecute(bool previous, bool codeViewWithDocument, const QString &caption);
 
@@ -40,6 +44,8 @@ public:
     QString searchText() const;
 
 private:
+    struct Scope;
+    bool patternValid(const QString &search);
     void prepare();
     void finished();
 
@@ -48,7 +54,7 @@ private:
     Reporter &m_reporter;
     QComboBox *m_search;
     QComboBox *m_replace;
-    QCheckBox *m_chk[6];
+    QCheckBox *m_chk[7];
     // a selection that filled the search text is searched from its start once
     bool m_fromSelectionStart = false;
 };

@@ -20,6 +20,19 @@ bool wholeWordAt(const QString &text, qsizetype start, qsizetype length)
 
 } // namespace
 
+QRegularExpression searchPattern(const TextSearchRequest &r, QString *error)
+{
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (!r.matchCase)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    if (r.regex)
+        options |= QRegularExpression::MultilineOption;
+    QRegularExpression re(r.regex ? r.needle : QRegularExpression::escape(r.needle), options);
+    if (!re.isValid() && error)
+        *error = re.errorString();
+    return re;
+}
+
 TextMatch findText(const QString &text, const TextSearchRequest &r)
 {
     const qsizetype high = r.high < 0 ? text.size() : qMin(r.high, text.size());
@@ -27,14 +40,12 @@ TextMatch findText(const QString &text, const TextSearchRequest &r)
     if (r.needle.isEmpty())
         return {};
     const auto accept = [&](qsizetype start, qsizetype length) {
-        return length > 0 && start >= low && start + length <= high
+        return (length > 0 || (r.allowEmpty && r.regex)) && start >= low && start + length <= high
                && (!r.wholeWord || wholeWordAt(text, start, length));
     };
 
     if (r.regex) {
-        QRegularExpression re(r.needle, r.matchCase ? QRegularExpression::UseUnicodePropertiesOption
-                                                    : QRegularExpression::CaseInsensitiveOption
-                                                          | QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression re = searchPattern(r);
         if (!re.isValid())
             return {};
         TextMatch last;
@@ -71,6 +82,104 @@ TextMatch findText(const QString &text, const TextSearchRequest &r)
             return {s, n};
     }
     return {};
+}
+
+} // namespace xet
+
+namespace xet {
+
+QString expandReplacement(const QRegularExpressionMatch &m, const QString &t)
+{
+    QString out;
+    out.reserve(t.size());
+    const auto group = [&](qsizetype &i) {
+        // One or two digits, the second only when such a group exists.
+        int n = t.at(i).digitValue();
+        if (i + 1 < t.size() && t.at(i + 1).isDigit()
+            && n * 10 + t.at(i + 1).digitValue() <= m.lastCapturedIndex()) {
+            n = n * 10 + t.at(i + 1).digitValue();
+            ++i;
+        }
+        out += m.captured(n);
+    };
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if ((c == u'\\' || c == u'$') && i + 1 < t.size()) {
+            const QChar d = t.at(i + 1);
+            if (d.isDigit()) {
+                ++i;
+                group(i);
+                continue;
+            }
+            if (c == u'$' && d == u'&') {
+                out += m.captured(0);
+                ++i;
+                continue;
+            }
+            if (d == c) {
+                out += c;
+                ++i;
+                continue;
+            }
+            if (c == u'\\' && (d == u'n' || d == u't')) {
+                out += d == u'n' ? u'\n' : u'\t';
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QList<TextReplacement> replacementsIn(const QString &text, const TextSearchRequest &request,
+                                      const QString &replacement)
+{
+    QList<TextReplacement> out;
+    TextSearchRequest r = request;
+    r.backwards = false;
+    r.allowEmpty = true;
+    r.from = qMax(r.low, qsizetype(0));
+    const QRegularExpression re = searchPattern(r);
+    const qsizetype high = r.high < 0 ? text.size() : qMin(r.high, text.size());
+    while (r.from <= high) {
+        const TextMatch m = findText(text, r);
+        if (!m.found())
+            break;
+        QString with = replacement;
+        if (r.regex) {
+            // The same match again, for its groups; lookbehinds see the whole text.
+            const QRegularExpressionMatch full
+                = re.match(QStringView(text).left(high), m.start, QRegularExpression::NormalMatch,
+                           QRegularExpression::AnchorAtOffsetMatchOption);
+            with = expandReplacement(full, replacement);
+        }
+        out.append({m.start, m.length, with});
+        // An empty match moves one character on, or it would be found again.
+        r.from = m.start + qMax<qsizetype>(m.length, 1);
+        if (m.length == 0 && m.start >= high)
+            break;
+    }
+    return out;
+}
+
+std::optional<TextReplacement> replacementAt(const QString &text, const TextSearchRequest &request,
+                                             const QString &replacement)
+{
+    TextSearchRequest r = request;
+    r.allowEmpty = true;
+    const TextMatch m = findText(text, r);
+    if (!m.found())
+        return std::nullopt;
+    QString with = replacement;
+    if (r.regex) {
+        const qsizetype high = r.high < 0 ? text.size() : qMin(r.high, text.size());
+        const QRegularExpressionMatch full
+            = searchPattern(r).match(QStringView(text).left(high), m.start, QRegularExpression::NormalMatch,
+                                     QRegularExpression::AnchorAtOffsetMatchOption);
+        with = expandReplacement(full, replacement);
+    }
+    return TextReplacement{m.start, m.length, with};
 }
 
 } // namespace xet

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
@@ -168,7 +169,7 @@ private slots:
         QVERIFY(!f.ed.hasSelectedText());
     }
 
-    void replaceThenCancelStillSearches()
+    void replaceButtonReplacesThenTheSearchGoesOn()
     {
         Fixture f;
         auto c = QObject::connect(&f.dlg, &TfrmInput::shown, &f.dlg, [&](int) {
@@ -181,8 +182,86 @@ private slots:
         });
         f.page.ShowSearch("Keresés");
         QObject::disconnect(c);
-        QCOMPARE(f.selection(), QStringLiteral("szilva"));
-        QVERIFY(f.ed.text().contains("szilva")); // nothing is replaced
+        QCOMPARE(f.ed.text(), QStringLiteral("alma körte alma\nAlma barack\n"));
+        // the search after closing finds no more
+        QCOMPARE(f.prompter.records().size(), 1);
+        QCOMPARE(f.prompter.records()[0].text, Messages::GM(102));
+    }
+
+    // Replace one takes the selected match (or the next one) and selects
+    // what it wrote; replace all is one step for undo.
+    void replacing_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("one, after the caret")
+            << "alma"
+            << "szilva" << false << false << 3 << "alma körte szilva\nAlma szilva\n";
+        QTest::newRow("all, from the caret") << "alma"
+                                             << "ÁFA" << false << true << 3 << "alma körte ÁFA\nÁFA szilva\n";
+        QTest::newRow("all with groups") << "(\\w+) (\\w+)$"
+                                         << "\\2 $1" << true << true << 0 << "alma alma körte\nszilva Alma\n";
+        QTest::newRow("line starts") << "^"
+                                     << "# " << true << true << 0
+                                     << "# alma körte alma\n# Alma szilva\n"; // not the empty end
+    }
+    void replacing()
+    {
+        QFETCH(QString, needle);
+        QFETCH(QString, with);
+        QFETCH(bool, regex);
+        QFETCH(bool, all);
+        QFETCH(int, caret);
+        QFETCH(QString, result);
+        Fixture f;
+        const QString before = f.ed.text();
+        f.chk(6)->setChecked(regex);
+        f.ed.setCursorPosition(0, caret);
+        QVERIFY(f.page.ReplaceText(needle, with, all));
+        QVERIFY(f.prompter.records().isEmpty());
+        QCOMPARE(f.ed.text(), result);
+        if (!all)
+            QCOMPARE(f.selection(), with);
+        f.ed.undo();
+        QCOMPARE(f.ed.text(), before); // one step back
+    }
+
+    void selectedMatchIsTheOneReplaced()
+    {
+        Fixture f;
+        f.ed.setSelection(0, 11, 0, 15); // the second "alma"
+        QVERIFY(f.page.ReplaceText("alma", "x", false));
+        QCOMPARE(f.ed.text(), QStringLiteral("alma körte x\nAlma szilva\n"));
+        QVERIFY(f.page.ReplaceText("alma", "x", false)); // from the new text on
+        QCOMPARE(f.ed.text(), QStringLiteral("alma körte x\nx szilva\n"));
+        QVERIFY(!f.page.ReplaceText("alma", "x", false));
+        QCOMPARE(f.prompter.records().last().text, Messages::GM(102));
+    }
+
+    void invalidPatternNamesTheError_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("search") << false;
+        QTest::newRow("replace") << true;
+    }
+    void invalidPatternNamesTheError()
+    {
+        QFETCH(bool, replace);
+        Fixture f;
+        f.chk(6)->setChecked(true);
+        const QString before = f.ed.text();
+        const bool ok = replace ? f.page.ReplaceText("(alma", "x", true)
+                                : f.page.DoSearchReplaceText("(alma", "", false);
+        QVERIFY(!ok);
+        QCOMPARE(f.prompter.records().size(), 1);
+        const QString text = f.prompter.records()[0].text;
+        QVERIFY2(text.contains(QRegularExpression("(alma").errorString()), qPrintable(text));
+        QVERIFY(text != Messages::GM(102));
+        QCOMPARE(f.ed.text(), before);
     }
 };
 

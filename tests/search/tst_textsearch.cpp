@@ -43,6 +43,10 @@ private slots:
                                                    << "x*" << false << 4 << 0 << 0 << -1 << -1;
         QTest::newRow("bad regex finds nothing") << "abc"
                                                  << "(" << false << 4 << 0 << 0 << -1 << -1;
+        QTest::newRow("caret anchors a line") << "ab\ncd"
+                                              << "^c" << false << 4 << 0 << 0 << -1 << 3;
+        QTest::newRow("dollar ends a line") << "ab\ncd"
+                                            << "b$" << false << 4 << 0 << 0 << -1 << 1;
         QTest::newRow("after a surrogate pair")
             << QString::fromUtf8("\xf0\x9f\x98\x80x") << "x" << false << 0 << 0 << 0 << -1 << 2;
     }
@@ -66,6 +70,72 @@ private slots:
         r.low = low;
         r.high = high;
         QCOMPARE(int(findText(text, r).start), start);
+    }
+
+    void replacements_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("flags"); // 1 case, 2 whole word, 4 regex
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("plain, every one") << "alma Alma almafa"
+                                          << "alma" << 0 << "körte"
+                                          << "körte körte körtefa";
+        QTest::newRow("plain takes $1 as text") << "a-b"
+                                                << "-" << 0 << "$1\\1"
+                                                << "a$1\\1b";
+        QTest::newRow("whole words") << "alma almafa"
+                                     << "alma" << 2 << "x"
+                                     << "x almafa";
+        QTest::newRow("groups, both spellings") << "Kiss Anna, Nagy Béla"
+                                                << "(\\w+) (\\w+)" << 4 << "\\2 $1"
+                                                << "Anna Kiss, Béla Nagy";
+        QTest::newRow("whole match and escapes") << "a1 b2"
+                                                 << "[0-9]" << 4 << "<$&>$$\\\\"
+                                                 << "a<1>$\\ b<2>$\\";
+        QTest::newRow("line starts") << "egy\nkettő\n"
+                                     << "^" << 4 << "> "
+                                     << "> egy\n> kettő\n"; // not the empty end
+        QTest::newRow("line ends") << "egy \nkettő  \n"
+                                   << " +$" << 4 << ""
+                                   << "egy\nkettő\n";
+        QTest::newRow("two-digit group only when it exists")
+            << "abcdefghijk"
+            << "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)" << 4 << "$11$10-\\12"
+            << "kj-a2";
+        QTest::newRow("line break in the replacement") << "a;b"
+                                                       << ";" << 4 << "\\n"
+                                                       << "a\nb";
+    }
+    void replacements()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(int, flags);
+        QFETCH(QString, with);
+        QFETCH(QString, result);
+        TextSearchRequest r;
+        r.needle = needle;
+        r.matchCase = flags & 1;
+        r.wholeWord = flags & 2;
+        r.regex = flags & 4;
+        QString out = text;
+        const QList<TextReplacement> list = replacementsIn(text, r, with);
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            out.replace(list[i].start, list[i].length, list[i].text);
+        QCOMPARE(out, result);
+    }
+
+    void invalidPatternIsNamed()
+    {
+        TextSearchRequest r;
+        r.needle = QStringLiteral("(");
+        r.regex = true;
+        QString error;
+        QVERIFY(!searchPattern(r, &error).isValid());
+        QCOMPARE(error, QRegularExpression(QStringLiteral("(")).errorString());
+        QVERIFY(!error.isEmpty());
     }
 };
 

@@ -14,7 +14,7 @@ namespace xet {
 HtmlFindBar::HtmlFindBar(QWebEnginePage *page, QWidget *parent) : QWidget(parent), m_page(page)
 {
     setObjectName(QStringLiteral("findbar"));
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QHBoxLayout;
     layout->setContentsMargins(4, 2, 4, 2);
 
     auto *label = new QLabel(QStringLiteral("Keresés:"), this);
@@ -42,6 +42,34 @@ HtmlFindBar::HtmlFindBar(QWebEnginePage *page, QWidget *parent) : QWidget(parent
     layout->addWidget(m_caseSensitive);
     layout->addWidget(m_result);
     layout->addWidget(close);
+
+    // Replacing works on the page's text; the markup stays as it is.
+    auto *replaceLabel = new QLabel(QStringLiteral("Csere:"), this);
+    m_replaceEdit = new QLineEdit(this);
+    m_replaceEdit->setObjectName(QStringLiteral("edt_findreplace"));
+    replaceLabel->setBuddy(m_replaceEdit);
+    m_regex = new QCheckBox(QStringLiteral("Reguláris kifejezés"), this);
+    m_regex->setObjectName(QStringLiteral("chk_findregex"));
+    auto *replaceOne = new QToolButton(this);
+    replaceOne->setObjectName(QStringLiteral("btn_replace"));
+    replaceOne->setText(QStringLiteral("Cserél"));
+    auto *replaceAll = new QToolButton(this);
+    replaceAll->setObjectName(QStringLiteral("btn_replaceall"));
+    replaceAll->setText(QStringLiteral("Mindet"));
+    auto *second = new QHBoxLayout;
+    second->setContentsMargins(4, 0, 4, 2);
+    second->addWidget(replaceLabel);
+    second->addWidget(m_replaceEdit, 1);
+    second->addWidget(m_regex);
+    second->addWidget(replaceOne);
+    second->addWidget(replaceAll);
+    auto *rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->addLayout(layout);
+    rows->addLayout(second);
+    setLayout(rows);
+    connect(replaceOne, &QToolButton::clicked, this, [this] { emit replaceRequested(false); });
+    connect(replaceAll, &QToolButton::clicked, this, [this] { emit replaceRequested(true); });
 
     connect(m_edit, &QLineEdit::textEdited, this, [this] { find(false); });
     connect(m_caseSensitive, &QCheckBox::toggled, this, [this] {
@@ -85,6 +113,16 @@ void HtmlFindBar::closeBar()
     m_active = 0;
     m_result->clear();
     hide();
+}
+
+bool HtmlFindBar::matchCase() const
+{
+    return m_caseSensitive->isChecked();
+}
+
+bool HtmlFindBar::regex() const
+{
+    return m_regex->isChecked();
 }
 
 QString HtmlFindBar::resultText() const

@@ -24,6 +24,9 @@ public:
     void closeBar();
 
     QLineEdit *edit() const { return m_edit; }
+    QLineEdit *replaceEdit() const { return m_replaceEdit; }
+    bool matchCase() const;
+    bool regex() const;
     QString resultText() const;
     // Matches of the last answered search, and which one is active (1-based).
     int matches() const { return m_matches; }
@@ -31,6 +34,9 @@ public:
 
 signals:
     void searched(int matches, int active);
+    // The user asked to replace the next match (or every match) of the
+    // search text with the replacement text.
+    void replaceRequested(bool all);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +48,8 @@ private:
     QWebEnginePage *m_page;
     QLineEdit *m_edit;
     QCheckBox *m_caseSensitive;
+    QCheckBox *m_regex = nullptr;
+    QLineEdit *m_replaceEdit = nullptr;
     QLabel *m_result;
     int m_matches = 0;
     int m_active = 0;

@@ -190,15 +190,19 @@ QString editTextNodes(const QJsonArray &edits, int expected, bool select)
                            // From the last to the first, so earlier offsets stay right.
                            "for (var i = ed.length - 1; i >= 0; --i) nodes[ed[i][0]].replaceData(ed[i][1], "
                            "ed[i][2], ed[i][3]);")
-                .arg(QString::fromUtf8(QJsonDocument(edits).toJson(QJsonDocument::Compact)))
-                .arg(expected);
+                // One pass: a "%2" in the page's new text stays as it is.
+                .arg(QString::fromUtf8(QJsonDocument(edits).toJson(QJsonDocument::Compact)),
+                     QString::number(expected));
     if (select)
-        body += QStringLiteral("if (ed.length) { var l = ed[ed.length - 1], t = nodes[l[0]], before = 0;"
-                               "  for (var i = 0; i < ed.length - 1; ++i) if (ed[i][0] === l[0]) before += "
-                               "ed[i][3].length - ed[i][2];"
-                               "  var r = document.createRange(); r.setStart(t, l[1] + before); r.setEnd(t, "
-                               "l[1] + before + l[3].length);"
-                               "  var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); }");
+        // The new text is selected: the last edit that wrote some (or where the last one was).
+        body += QStringLiteral(
+            "if (ed.length) { var li = ed.length - 1;"
+            "  for (var i = ed.length - 1; i >= 0; --i) if (ed[i][3].length) { li = i; break; }"
+            "  var l = ed[li], t = nodes[l[0]], before = 0;"
+            "  for (var i = 0; i < li; ++i) if (ed[i][0] === l[0]) before += ed[i][3].length - ed[i][2];"
+            "  var r = document.createRange(); r.setStart(t, l[1] + before);"
+            "  r.setEnd(t, l[1] + before + l[3].length);"
+            "  var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); }");
     body += QString::fromLatin1(kMarkChanged);
     body += QStringLiteral("return true;");
     return wrap(body);
