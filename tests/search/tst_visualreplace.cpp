@@ -1,0 +1,165 @@
+// Replacing in the visual view's text, in the real browser: only the
+// matched characters change, the markup around them stays.
+#include "core/messages.h"
+#include "core/reporter.h"
+#include "platform/browser/webenginehtmlview.h"
+#include "search/textsearch.h"
+#include "search/visualreplace.h"
+#include "support/guitestenv.h"
+#include "support/scriptedprompter.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+using namespace xet;
+
+namespace {
+
+const QByteArray kPage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                         "<style>.alma { color: red }</style></head><body>"
+                         "<p id=\"a\">alma Kiss <b>Anna</b> és Nagy Béla</p>\n"
+                         "<p id=\"b\">alma körte</p>\n"
+                         "<pre id=\"c\">egy\nkettő</pre>\n"
+                         "<script>var alma = 1;</script>\n"
+                         "</body></html>\n";
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    Reporter reporter{prompter};
+    WebEngineHtmlView wb;
+
+    bool load(bool scriptsOff)
+    {
+        // The visual view may run with the page's scripts off; ours still work.
+        wb.page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !scriptsOff);
+        QFile f(dir.filePath("page.html"));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write(kPage);
+        f.close();
+        QSignalSpy done(&wb, &HtmlView::documentComplete);
+        wb.navigate(QUrl::fromLocalFile(f.fileName()).toString());
+        return done.wait(30000) && wb.setDesignMode(true);
+    }
+
+    QVariant js(const QString &script)
+    {
+        QVariant result;
+        bool finished = false;
+        wb.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+            result = v;
+            finished = true;
+        });
+        if (!QTest::qWaitFor([&] { return finished; }, 10000))
+            qWarning("script gave no answer");
+        return result;
+    }
+    QString html(const char *id)
+    {
+        return js(QStringLiteral("document.getElementById('%1').innerHTML").arg(QLatin1String(id)))
+            .toString();
+    }
+};
+
+} // namespace
+
+class TstVisualReplace : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replaces_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<bool>("scriptsOff");
+        QTest::addColumn<QStringList>("expected"); // #a, #b, #c
+        QTest::newRow("all, plain, not in scripts or styles")
+            << "alma" << false << "szilva" << true << false
+            << QStringList{"szilva Kiss <b>Anna</b> és Nagy Béla", "szilva körte", "egy\nkettő"};
+        QTest::newRow("groups at line ends, page scripts off")
+            << "(\\w+) (\\w+)$" << true << "$2 $1" << true << true
+            << QStringList{"alma Kiss <b>Anna</b> és Béla Nagy", "körte alma", "egy\nkettő"};
+        QTest::newRow("line starts: a paragraph, a line of pre, not a bold word")
+            << "^" << true << "> " << true << false
+            << QStringList{"&gt; alma Kiss <b>Anna</b> és Nagy Béla", "&gt; alma körte",
+                           "&gt; egy\n&gt; kettő"};
+        QTest::newRow("one, from the caret")
+            << "alma" << false << "X" << false << false
+            << QStringList{"alma Kiss <b>Anna</b> és Nagy Béla", "X körte", "egy\nkettő"};
+        QTest::newRow("a match over two nodes")
+            << "Kiss Anna" << false << "K. A." << true << false
+            << QStringList{"alma K. A.<b></b> és Nagy Béla", "alma körte", "egy\nkettő"};
+        QTest::newRow("no match over a line break")
+            << "körte\\s+egy" << true << "x" << true << false << QStringList{};
+    }
+    void replaces()
+    {
+        QFETCH(QString, needle);
+        QFETCH(bool, regex);
+        QFETCH(QString, with);
+        QFETCH(bool, all);
+        QFETCH(bool, scriptsOff);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        QVERIFY(f.load(scriptsOff));
+        const QStringList before{f.html("a"), f.html("b"), f.html("c")};
+        // The caret at the start of the second paragraph.
+        f.js("var r = document.createRange(); r.setStart(document.getElementById('b').firstChild, 0);"
+             "r.collapse(true); var s = getSelection(); s.removeAllRanges(); s.addRange(r); true;");
+        TextSearchRequest r;
+        r.needle = needle;
+        r.regex = regex;
+        const int count = replaceInPage(f.wb, f.reporter, r, with, all);
+        if (expected.isEmpty()) {
+            QCOMPARE(count, 0);
+            QCOMPARE(f.prompter.records().size(), 1);
+            QCOMPARE(f.prompter.records()[0].text, Messages::GM(102));
+            expected = before;
+        } else {
+            QVERIFY(count > 0);
+            QVERIFY(f.prompter.records().isEmpty());
+        }
+        QCOMPARE(QStringList({f.html("a"), f.html("b"), f.html("c")}), expected);
+        QCOMPARE(f.js("document.scripts[0].text").toString(), QStringLiteral("var alma = 1;"));
+        QVERIFY(f.js("document.querySelector('style').textContent").toString().contains(".alma"));
+        if (!all && count)
+            QCOMPARE(f.js("getSelection().toString()").toString(), with);
+    }
+
+    void invalidPatternIsNamedAndNothingChanges()
+    {
+        Fixture f;
+        QVERIFY(f.load(false));
+        const QString before = f.wb.bodyInnerHtml();
+        TextSearchRequest r;
+        r.needle = QStringLiteral("(alma");
+        r.regex = true;
+        QCOMPARE(replaceInPage(f.wb, f.reporter, r, QStringLiteral("x"), true), 0);
+        QCOMPARE(f.prompter.records().size(), 1);
+        QVERIFY(f.prompter.records()[0].text.contains(QRegularExpression(r.needle).errorString()));
+        QCOMPARE(f.wb.bodyInnerHtml(), before);
+    }
+
+    void replacementTextIsTakenLiterally()
+    {
+        // Markup and placeholders in the replacement are text, not code.
+        Fixture f;
+        QVERIFY(f.load(false));
+        TextSearchRequest r;
+        r.needle = QStringLiteral("körte");
+        QCOMPARE(replaceInPage(f.wb, f.reporter, r, QStringLiteral("<i>%1 %2</i>"), true), 1);
+        QCOMPARE(f.html("b"), QStringLiteral("alma &lt;i&gt;%1 %2&lt;/i&gt;"));
+    }
+};
+
+XET_GUI_TEST_MAIN(TstVisualReplace)
+#include "tst_visualreplace.moc"
