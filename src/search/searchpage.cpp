@@ -224,7 +224,15 @@ bool SearchPage::ReplaceText(const QString &search, const QString &replacement, 
         return long(utf8.size());
     };
     if (!all) {
-        const std::optional<TextReplacement> one = replacementAt(sc.text, r, replacement);
+        std::optional<TextReplacement> one = replacementAt(sc.text, r, replacement);
+        // A selection that is not itself the match (the text just written,
+        // say) is stepped over, so that no place is replaced twice.
+        if (one && sc.selEnd > sc.selStart
+            && !(one->start == sc.selStart && one->start + one->length == sc.selEnd) && !r.backwards
+            && !inSelection) {
+            r.from = qBound(r.low, sc.selEnd, r.high);
+            one = replacementAt(sc.text, r, replacement);
+        }
         if (!one) {
             m_reporter.ShowM(QStringLiteral("i"), Messages::GM(102));
             return false;

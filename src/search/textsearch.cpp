@@ -136,29 +136,33 @@ QList<TextReplacement> replacementsIn(const QString &text, const TextSearchReque
                                       const QString &replacement)
 {
     QList<TextReplacement> out;
+    const qsizetype high = request.high < 0 ? text.size() : qMin(request.high, text.size());
+    const qsizetype low = qBound<qsizetype>(0, request.low, high);
+    if (request.needle.isEmpty())
+        return out;
+    if (request.regex) {
+        // One pass of the engine; it steps over empty matches itself.
+        const QRegularExpression re = searchPattern(request);
+        if (!re.isValid())
+            return out;
+        auto it = re.globalMatch(QStringView(text).left(high), low);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (request.wholeWord && !wholeWordAt(text, m.capturedStart(), m.capturedLength()))
+                continue;
+            out.append({m.capturedStart(), m.capturedLength(), expandReplacement(m, replacement)});
+        }
+        return out;
+    }
     TextSearchRequest r = request;
     r.backwards = false;
-    r.allowEmpty = true;
-    r.from = qMax(r.low, qsizetype(0));
-    const QRegularExpression re = searchPattern(r);
-    const qsizetype high = r.high < 0 ? text.size() : qMin(r.high, text.size());
+    r.from = low;
     while (r.from <= high) {
         const TextMatch m = findText(text, r);
         if (!m.found())
             break;
-        QString with = replacement;
-        if (r.regex) {
-            // The same match again, for its groups; lookbehinds see the whole text.
-            const QRegularExpressionMatch full
-                = re.match(QStringView(text).left(high), m.start, QRegularExpression::NormalMatch,
-                           QRegularExpression::AnchorAtOffsetMatchOption);
-            with = expandReplacement(full, replacement);
-        }
-        out.append({m.start, m.length, with});
-        // An empty match moves one character on, or it would be found again.
-        r.from = m.start + qMax<qsizetype>(m.length, 1);
-        if (m.length == 0 && m.start >= high)
-            break;
+        out.append({m.start, m.length, replacement});
+        r.from = m.start + m.length;
     }
     return out;
 }

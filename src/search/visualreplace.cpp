@@ -88,9 +88,20 @@ int replaceInPage(HtmlView &view, Reporter &reporter, const TextSearchRequest &r
     if (all) {
         found = replacementsIn(page.text, r, replacement);
     } else {
-        r.from = nodes.caretNode >= 0 && nodes.caretNode < page.starts.size()
-                     ? page.starts[nodes.caretNode] + nodes.caretOffset
-                     : 0;
+        const auto position = [&](int node, int offset) {
+            return node >= 0 && node < page.starts.size() ? page.starts[node] + offset : 0;
+        };
+        const qsizetype selStart = position(nodes.caretNode, nodes.caretOffset);
+        const qsizetype selEnd = qMax(selStart, position(nodes.selectionEndNode, nodes.selectionEndOffset));
+        r.from = selStart;
+        // A selection that is not itself the match (the text just written,
+        // say) is stepped over, so that a replace-one never works on the
+        // same place twice.
+        if (selEnd > selStart) {
+            const std::optional<TextReplacement> here = replacementAt(page.text, r, replacement);
+            if (!here || here->start != selStart || here->length != selEnd - selStart)
+                r.from = selEnd;
+        }
         // A match that runs over a line break between nodes is no match.
         while (const std::optional<TextReplacement> one = replacementAt(page.text, r, replacement)) {
             QList<HtmlView::TextEdit> probe;

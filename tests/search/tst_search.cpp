@@ -242,6 +242,16 @@ private slots:
         QCOMPARE(f.prompter.records().last().text, Messages::GM(102));
     }
 
+    void replacingAgainMovesOn()
+    {
+        // The text written contains what is searched: the next replace
+        // takes the next place, not the same one again.
+        Fixture f;
+        QVERIFY(f.page.ReplaceText("alma", "almaalma", false));
+        QVERIFY(f.page.ReplaceText("alma", "almaalma", false));
+        QCOMPARE(f.ed.text(), QStringLiteral("almaalma körte almaalma\nAlma szilva\n"));
+    }
+
     void invalidPatternNamesTheError_data()
     {
         QTest::addColumn<bool>("replace");

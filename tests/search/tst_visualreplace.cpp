@@ -135,6 +135,18 @@ private slots:
             QCOMPARE(f.js("getSelection().toString()").toString(), with);
     }
 
+    void replacingAgainMovesOn()
+    {
+        Fixture f;
+        QVERIFY(f.load(false));
+        TextSearchRequest r;
+        r.needle = QStringLiteral("alma");
+        QCOMPARE(replaceInPage(f.wb, f.reporter, r, QStringLiteral("almaalma"), false), 1);
+        QCOMPARE(replaceInPage(f.wb, f.reporter, r, QStringLiteral("almaalma"), false), 1);
+        QCOMPARE(f.html("a"), QStringLiteral("almaalma Kiss <b>Anna</b> és Nagy Béla"));
+        QCOMPARE(f.html("b"), QStringLiteral("almaalma körte"));
+    }
+
     void invalidPatternIsNamedAndNothingChanges()
     {
         Fixture f;

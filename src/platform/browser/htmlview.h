@@ -44,8 +44,10 @@ public:
     {
         QStringList texts;
         QList<int> blocks;
-        int caretNode = -1; // the node holding the selection's end; -1: none
+        int caretNode = -1; // the node where the selection starts; -1: none
         int caretOffset = 0;
+        int selectionEndNode = -1;
+        int selectionEndOffset = 0;
     };
     // A change of one text node: `length` characters from `start` become `text`.
     struct TextEdit

@@ -170,14 +170,21 @@ QString changeElementAttributes(const QList<QPair<QString, QString>> &set, const
 QString textNodes()
 {
     QString body = QString::fromLatin1(kCollectText);
-    body += QStringLiteral("var cn = -1, co = 0, s = window.getSelection();"
-                           "if (s && s.rangeCount) { var r = s.getRangeAt(0);"
-                           "  var i = nodes.indexOf(r.startContainer);"
-                           "  if (i >= 0) { cn = i; co = r.startOffset; }"
-                           "  else for (var k = 0; k < nodes.length; ++k) if (r.comparePoint(nodes[k], 0) >= "
-                           "0) { cn = k; break; }"
-                           "}"
-                           "return [nodes.map(function (t) { return t.data; }), lines, cn, co];");
+    // Where the selection starts and ends, as node and offset; a boundary
+    // between nodes counts as the start of the next text node.
+    body += QStringLiteral(
+        "function at(c, o, r) { var i = nodes.indexOf(c); if (i >= 0) return [i, o];"
+        "  for (var k = 0; k < nodes.length; ++k) {"
+        "    var p = document.createRange(); p.setStart(nodes[k], 0);"
+        "    if (p.compareBoundaryPoints(Range.START_TO_START, r) >= 0) return [k, 0]; }"
+        "  return [nodes.length ? nodes.length - 1 : -1, nodes.length ? nodes[nodes.length - 1].length : 0]; "
+        "}"
+        "var a = [-1, 0], z = [-1, 0], s = window.getSelection();"
+        "if (s && s.rangeCount) { var r = s.getRangeAt(0);"
+        "  a = at(r.startContainer, r.startOffset, r);"
+        "  var e = document.createRange(); e.setStart(r.endContainer, r.endOffset);"
+        "  z = at(r.endContainer, r.endOffset, e); }"
+        "return [nodes.map(function (t) { return t.data; }), lines, a[0], a[1], z[0], z[1]];");
     return wrap(body);
 }
 

@@ -354,7 +354,7 @@ HtmlView::TextNodes WebEngineHtmlView::textNodes()
 {
     TextNodes t;
     const QVariantList list = query(Scripts::textNodes()).toList();
-    if (list.size() != 4)
+    if (list.size() != 6)
         return t;
     t.texts = list.at(0).toStringList();
     for (const QVariant &v : list.at(1).toList())
@@ -363,6 +363,8 @@ HtmlView::TextNodes WebEngineHtmlView::textNodes()
         return TextNodes();
     t.caretNode = list.at(2).toInt();
     t.caretOffset = list.at(3).toInt();
+    t.selectionEndNode = list.at(4).toInt();
+    t.selectionEndOffset = list.at(5).toInt();
     return t;
 }
 
