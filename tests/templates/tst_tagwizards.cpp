@@ -189,6 +189,27 @@ struct Fixture
                   .toList();
         return r.size() == 2 ? QPoint(r[0].toInt(), r[1].toInt()) : QPoint(-1, -1);
     }
+
+    // A point where the element `selector` finds is the topmost element
+    // (not a child of it), after scrolling it into view; the element is
+    // kept as window.__t. (-1, -1) when there is none.
+    QPoint pointOn(const QString &selector)
+    {
+        const QVariantList at
+            = js(QStringLiteral("(function (sel) { var e = document.querySelector(sel); if (!e) return null;"
+                                "  window.__t = e; e.scrollIntoView({block: 'center', inline: 'nearest'});"
+                                "  var rs = e.getClientRects();"
+                                "  for (var k = 0; k < rs.length; ++k) { var b = rs[k];"
+                                "    for (var y = Math.ceil(Math.max(b.top, 0)); y < Math.min(b.bottom, "
+                                "innerHeight); y += 2)"
+                                "      for (var x = Math.ceil(Math.max(b.left, 0)); x < Math.min(b.right, "
+                                "innerWidth); x += 2)"
+                                "        if (document.elementFromPoint(x, y) === e) return [x, y]; }"
+                                "  return null; })(%1)")
+                     .arg(detail::PageScripts::literal(selector)))
+                  .toList();
+        return at.size() == 2 ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint(-1, -1);
+    }
 };
 
 } // namespace
@@ -531,6 +552,34 @@ private slots:
             << "autalt"
             << "B"
             << "<img id=\"t\" class=\"c\" style=\"width:40px;height:40px\" src=\"p.png\" alt=\"B\">";
+        QTest::newRow("odd quoting")
+            << QByteArray("<a id=\"t\" href=x.html title='it\"s' data-x=a=b class = \"k\">L</a>")
+            << "auttitle"
+            << "say \"hi\""
+            << "<a id=\"t\" href=\"x.html\" title=\"say &quot;hi&quot;\" data-x=\"a=b\" class=\"k\">L</a>";
+        QTest::newRow("names a page may hold but a script may not set")
+            << QByteArray("<div id=\"t\" @click=\"go()\" [x]=\"y\" foo:bar=\"1\">d</div>") << "autclass"
+            << "k"
+            << "<div id=\"t\" @click=\"go()\" [x]=\"y\" foo:bar=\"1\" class=\"k\">d</div>";
+        QTest::newRow("placeholders in values")
+            << QByteArray("<span id=\"t\" class=\"%1\" style=\"%2\">s</span>") << "autstyle"
+            << "%1"
+            << "<span id=\"t\" class=\"%1\" style=\"%1\">s</span>";
+        QTest::newRow("a very long value")
+            << QByteArray("<img id=\"t\" alt=\"" + QByteArray(200000, 'x')
+                          + "\" src=\"p.png\" style=\"width:20px;height:20px\">")
+            << "autwidth"
+            << "5"
+            << "<img id=\"t\" alt=\"" + QString(200000, u'x')
+                   + "\" src=\"p.png\" style=\"width:20px;height:20px\" width=\"5\">";
+        QByteArray rows;
+        for (int i = 0; i < 3000; ++i)
+            rows += "<tr><td>" + QByteArray::number(i) + "</td><td>sor</td></tr>";
+        QTest::newRow("a huge table")
+            << QByteArray("<table id=\"t\" border=\"1\" cellspacing=\"6\">" + rows + "</table>")
+            << "autborder"
+            << ""
+            << "<table id=\"t\" cellspacing=\"6\">";
         QTest::newRow("entity in a value")
             << QByteArray("<a id=\"t\" href=\"a?x=1&amp;y=2\" title=\"&quot;q&quot;\">L</a>")
             << "autshow__text"
@@ -565,7 +614,9 @@ private slots:
                 else if (auto *c = qobject_cast<QCheckBox *>(w))
                     c->setChecked(value == "1");
             });
-            f.wizards->mi_modifyExecute(f.centreOf("t"));
+            const QPoint at = f.pointOn(QStringLiteral("#t"));
+            QVERIFY(at.x() >= 0);
+            f.wizards->mi_modifyExecute(at);
             QVERIFY(f.prompter.unexpected().isEmpty());
             QVERIFY2(!missing, qPrintable(field));
             const QString after = f.js("document.getElementById('t').outerHTML").toString();
@@ -576,6 +627,24 @@ private slots:
             // The content is never touched.
             QCOMPARE(f.js("document.getElementById('t').innerHTML").toString(), content);
         }
+    }
+
+    // A name the page cannot take stops the whole change: nothing half done,
+    // and the code is offered for the clipboard.
+    void unsettableNameChangesNothing()
+    {
+        Fixture f;
+        QVERIFY(f.load("<!DOCTYPE html><html><body><p id=\"t\" class=\"c\">text</p></body></html>"));
+        const QString before = f.js("document.getElementById('t').outerHTML").toString();
+        f.prompter.answerConfirm(false);
+        f.onShown([&] { f.field<QLineEdit>("autother__properties")->setText("id=\"t\" class=\"d\" [x]=1"); });
+        const QPoint at = f.pointOn(QStringLiteral("#t"));
+        QVERIFY(at.x() >= 0);
+        f.wizards->mi_modifyExecute(at);
+        QVERIFY(f.prompter.unexpected().isEmpty());
+        QCOMPARE(f.prompter.count("confirm"), 1);
+        QVERIFY(f.prompter.texts().last().endsWith(Messages::GM(126)));
+        QCOMPARE(f.js("document.getElementById('t').outerHTML").toString(), before);
     }
 
     void newLinkAtTheEndOfALinkGoesAfterIt_data()
@@ -772,23 +841,8 @@ private slots:
                 continue;
             Fixture f;
             QVERIFY(f.loadFile(page));
-            // The element, kept by identity, and a point where it is the
-            // topmost element (not a child of it).
-            const QVariantList at
-                = f.js(QStringLiteral(
-                           "(function (sel) { var e = document.querySelector(sel); if (!e) return null;"
-                           "  window.__t = e; e.scrollIntoView({block: 'center', inline: 'nearest'});"
-                           "  var rs = e.getClientRects();"
-                           "  for (var k = 0; k < rs.length; ++k) { var b = rs[k];"
-                           "    for (var y = Math.ceil(Math.max(b.top, 0)); y < Math.min(b.bottom, "
-                           "innerHeight); y += 2)"
-                           "      for (var x = Math.ceil(Math.max(b.left, 0)); x < Math.min(b.right, "
-                           "innerWidth); x += 2)"
-                           "        if (document.elementFromPoint(x, y) === e) return [x, y]; }"
-                           "  return null; })(%1)")
-                           .arg(detail::PageScripts::literal(selector)))
-                      .toList();
-            QVERIFY2(at.size() == 2, qPrintable(selector + " not found or not reachable"));
+            const QPoint at = f.pointOn(selector);
+            QVERIFY2(at.x() >= 0, qPrintable(selector + " not found or not reachable"));
             const auto attributes = [&] {
                 return f
                     .js("Array.from(window.__t.attributes, function (a) { return a.name + '=' + a.value; })")
@@ -812,7 +866,7 @@ private slots:
                 else if (auto *c = qobject_cast<QCheckBox *>(w))
                     c->setChecked(value == u"1");
             });
-            f.wizards->mi_modifyExecute(QPoint(at[0].toInt(), at[1].toInt()));
+            f.wizards->mi_modifyExecute(at);
             QVERIFY(f.prompter.unexpected().isEmpty());
             QVERIFY2(!missing, qPrintable(field + " is not on the wizard"));
             QCOMPARE(f.js("window.__t.isConnected").toBool(), true); // the same element, not a copy
