@@ -398,6 +398,17 @@ bool TagWizards::GenTag(QString &code, bool modify)
     m_lstbrowse3->setToolTip(nameHint);
     m_lastBottom = m_def.empty ? 0 : buildFields(width);
     IntoComboBox(m_lstbrowse3, QString(), m_def.tag);
+    if (m_def.modify) {
+        // The remembered addresses are offered, but the element's own
+        // address (none, too) stays the one shown: OK alone changes nothing.
+        for (const WizardField &f : std::as_const(m_def.fields)) {
+            if (f.kind != WizardField::Source)
+                continue;
+            m_lstbrowse3->setCurrentIndex(
+                m_lstbrowse3->findText(f.value, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+            m_lstbrowse3->setEditText(f.value);
+        }
+    }
     fillUsedElements();
     m_directVisible = !m_def.empty;
 

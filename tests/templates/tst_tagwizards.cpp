@@ -631,6 +631,31 @@ private slots:
 
     // A name the page cannot take stops the whole change: nothing half done,
     // and the code is offered for the clipboard.
+    void linkWithoutAddressKeepsHavingNone()
+    {
+        Fixture f;
+        QVERIFY(f.load("<!DOCTYPE html><html><body><p><a id=\"k\" href=\"x.html\">link</a> x "
+                       "<a id=\"t\" name=\"n\">anchor</a></p></body></html>"));
+        // An earlier wizard left an address to offer.
+        f.onShown([] {}, false);
+        const QPoint link = f.pointOn(QStringLiteral("#k"));
+        QVERIFY(link.x() >= 0);
+        f.wizards->mi_modifyExecute(link);
+        const QString before = f.js("document.getElementById('t').outerHTML").toString();
+        QStringList offered;
+        f.onShown([&] {
+            auto *list = f.dialog.findChild<QComboBox *>("lstbrowse3");
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->itemText(i);
+        });
+        const QPoint at = f.pointOn(QStringLiteral("#t"));
+        QVERIFY(at.x() >= 0);
+        f.wizards->mi_modifyExecute(at);
+        QVERIFY(f.prompter.unexpected().isEmpty());
+        QCOMPARE(offered, QStringList{"x.html"});
+        QCOMPARE(f.js("document.getElementById('t').outerHTML").toString(), before);
+    }
+
     void unsettableNameChangesNothing()
     {
         Fixture f;
