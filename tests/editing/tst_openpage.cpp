@@ -6,6 +6,7 @@
 #include "app/statuspanel.h"
 #include "dialog/frminput.h"
 #include "editing/pageeditor.h"
+#include "platform/browser/htmlfindbar.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/ftp/ftpclient.h"
 #include "platform/textcodec.h"
@@ -23,7 +24,10 @@
 #include <QWebEngineView>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
@@ -318,6 +322,24 @@ private slots:
         QTRY_VERIFY(r.main()->wb().pageSource().contains("<b>"));
         auto *inserted = r.main()->findChild<QsciScintilla *>("synInserted");
         QVERIFY(inserted->text().startsWith("<b>"));
+        QVERIFY(r.main()->action("mi_edit16")->isEnabled());
+    }
+
+    // The visual view's find bar replaces in the page's text.
+    void findBarReplacesInThePage()
+    {
+        Run r(m_server);
+        r.openVisual("index.html");
+        r.main()->action("mi_edit10")->trigger();
+        HtmlFindBar *bar = r.main()->wb().findBar();
+        QVERIFY(bar->isVisible());
+        bar->edit()->setText(QStringLiteral("(\\w+) (\\w+)"));
+        bar->replaceEdit()->setText(QStringLiteral("$2 $1"));
+        bar->findChild<QCheckBox *>("chk_findregex")->setChecked(true);
+        bar->findChild<QToolButton *>("btn_replaceall")->click();
+        QVERIFY(r.prompter.unexpected().isEmpty());
+        QVERIFY2(r.main()->wb().pageSource().contains("<p id=\"p\">tükörfúrógép Árvíztűrő</p>"),
+                 qPrintable(r.main()->wb().pageSource()));
     }
 
     void functionKeysReachTheCommandsFromInsideThePage()
