@@ -40,7 +40,12 @@ FAULT_MODES = {
     "site-endless": "files of download/ come without a length and never end (bounded at 4 GiB)",
     "site-huge-answer": "the update answer is followed by 32 MiB of padding, sent without a length",
     "site-gzip-bomb": "files of download/ come gzip-encoded: 64 KiB on the wire that inflate to 256 MiB",
+    "silent-listener": "the FTP port accepts connections and never answers (no greeting, no replies)",
+    "slow-replies": "every FTP reply comes SLOW_REPLY_SECONDS late",
+    "drop-mid-download": "a file download (RETR) loses its data and control connection half way",
+    "drop-mid-upload": "a file upload (STOR) loses its data and control connection half way",
 }
+SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
 GZIP_BOMB = [b""]  # made once at start when site-gzip-bomb is on
 
@@ -122,6 +127,58 @@ def free_port_range(size=400):
                 continue
         return range(start, start + size)
     return None  # let the kernel choose
+
+
+def fault_respond(self, resp, logfun=logging.debug):
+    """Replies as the switched-on faults shape them."""
+    if "silent-listener" in FAULTS:
+        return
+    if "slow-replies" in FAULTS:
+        def late():
+            if self.connected:
+                FTPHandler.respond(self, resp, logfun)
+        self.ioloop.call_later(SLOW_REPLY_SECONDS, late)
+        return
+    FTPHandler.respond(self, resp, logfun)
+
+
+def fault_drop(dtp):
+    """Both connections of a transfer go, as when the network fails."""
+    if getattr(dtp, "dropping", False):
+        return
+    dtp.dropping = True
+
+    def drop():
+        dtp.cmd_channel.close()
+        dtp.close()
+    dtp.ioloop.call_later(0.05, drop)
+
+
+def fault_dtp_send(self, data):
+    """Downloads: half the first buffer goes out, then both connections drop."""
+    if "drop-mid-download" not in FAULTS or self.cmd != "RETR":
+        return DTPHandler.send(self, data)
+    if getattr(self, "dropping", False):
+        return 0
+    sent = DTPHandler.send(self, data[:max(1, len(data) // 2)])
+    fault_drop(self)
+    return sent
+
+
+def fault_dtp_handle_read(self):
+    """Uploads: half the first chunk is written, then both connections drop."""
+    if "drop-mid-upload" not in FAULTS or self.cmd not in ("STOR", "APPE", "STOU"):
+        return DTPHandler.handle_read(self)
+    try:
+        chunk = self.recv(self.ac_in_buffer_size)
+    except Exception:
+        return
+    if chunk and not getattr(self, "dropping", False):
+        self.file_obj.write(chunk[:max(1, len(chunk) // 2)])
+        self.file_obj.flush()
+        self.dropping = True
+        self.cmd_channel.close()
+        self.close()
 
 
 def make_http_handler(root, site):
@@ -310,6 +367,13 @@ def main():
     else:
         handler = type("DevHandler", (FTPHandler,), {})
         dtp = type("DevDTP", (DTPHandler,), {})
+    if FAULTS & {"silent-listener", "slow-replies"}:
+        handler.respond = fault_respond
+    if "drop-mid-download" in FAULTS:
+        dtp.use_sendfile = lambda self: False
+        dtp.send = fault_dtp_send
+    if "drop-mid-upload" in FAULTS:
+        dtp.handle_read = dtp.handle_read_event = fault_dtp_handle_read
     dtp.ac_in_buffer_size = BUFFER
     dtp.ac_out_buffer_size = BUFFER
     handler.dtp_handler = dtp

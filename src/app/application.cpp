@@ -54,6 +54,9 @@ void Application::start(bool show)
 {
     // 1. application title
     QApplication::setApplicationName(QStringLiteral("XET"));
+    // The main window ends the program itself, once no call waits in a
+    // nested loop; a quit from the last window's closing could come inside one.
+    QApplication::setQuitOnLastWindowClosed(false);
     // 2. program directory
     m_programDir = programDirectory();
     // 3. a left-over update script goes; failures are ignored
@@ -111,6 +114,8 @@ void Application::start(bool show)
         m_main->show();
     if (firstRun)
         m_start->show();
+    // a run that ended without closing may have left a document's text
+    m_main->offerRecovery();
 }
 
 } // namespace xet

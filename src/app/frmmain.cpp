@@ -9,6 +9,7 @@
 #include "documents/filesgrid.h"
 #include "editing/pageeditor.h"
 #include "editing/qscicodeeditor.h"
+#include "editing/recoveryfile.h"
 #include "templates/tagtemplates.h"
 #include "upload/serverbackup.h"
 #include "update/downloader.h"
@@ -26,6 +27,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -552,17 +556,65 @@ void TfrmMain::FormShow()
 
 bool TfrmMain::FormCloseQuery()
 {
+    if (m_closeState == CloseState::AfterUnwind) // the user chose to abort and close
+        return !m_connection->clientBusy() && QThread::currentThread()->loopLevel() <= 1;
     if (ftpBusy()) {
         if (!Conf(Messages::GM(7, {CRLF}), true))
             return false;
+        // No save check now: it would upload while the aborted transfer
+        // unwinds. The document's text stays in the recovery file.
+        m_closeState = CloseState::AfterUnwind;
+        m_connection->setClosing(true);
         if (abortTransfer)
             abortTransfer();
         else
             m_ftp->abort();
+        whenUnwound([this] { close(); });
+        return false;
     }
     if (needToSave && !needToSave())
         return false;
     return true;
+}
+
+void TfrmMain::whenUnwound(std::function<void()> step)
+{
+    // Nested loops belong to the calls that wait: the step runs once the
+    // last of them has returned, never inside one of them.
+    auto *timer = new QTimer(this);
+    timer->setInterval(20);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    connect(timer, &QTimer::timeout, this, [this, timer, started, step] {
+        const bool busy = m_connection->clientBusy();
+        if (busy && started->elapsed() > 10000) {
+            // a server that does not answer the abort: end the call
+            m_ftp->disconnectFromServer();
+            return;
+        }
+        if (busy || QThread::currentThread()->loopLevel() > 1)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step();
+    });
+    timer->start();
+}
+
+void TfrmMain::finishClose()
+{
+    // After an abort the text stays for the next start; after the save
+    // check it is saved, unchanged or dropped.
+    if (m_closeState == CloseState::AfterUnwind)
+        keepRecovery();
+    else
+        dropRecovery();
+    m_closeState = CloseState::Closed;
+    m_connection->setClosing(true);
+    FormClose();
+    // The program ends with its main window, once every waiting call has
+    // returned: a quit inside a nested loop would leave those loops unable to wait.
+    whenUnwound([] { QCoreApplication::quit(); });
 }
 
 WindowGeometry TfrmMain::currentGeometry() const
@@ -605,6 +657,10 @@ bool TfrmMain::event(QEvent *event)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // a key or a click in this window may have changed the document
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease)
+        && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this)
+        scheduleRecovery();
     if (keyFilter(watched, event))
         return true;
     if (watched == m_pftpsession && event->type() == QEvent::MouseButtonRelease) {
@@ -629,11 +685,15 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (m_closeState == CloseState::Closed) {
+        event->accept();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
     }
-    FormClose();
+    finishClose();
     event->accept();
 }
 

@@ -21,6 +21,7 @@ class QSplitter;
 class QStackedWidget;
 class QTableWidget;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -55,6 +56,7 @@ class StatusPanel;
 class TempRegister;
 class TfrmFTPConnect;
 class TfrmInput;
+class RecoveryFile;
 
 class TfrmMain : public QMainWindow
 {
@@ -139,6 +141,9 @@ public:
     StatusBar *statusBarPanels() const { return m_status; }
 
     void setSplash(QWidget *splash) { m_splash = splash; }
+    // Start-up: a document's text kept from a run that did not end normally
+    // is offered back.
+    void offerRecovery();
 
     // Hooks filled in by the subsystems that own these steps.
     std::function<bool()> needToSave;    // the unsaved-changes check; true = go on
@@ -166,7 +171,7 @@ private:
     QPoint pointerInPage() const;
     Uploader &uploader() { return *m_uploader; }
     void mi_saveExecute();
-    void mi_save1Execute();
+    bool mi_save1Execute();
     // help, the help menu and the support files
     void mi_helpExecute(bool fromStartWindow = false);
     void lbl_infoToolsClick(const QString &item);
@@ -217,7 +222,21 @@ private:
     QString m_versionText;
     bool m_ftpBusy = false;
     bool m_shown = false;
-    bool m_closing = false;
+    // Open; waiting for an aborted transfer to unwind before closing; closed.
+    enum class CloseState { Open, AfterUnwind, Closed } m_closeState = CloseState::Open;
+    // Runs `step` once no server call waits and no nested event loop runs.
+    void whenUnwound(std::function<void()> step);
+    void finishClose();
+
+    // unsaved text kept in the program directory
+    std::unique_ptr<RecoveryFile> m_recovery;
+    QTimer *m_recoveryTimer = nullptr;
+    QString m_recoveryWritten;
+    void wireRecovery();
+    void scheduleRecovery();
+    // Writes the open document's text when it is modified, removes the file when not.
+    void keepRecovery();
+    void dropRecovery();
 
     Prompter &m_prompter;
     Shell &m_shell;

@@ -213,6 +213,7 @@ void TfrmMain::wireEditing()
         return c;
     };
     connect(action(QStringLiteral("mi_save")), &QAction::triggered, this, [this] { mi_saveExecute(); });
+    wireRecovery();
     connect(action(QStringLiteral("mi_save1")), &QAction::triggered, this, [this] { mi_save1Execute(); });
 
     // Ctrl+S and Ctrl+O work from every window but the multi-page dialog
@@ -355,7 +356,11 @@ void TfrmMain::mi_testExecute()
 
 bool TfrmMain::Upload(const QString &referencedName, bool fromSourcePane)
 {
-    return m_uploader->Upload(referencedName, fromSourcePane);
+    const bool saved = m_uploader->Upload(referencedName, fromSourcePane);
+    // a saved document needs no copy; one changed meanwhile gets its new text
+    if (saved && referencedName.isEmpty())
+        keepRecovery();
+    return saved;
 }
 
 void TfrmMain::mi_saveExecute()
@@ -363,26 +368,28 @@ void TfrmMain::mi_saveExecute()
     QsciScintilla &pane = m_synCode->editor();
     const bool visualWithPane
         = [this] { return m_pg->currentIndex() == 1 && m_pageEditor->sourcePaneOpen(); }();
+    // A refresh after a failed upload would replace the text that did not
+    // reach the server and hide the alert that says so.
     if (pane.hasFocus()) {
-        mi_save1Execute();
-        if (visualWithPane) {
+        if (mi_save1Execute() && visualWithPane) {
             action(QStringLiteral("mi_edit11"))->trigger();
             pane.setFocus();
             pane.setModified(false);
         }
         return;
     }
-    Upload();
-    if (visualWithPane) {
-        action(QStringLiteral("mi_edit15"))->trigger();
-        pane.setModified(false);
-    }
+    if (!Upload() || !visualWithPane)
+        return;
+    if (pane.isModified() && !Conf(Messages::GM(156, {CRLF}), true))
+        return;
+    action(QStringLiteral("mi_edit15"))->trigger();
+    pane.setModified(false);
 }
 
-void TfrmMain::mi_save1Execute()
+bool TfrmMain::mi_save1Execute()
 {
     m_pageEditor->setCaretMark(m_synCode->caretPosition());
-    Upload(QString(), true);
+    return Upload(QString(), true);
 }
 
 void TfrmMain::elementUnderMouse(QWidget *watched, const QPoint &pos)

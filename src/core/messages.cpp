@@ -240,6 +240,15 @@ const char16_t *const kMessages[Messages::Count] = {
     u"A frissítés egy bejegyzése (%s) túllépi a kicsomagolás megengedett méretét vagy tömörítési arányát.",
     /* 154 */
     u"A frissítés egy bejegyzése (%s) nem biztonságos: a program könyvtárán kívülre vagy hivatkozásra mutat.",
+    /* 155 */ u"Egy FTP művelet még folyamatban van.%sVárd meg a végét, majd próbáld újra!",
+    /* 156 */
+    u"A forráskód ablakban el nem mentett módosítások vannak.%sFelülírod őket a weblap jelenlegi forrásával?",
+    /* 157 */
+    u"A program legutóbb nem a szokásos módon zárult be. A következő dokumentum el nem mentett módosításai "
+    u"megmaradtak:%s%sVisszaállítod őket? (Nem esetén a megőrzött szöveg törlődik.)",
+    /* 158 */
+    u"A dokumentum nem nyitható meg, így a megőrzött szöveg most nem állítható vissza. A szöveg a következő "
+    u"fájlban megmarad:%s",
 };
 
 } // namespace

@@ -31,6 +31,8 @@ PageEditor::PageEditor(HtmlView &wb, CodeEditor &synedit, CodeEditor &synCode, S
     connect(&m_wb, &HtmlView::downloadBegin, this, &PageEditor::wbDownloadBegin);
     connect(&m_wb, &HtmlView::progressChanged, this, &PageEditor::wbProgressChange);
     connect(&m_wb, &HtmlView::downloadComplete, this, &PageEditor::wbDownloadComplete);
+    // a session change puts "-" in the title
+    connect(&m_connection, &SessionConnection::sessionChanged, this, [this] { m_title.clear(); });
 }
 
 int PageEditor::page() const
@@ -94,14 +96,17 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
         m_reporter.ShowM(kInfo, Messages::GM(70) + QStringLiteral("\"\""));
         return;
     }
-    if (!CheckNeedSave())
+    if (!CheckNeedSave() || m_connection.closing())
         return;
     if (m_wb.busy())
         m_wb.stop();
     m_codeDocument.clear();
-    call(hooks.titles, address);
+    const QString shownTitle = m_title;
+    setTitle(address);
 
     const bool online = m_connection.isFtpConnect2(m_connection.ftp(), false);
+    if (m_connection.closing())
+        return;
     if (!online && !m_currentDocument.isEmpty()) {
         // the last page's source stays at hand while the server is away
         call(hooks.showStatus, offlineCaption(), offlineDetail());
@@ -109,6 +114,10 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
             SetGetHigh(QStringLiteral("1"), QString());
             m_synedit.setText(m_wb.pageSource());
         }
+        // The title names the page whose source is shown, and the copy is not
+        // a modified document: the save check has been answered already.
+        setTitle(shownTitle);
+        m_synedit.setModified(false);
         call(hooks.showPage, ViewPage::Code);
         m_currentDocument = QStringLiteral("a");
         m_codeDocument.clear();
@@ -123,6 +132,12 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
         openVisual(address);
     else if (kind == u"2")
         openCode(address);
+}
+
+void PageEditor::setTitle(const QString &document)
+{
+    m_title = document;
+    call(hooks.titles, document.isEmpty() ? QStringLiteral("-") : document);
 }
 
 void PageEditor::openVisual(const QString &address)
@@ -266,11 +281,13 @@ bool PageEditor::CheckNeedSave()
     if (page() == ViewPage::Visual)
         modified = visualModified();
     else if (page() == ViewPage::Code)
-        modified = m_synedit.isModified();
+        modified = m_synedit.isModified() && m_currentDocument != u"a"; // the offline copy has no document
     if (!modified)
         return true;
-    if (!m_reporter.Conf(Messages::GM(51), true))
+    if (!m_reporter.Conf(Messages::GM(51), true)) {
+        emit editsDropped();
         return true;
+    }
     const bool saved = hooks.uploadPage && hooks.uploadPage();
     if (saved && page() == ViewPage::Visual)
         m_wb.refresh();

@@ -120,12 +120,15 @@ public:
 signals:
     // The shown page has just been switched into editing mode.
     void pageEditable();
+    // The user chose to leave the document without saving its changes.
+    void editsDropped();
 
 private:
     int page() const;
     void setEditMode(bool on);
     void refillSourcePane();
     void openVisual(const QString &address);
+    void setTitle(const QString &document);
     void openCode(const QString &address);
     void readVisualSource(const QString &address);
     void followShownCharset();
@@ -140,6 +143,7 @@ private:
     Reporter &m_reporter;
 
     QString m_currentDocument;
+    QString m_title; // the document the window's title names
     QString m_openedWebAddress;
     QString m_codeDocument;
     QString m_savedSource;

@@ -215,9 +215,28 @@ bool SessionConnection::disconnect(DisconnectSender sender)
     return true;
 }
 
+bool SessionConnection::clientBusy() const
+{
+    return m_busy || m_ftp.isBusy();
+}
+
+bool SessionConnection::refuseWhileBusy(bool showMessage)
+{
+    if (!clientBusy())
+        return false;
+    if (showMessage)
+        m_reporter.ShowM(QStringLiteral("w"), Messages::GM(155, {CRLF}));
+    return true;
+}
+
 bool SessionConnection::SessionSelected(bool ask, bool connect, bool showErrors)
 {
+    if (m_closing)
+        return false;
     if (!m_store.currentSession().isEmpty()) {
+        // the waiting call keeps the connection; probing it would break that call
+        if (connect && refuseWhileBusy(showErrors))
+            return false;
         if (connect)
             isFtpConnect(showErrors);
         return true;
@@ -229,6 +248,10 @@ bool SessionConnection::SessionSelected(bool ask, bool connect, bool showErrors)
 
 bool SessionConnection::isFtpConnect(bool showErrors)
 {
+    if (m_closing)
+        return false;
+    if (clientBusy())
+        return m_ftp.isConnected();
     if (m_ftp.isConnected()) {
         try {
             m_ftp.changeDir(QStringLiteral("/"));
@@ -236,6 +259,8 @@ bool SessionConnection::isFtpConnect(bool showErrors)
         } catch (const FtpError &) {
             m_ftp.disconnectFromServer();
         }
+        if (m_closing)
+            return false; // the window closed during the probe
     }
     call(hooks.showConnectWindow,
          Messages::GM(8, {m_store.FTPPar(SessionCol::Host)}) + QStringLiteral(" ..."));
@@ -251,6 +276,8 @@ bool SessionConnection::isFtpConnect(bool showErrors)
         call(hooks.closeConnectWindow);
     } catch (const FtpError &e) {
         call(hooks.closeConnectWindow);
+        if (m_closing)
+            return false; // the window closed the connection; nothing failed
         if (m_store.FTPPar(SessionCol::RememberPassword) != u"1")
             m_store.FTPPar(SessionCol::Password, true, QString());
         if (showErrors)
@@ -261,6 +288,9 @@ bool SessionConnection::isFtpConnect(bool showErrors)
 
 bool SessionConnection::isFtpConnect2(FtpClient &client, bool showErrors)
 {
+    // a client in the middle of a call is talking to its server
+    if (client.isBusy() || (&client == &m_ftp && m_busy))
+        return client.isConnected();
     try {
         const QString folder = client.currentDir();
         client.changeDir(QStringLiteral("/"));
@@ -275,6 +305,8 @@ bool SessionConnection::isFtpConnect2(FtpClient &client, bool showErrors)
 
 bool SessionConnection::isFtpConnect3()
 {
+    if (clientBusy())
+        return m_ftp.isConnected();
     if (hooks.infoPageShown && hooks.infoPageShown())
         return true;
     if (m_ftp.isConnected() && isFtpConnect2(m_ftp, false))

@@ -67,6 +67,15 @@ public:
 
     FtpClient &ftp() { return m_ftp; }
     bool ftpBusy() const { return m_busy; }
+    // A transfer runs or the client waits for the server (connect, folder
+    // change, listing): a second call would break the one that waits.
+    bool clientBusy() const;
+    // Once the main window closes, no server call starts.
+    bool closing() const { return m_closing; }
+    void setClosing(bool on) { m_closing = on; }
+    // A command that needs the server while the client is busy is refused
+    // with this warning; true when it was refused.
+    bool refuseWhileBusy(bool showMessage);
     // The expected byte count of the running transfer (the gauge's tag).
     void setExpectedBytes(qint64 bytes) { m_expected = bytes; }
 
@@ -117,6 +126,7 @@ private:
     FtpClient &m_ftp;
     Reporter &m_reporter;
     bool m_busy = false;
+    bool m_closing = false;
     qint64 m_expected = 0;
 };
 

@@ -85,7 +85,8 @@ void Uploader::errorReport(const QString &error)
         m_connection.ftp().abort();
     if (!m_log.isEmpty())
         call(hooks.statusPanel1, m_log.lines().last());
-    if (!error.isEmpty()) {
+    // the window is closing: the user asked for the transfer's end
+    if (!error.isEmpty() && !m_connection.closing()) {
         const QString detail = Messages::GM(39, {CRLF + CRLF}) + CRLF + Messages::GM(88) + CRLF + error + CRLF
                                + CRLF + Messages::GM(42) + CRLF + Messages::GM(40, {CRLF, CRLF, CRLF});
         call(hooks.showStatus, Messages::GM(30), detail);
@@ -105,6 +106,16 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
 {
     const bool document = referencedName.isEmpty();
     const auto hide = [this] { call(hooks.showStatus, QString(), QString()); };
+
+    // A call that waits for the server keeps it: probing or reconnecting now
+    // would break it and report a healthy server as unreachable.
+    if (m_connection.closing())
+        return false;
+    if (m_connection.clientBusy()) {
+        call(hooks.lg, Messages::GM(59));
+        m_connection.refuseWhileBusy(true);
+        return false;
+    }
 
     // 1, 2: reachable, or the text offered in an editor; server steps then report
     if (!m_connection.isFtpConnect3())
@@ -136,6 +147,9 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             return false;
         }
     }
+    // What the editor held when the upload began; keys typed while it runs
+    // are not on the server and keep the document modified.
+    const QString editorText = text;
 
     // 5: where it goes
     const QString folderText = AddressMap::uploadFolder(docAddress);
@@ -299,10 +313,12 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         hide();
         if (document) {
             if (page == ViewPage::Visual) {
-                m_editor.setSavedSource(m_editor.visual().pageSource());
+                // from the source pane the page itself was not uploaded; the refresh that follows reloads it
+                m_editor.setSavedSource(fromSourcePane ? m_editor.visual().pageSource() : editorText);
             } else {
-                m_editor.setSavedSource(m_editor.codeView().text());
-                m_editor.codeView().setModified(false);
+                m_editor.setSavedSource(editorText);
+                if (m_editor.codeView().text() == editorText)
+                    m_editor.codeView().setModified(false);
             }
         }
     } catch (const FtpError &e) {

@@ -274,8 +274,11 @@ private slots:
         m.show();
         m.setFtpBusy(true);
         p.answerConfirm(yes);
-        QCOMPARE(m.close(), yes);
+        // Yes: the window goes once the aborted transfer has unwound, not inside it
+        QVERIFY(!m.close());
         QCOMPARE(aborted, yes);
+        if (yes)
+            QTRY_VERIFY(!m.isVisible());
         QCOMPARE(dir.exists("config.ini"), yes);
         QCOMPARE(m.isVisible(), !yes);
         QCOMPARE(p.records().size(), 1);

@@ -1,0 +1,137 @@
+// The main window keeps the open document's unsaved text in the program
+// directory a few seconds after the last change and offers it back at the
+// next start.
+#include "app/frmmain.h"
+
+#include "editing/pageeditor.h"
+#include "editing/qscicodeeditor.h"
+#include "editing/recoveryfile.h"
+#include "platform/browser/webenginehtmlview.h"
+#include "sessions/connection.h"
+#include "sessions/sessionstore.h"
+
+#include <QEvent>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+
+namespace xet {
+
+void TfrmMain::wireRecovery()
+{
+    m_recovery = std::make_unique<RecoveryFile>(m_programDir);
+    m_recoveryTimer = new QTimer(this);
+    m_recoveryTimer->setSingleShot(true);
+    m_recoveryTimer->setInterval(RecoveryFile::DelayMs);
+    connect(m_recoveryTimer, &QTimer::timeout, this, [this] {
+        // A page query waits in a loop of its own; inside another one (a
+        // transfer, a dialog) it waits for the next quiet moment.
+        if (m_pg->currentIndex() == 1 && QThread::currentThread()->loopLevel() > 1) {
+            m_recoveryTimer->start();
+            return;
+        }
+        keepRecovery();
+    });
+    connect(&m_synedit->editor(), &QsciScintilla::textChanged, this, [this] { scheduleRecovery(); });
+    connect(m_pageEditor.get(), &PageEditor::editsDropped, this, [this] { dropRecovery(); });
+}
+
+void TfrmMain::scheduleRecovery()
+{
+    if (m_recoveryTimer && m_closeState == CloseState::Open)
+        m_recoveryTimer->start();
+}
+
+void TfrmMain::keepRecovery()
+{
+    if (!m_recovery)
+        return;
+    m_recoveryTimer->stop();
+    const QString document = m_pageEditor->currentDocument();
+    RecoveredEdit edit;
+    edit.session = sessions().currentSession();
+    edit.document = document;
+    bool modified = false;
+    // "a" is the offline copy of a page: no document of its own
+    if (!document.isEmpty() && document != u"a" && !edit.session.isEmpty()) {
+        if (m_pg->currentIndex() == 2 && !m_pageEditor->codeDocumentAddress().isEmpty()) {
+            modified = m_synedit->isModified();
+            edit.kind = QStringLiteral("2");
+            if (modified)
+                edit.text = m_synedit->text();
+        } else if (m_pg->currentIndex() == 1) {
+            modified = m_pageEditor->visualModified();
+            edit.kind = QStringLiteral("1");
+            if (modified)
+                edit.text = m_wb->pageSource();
+        }
+    }
+    if (!modified) {
+        dropRecovery();
+        return;
+    }
+    const QString key = edit.session + u'\n' + edit.document + u'\n' + edit.text;
+    if (key == m_recoveryWritten && m_recovery->exists())
+        return;
+    if (m_recovery->write(edit))
+        m_recoveryWritten = key;
+}
+
+void TfrmMain::dropRecovery()
+{
+    if (m_recoveryTimer)
+        m_recoveryTimer->stop();
+    m_recoveryWritten.clear();
+    if (m_recovery)
+        m_recovery->remove();
+}
+
+void TfrmMain::offerRecovery()
+{
+    if (!m_recovery || !m_recovery->exists())
+        return;
+    const std::optional<RecoveredEdit> edit = m_recovery->read();
+    if (!edit || edit->session.isEmpty() || sessions().sessions().find(edit->session, SessionCol::Name) < 0) {
+        // not ours to offer: kept for the user, out of the way of the next copy
+        m_recovery->keepAside();
+        return;
+    }
+    const QString where = edit->session + QStringLiteral(": ") + edit->document;
+    if (!Conf(Messages::GM(157, {CRLF + where, CRLF + CRLF}), true)) {
+        dropRecovery();
+        return;
+    }
+    if (sessions().currentSession() != edit->session)
+        ChangeFTPConnect(edit->session);
+    bool restored = false;
+    if (sessions().currentSession() == edit->session) {
+        // Restored into the code view: the text is the document's whole
+        // source, and there it is exactly what the user gets saved.
+        m_files.AddFileToList(edit->document + QStringLiteral("|2"));
+        const int row = m_files.find(edit->document);
+        if (row >= 0) {
+            m_files.select(row);
+            m_pageEditor->OpenPage(edit->document, QStringLiteral("2"));
+        }
+        if (m_pg->currentIndex() == 2 && m_pageEditor->currentDocument() == edit->document
+            && !m_pageEditor->codeDocumentAddress().isEmpty()) {
+            QsciScintilla &ed = m_synedit->editor();
+            ed.beginUndoAction();
+            ed.selectAll();
+            ed.replaceSelectedText(edit->text);
+            ed.endUndoAction();
+            ed.setModified(true);
+            restored = true;
+        }
+    }
+    if (!restored) {
+        const QString kept = m_recovery->keepAside();
+        m_recoveryWritten.clear();
+        ShowM(QStringLiteral("w"), Messages::GM(158, {CRLF + kept}));
+        return;
+    }
+    keepRecovery();
+}
+
+} // namespace xet

@@ -1,0 +1,105 @@
+#include "editing/recoveryfile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+namespace xet {
+
+namespace {
+const QByteArray kMagic = "XET-RECOVERY 1";
+const QString kFileName = QStringLiteral("xet_recovery.txt");
+
+// one header value per line: line breaks in a value would end the header early
+QByteArray headerValue(const QString &value)
+{
+    QString v = value;
+    v.replace(u'\r', u' ').replace(u'\n', u' ');
+    return v.toUtf8();
+}
+} // namespace
+
+RecoveryFile::RecoveryFile(const QString &programDir) : m_path(programDir + kFileName) {}
+
+bool RecoveryFile::exists() const
+{
+    return QFile::exists(m_path);
+}
+
+QByteArray RecoveryFile::encode(const RecoveredEdit &edit)
+{
+    QByteArray out = kMagic + '\n';
+    out += "Session=" + headerValue(edit.session) + '\n';
+    out += "Document=" + headerValue(edit.document) + '\n';
+    out += "Kind=" + headerValue(edit.kind) + '\n';
+    out += '\n';
+    out += edit.text.toUtf8();
+    return out;
+}
+
+std::optional<RecoveredEdit> RecoveryFile::decode(const QByteArray &bytes)
+{
+    if (!bytes.startsWith(kMagic + '\n'))
+        return std::nullopt;
+    const qsizetype end = bytes.indexOf("\n\n", kMagic.size());
+    if (end < 0)
+        return std::nullopt;
+    RecoveredEdit e;
+    const QList<QByteArray> lines = bytes.mid(kMagic.size() + 1, end - kMagic.size() - 1).split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        const QString value = QString::fromUtf8(line.mid(eq + 1));
+        if (key == "Session")
+            e.session = value;
+        else if (key == "Document")
+            e.document = value;
+        else if (key == "Kind")
+            e.kind = value;
+    }
+    if (e.document.isEmpty())
+        return std::nullopt;
+    e.text = QString::fromUtf8(bytes.mid(end + 2));
+    return e;
+}
+
+bool RecoveryFile::write(const RecoveredEdit &edit) const
+{
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = encode(edit);
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+std::optional<RecoveredEdit> RecoveryFile::read() const
+{
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decode(f.readAll());
+}
+
+void RecoveryFile::remove() const
+{
+    QFile::remove(m_path);
+}
+
+QString RecoveryFile::keepAside() const
+{
+    QString base = m_path;
+    base.chop(4);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString target = base + u'_' + stamp + QStringLiteral(".txt");
+    for (int n = 1; QFile::exists(target); ++n)
+        target = base + u'_' + stamp + u'_' + QString::number(n) + QStringLiteral(".txt");
+    return QFile::rename(m_path, target) ? target : m_path;
+}
+
+} // namespace xet

@@ -1,0 +1,42 @@
+#pragma once
+// The text of a modified document, kept in the program directory while it
+// is unsaved, so that a crash or a killed process loses none of it. The
+// file is replaced whole (written beside it, then renamed over it).
+#include <QString>
+#include <optional>
+
+namespace xet {
+
+struct RecoveredEdit
+{
+    QString session;  // the session the document belongs to
+    QString document; // its document address
+    QString kind;     // the view it was edited in: "1" visual, "2" code
+    QString text;
+};
+
+class RecoveryFile
+{
+public:
+    // quiet time after the last change before the text is written
+    static constexpr int DelayMs = 3000;
+
+    explicit RecoveryFile(const QString &programDir);
+
+    QString path() const { return m_path; }
+    bool exists() const;
+    bool write(const RecoveredEdit &edit) const;
+    // nullopt when there is no file or it is not one of ours
+    std::optional<RecoveredEdit> read() const;
+    void remove() const;
+    // Moves the file aside under a new name that nothing writes to again; answers that name.
+    QString keepAside() const;
+
+    static QByteArray encode(const RecoveredEdit &edit);
+    static std::optional<RecoveredEdit> decode(const QByteArray &bytes);
+
+private:
+    QString m_path;
+};
+
+} // namespace xet

@@ -1,0 +1,234 @@
+// Unsaved text outlives a killed program, and a program closed while it
+// waits for the server ends. Real program runs (xetdriver) on a dev server.
+#include "app/application.h"
+#include "app/frmmain.h"
+#include "core/messages.h"
+#include "editing/pageeditor.h"
+#include "editing/recoveryfile.h"
+#include "platform/browser/webenginehtmlview.h"
+#include "settings/optiontable.h"
+#include "sessions/sessionstore.h"
+#include "support/devserver.h"
+#include "support/devsession.h"
+#include "support/guitestenv.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompter.h"
+#include "support/tempprogramdir.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QWebEngineView>
+#include <Qsci/qsciscintilla.h>
+#include <csignal>
+
+using namespace xet;
+
+namespace {
+
+const QByteArray kPage
+    = "<html><head><meta charset=\"utf-8\"></head>\r\n<body><p>Eredeti</p></body></html>\r\n";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The next line the driver prints; empty when it printed none in time.
+QString nextLine(QProcess &p)
+{
+    while (!p.canReadLine() && p.state() == QProcess::Running && p.waitForReadyRead(60000)) {
+    }
+    return QString::fromUtf8(p.readLine()).trimmed();
+}
+
+void stopDriver(QProcess &p)
+{
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
+}
+
+QStringList driverArgs(const QString &scenario, const test::DevServer &srv, const QString &document,
+                       const QString &last)
+{
+    return {scenario, QString::number(srv.ftpPort()), srv.password(), srv.httpBase(), document, last};
+}
+
+} // namespace
+
+class TstRecovery : public QObject
+{
+    Q_OBJECT
+private:
+    test::DevServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+    }
+    void init() { writeFile(m_server.root() + "/index.html", kPage); }
+
+    // Typed, killed after the quiet time, started again on the same program
+    // directory: the text is offered; restored it is an unsaved edit of its
+    // document, and saving removes the copy. Declined, the copy goes.
+    void killedProgramsTextIsOfferedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restored and saved") << true;
+        QTest::newRow("declined") << false;
+    }
+    void killedProgramsTextIsOfferedAtTheNextStart()
+    {
+        QFETCH(bool, restore);
+        test::TempProgramDir dir; // XETROVAN_HOME for the driver too
+        const QString copy = RecoveryFile(dir.path()).path();
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(QStringLiteral(XET_DRIVER), driverArgs("type", m_server, "index.html", "gepeltem"));
+        QVERIFY(driver.waitForStarted());
+        const auto stop = qScopeGuard([&] { stopDriver(driver); });
+        QCOMPARE(nextLine(driver), "opened index.html");
+        QCOMPARE(nextLine(driver), "typed");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 60000);
+        ::kill(driver.processId(), SIGKILL);
+        QVERIFY(driver.waitForFinished(60000));
+        QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
+        QVERIFY(readFile(copy).contains("gepeltem"));
+
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        prompter.answerConfirm(restore);
+        Application app(&prompter, &shell);
+        app.start();
+        TfrmMain *m = app.main();
+        QCOMPARE(prompter.count("confirm"), 1);
+        QCOMPARE(prompter.records()[0].text, Messages::GM(157, {"\r\nDev: index.html", "\r\n\r\n"}));
+        auto *synedit = m->findChild<QsciScintilla *>("synedit");
+        if (!restore) {
+            QVERIFY(!QFile::exists(copy));
+            QVERIFY(!synedit->text().contains("gepeltem"));
+            return;
+        }
+        QCOMPARE(m->currentDocument(), "index.html");
+        QVERIFY(synedit->text().contains("gepeltem"));
+        QVERIFY(synedit->text().contains("Eredeti"));
+        QVERIFY(synedit->isModified());
+        QVERIFY(QFile::exists(copy)); // until it is saved
+        m->action("mi_save")->trigger();
+        QVERIFY(readFile(m_server.root() + "/index.html").contains("gepeltem"));
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(prompter.records().size(), 1);
+    }
+
+    // Typing in either view keeps a copy after the quiet time; leaving the
+    // document without saving (No to the save check) drops it.
+    void typedTextIsKeptUntilItIsDropped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("code view") << "2";
+        QTest::newRow("visual view") << "1";
+    }
+    void typedTextIsKeptUntilItIsDropped()
+    {
+        QFETCH(QString, kind);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        Application app(&prompter, &shell);
+        app.start();
+        TfrmMain *m = app.main();
+        m->sessions().addSession(test::devSession(m_server));
+        m->options().OBS(Opt::AutoEdit, "1");
+        m->ChangeFTPConnect("Dev");
+        m->AddFileToList("index.html|" + kind);
+        m->files().select(m->files().find("index.html"));
+        QSignalSpy editable(&m->pageEditor(), &PageEditor::pageEditable);
+        m->filesDblClick();
+        QWidget *target = m->findChild<QsciScintilla *>("synedit");
+        if (kind == "1") {
+            QVERIFY(editable.wait(30000));
+            m->activateWindow();
+            QApplication::setActiveWindow(m);
+            m->wb().focusPage();
+            target = m->wb().view()->focusProxy();
+            QTRY_VERIFY_WITH_TIMEOUT(target && target->hasFocus(), 30000);
+            QVERIFY(m->wb().execCommand("selectAll"));
+        }
+        QTest::keyClicks(target, "gepeltem");
+        if (kind == "1")
+            QTRY_VERIFY_WITH_TIMEOUT(m->wb().pageSource().contains("gepeltem"), 30000);
+        const RecoveryFile copy(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(copy.exists() && copy.read()->text.contains("gepeltem"), 60000);
+        QCOMPARE(copy.read()->kind, kind);
+        QCOMPARE(copy.read()->document, "index.html");
+        prompter.answerConfirm(false);
+        QVERIFY(m->pageEditor().CheckNeedSave());
+        QCOMPARE(prompter.count("confirm"), 1);
+        QVERIFY(!copy.exists());
+        QCOMPARE(readFile(m_server.root() + "/index.html"), kPage);
+    }
+
+    // Closed while it waits for a slow server (not a transfer), the program
+    // ends: no nested loop keeps it, no new server call starts.
+    void closingWhileWaitingForTheServerEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("slow replies: closed during the probe") << "slow-replies"
+                                                               << "opened index.html";
+        QTest::newRow("silent listener: closed during the connect") << "silent-listener"
+                                                                    << "opened";
+    }
+    void closingWhileWaitingForTheServerEndsTheProgram()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, opened);
+        test::DevServer::Options o;
+        o.faults = QStringList{fault};
+        test::DevServer slow(o);
+        QString error;
+        QVERIFY2(slow.start(&error), qPrintable(error));
+        writeFile(slow.root() + "/index.html", kPage);
+        writeFile(slow.root() + "/masik.html", kPage);
+        test::TempProgramDir dir;
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(QStringLiteral(XET_DRIVER),
+                     driverArgs("close-while-waiting", slow, "index.html", "masik.html"));
+        QVERIFY(driver.waitForStarted());
+        const auto stop = qScopeGuard([&] { stopDriver(driver); });
+        QCOMPARE(nextLine(driver), opened);
+        const QString ended = nextLine(driver);
+        const bool finished = driver.waitForFinished(60000);
+        QVERIFY2(finished, "the program stayed alive after its window closed");
+        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(driver.exitCode(), 0);
+        // no connect failure reported for a connection the window closed itself
+        // (a silent server's first connect fails on its own, before the close)
+        QVERIFY2(ended.startsWith("ended 0 prompts="), qPrintable(ended));
+        if (fault == "slow-replies")
+            QCOMPARE(ended, "ended 0 prompts=");
+        else
+            QCOMPARE(ended.count(Messages::GM(0)), 1);
+        QVERIFY(dir.exists("config.ini"));
+    }
+};
+
+XET_GUI_TEST_MAIN(TstRecovery)
+#include "tst_recovery.moc"

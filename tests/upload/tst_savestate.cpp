@@ -1,0 +1,366 @@
+// What the user typed survives a save: keys typed while the upload runs, the
+// source pane around a save, commands that need the server during a
+// transfer, closing in the middle of one, and the offline copy of a page.
+// The real window, WebEngine and the dev server.
+#include "app/application.h"
+#include "app/frmmain.h"
+#include "app/statuspanel.h"
+#include "core/messages.h"
+#include "editing/pageeditor.h"
+#include "editing/recoveryfile.h"
+#include "platform/browser/webenginehtmlview.h"
+#include "platform/ftp/ftpclient.h"
+#include "sessions/connection.h"
+#include "sessions/sessionstore.h"
+#include "support/devserver.h"
+#include "support/devsession.h"
+#include "support/guitestenv.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompter.h"
+#include "support/tempprogramdir.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <Qsci/qsciscintilla.h>
+
+using namespace xet;
+
+namespace {
+
+const QByteArray kPage
+    = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>Lap</title></head>\r\n"
+      "<body><p>Árvíztűrő tükörfúrógép</p></body></html>\r\n";
+const QByteArray kOther
+    = "<html><head><meta charset=\"utf-8\"></head><body><p>Másik lap</p></body></html>\r\n";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Run
+{
+    test::TempProgramDir dir;
+    test::ScriptedPrompter prompter;
+    test::RecordingShell shell;
+    std::unique_ptr<Application> app;
+
+    explicit Run(const test::DevServer &srv, const QString &remember = "1")
+    {
+        SessionRecord s = test::devSession(srv, "Dev");
+        s.rememberPassword = remember;
+        app = std::make_unique<Application>(&prompter, &shell);
+        app->start();
+        m()->sessions().addSession(s);
+        m()->options().OBS(Opt::LastAutoLoad, "0");
+        m()->options().OBS(Opt::BackUpMode, "0");
+        m()->options().OBS(Opt::AdvancedMode, "1");
+        m()->ChangeFTPConnect("Dev");
+    }
+    TfrmMain *m() { return app->main(); }
+    QsciScintilla *synedit() { return m()->findChild<QsciScintilla *>("synedit"); }
+    QsciScintilla *pane() { return m()->findChild<QsciScintilla *>("SynCode"); }
+    void select(const QString &entry)
+    {
+        m()->AddFileToList(entry);
+        m()->files().select(m()->files().find(entry.section('|', 0, 0)));
+    }
+    void openCode(const QString &address)
+    {
+        select(address + "|2");
+        m()->filesDblClick();
+        QCOMPARE(m()->currentDocument(), address);
+    }
+    void openVisual(const QString &address)
+    {
+        QSignalSpy loaded(&m()->wb(), &HtmlView::downloadComplete);
+        select(address + "|1");
+        m()->filesDblClick();
+        QVERIFY(loaded.wait(30000));
+    }
+    // The visual page gets an edit the save check sees.
+    void editPage(const char *command)
+    {
+        QVERIFY(m()->wb().execCommand("selectAll"));
+        m()->action(command)->trigger();
+        QTRY_VERIFY(m()->pageEditor().visualModified());
+    }
+    // `step` runs once, inside the first transfer that begins from now on.
+    void duringNextTransfer(std::function<void()> step)
+    {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(&m()->ftp(), &FtpClient::workBegin, m(), [once, step](qint64) {
+            QObject::disconnect(*once);
+            step();
+        });
+    }
+};
+
+} // namespace
+
+class TstSaveState : public QObject
+{
+    Q_OBJECT
+private:
+    test::DevServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+    }
+    void init()
+    {
+        QDir(m_server.root() + "/index.html").removeRecursively(); // left by a failed case
+        writeFile(m_server.root() + "/index.html", kPage);
+        writeFile(m_server.root() + "/masik.html", kOther);
+        QFile::remove(m_server.root() + "/xet_test.tmp");
+    }
+
+    // Keys typed while the upload runs are not on the server: the document
+    // stays modified and the save check still asks.
+    void typingDuringTheUploadKeepsTheDocumentModified_data()
+    {
+        QTest::addColumn<bool>("visual");
+        QTest::newRow("code view") << false;
+        QTest::newRow("visual view") << true;
+    }
+    void typingDuringTheUploadKeepsTheDocumentModified()
+    {
+        QFETCH(bool, visual);
+        Run r(m_server);
+        if (visual) {
+            r.openVisual("index.html");
+            r.editPage("mi_edit2"); // italic: saved
+            r.duringNextTransfer([&] {
+                QVERIFY(r.m()->wb().execCommand("selectAll"));
+                r.m()->action("mi_edit1")->trigger(); // bold: typed during the upload
+            });
+        } else {
+            r.openCode("index.html");
+            r.synedit()->append("<!-- mentve -->");
+            r.duringNextTransfer([&] { QTest::keyClicks(r.synedit(), "gepelt"); });
+        }
+        r.m()->action("mi_save")->trigger();
+        const QByteArray onServer = readFile(m_server.root() + "/index.html");
+        QVERIFY2(onServer.contains(visual ? "<i>" : "<!-- mentve -->"), onServer.constData());
+        QVERIFY(!onServer.contains(visual ? "<b>" : "gepelt"));
+        QCOMPARE(r.m()->log().lines().last(), Messages::GM(6, {"index.html"}));
+        if (visual)
+            QTRY_VERIFY(r.m()->wb().pageSource().contains("<b>"));
+        else
+            QVERIFY(r.synedit()->text().contains("gepelt"));
+        r.prompter.answerConfirm(false);
+        QVERIFY(r.m()->pageEditor().CheckNeedSave());
+        QCOMPARE(r.prompter.count("confirm"), 1);
+        QCOMPARE(r.prompter.records().last().text, Messages::GM(51));
+    }
+
+    // Ctrl+S in the source pane reloads the page only when the pane's text
+    // reached the server; a failed save keeps the pane and its alert.
+    void failedSaveFromThePaneKeepsThePaneAndTheAlert()
+    {
+        Run r(m_server);
+        r.openVisual("index.html");
+        r.m()->action("mi_viewcode")->trigger();
+        QVERIFY(r.pane()->isVisible());
+        QString text = r.pane()->text();
+        text.replace("Árvíztűrő", "Árvíztűrő forrásból");
+        r.pane()->setText(text);
+        // the target can be neither replaced nor deleted: the save fails
+        QFile::remove(m_server.root() + "/index.html");
+        writeFile(m_server.root() + "/index.html/benne.txt", "x");
+        r.m()->activateWindow();
+        QApplication::setActiveWindow(r.m());
+        r.pane()->setFocus();
+        QTRY_VERIFY(r.pane()->hasFocus());
+        QSignalSpy reload(&r.m()->wb(), &HtmlView::downloadBegin);
+        r.m()->action("mi_save")->trigger();
+        QVERIFY(r.m()->statusArea()->isAlert());
+        QCOMPARE(r.m()->statusArea()->captionText(), Messages::GM(30));
+        QVERIFY(r.pane()->text().contains("forrásból"));
+        QCOMPARE(reload.count(), 0);
+    }
+
+    // Ctrl+S elsewhere refreshes the source pane, but asks before it
+    // replaces edits the pane holds.
+    void saveElsewhereAsksBeforeReplacingThePanesEdits_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no keeps the pane") << false;
+        QTest::newRow("yes refreshes it") << true;
+    }
+    void saveElsewhereAsksBeforeReplacingThePanesEdits()
+    {
+        QFETCH(bool, yes);
+        Run r(m_server);
+        r.openVisual("index.html");
+        r.m()->action("mi_viewcode")->trigger();
+        r.editPage("mi_edit1");
+        r.pane()->setText(r.pane()->text() + "<!-- a forrásban -->");
+        QVERIFY(r.pane()->isModified());
+        r.m()->wb().widget()->setFocus();
+        QVERIFY(!r.pane()->hasFocus());
+        r.prompter.answerConfirm(yes);
+        r.m()->action("mi_save")->trigger();
+        QVERIFY(readFile(m_server.root() + "/index.html").contains("<b>"));
+        QCOMPARE(r.prompter.count("confirm"), 1);
+        QCOMPARE(r.prompter.records().last().text, Messages::GM(156, {"\r\n"}));
+        QCOMPARE(r.pane()->text().contains("<!-- a forrásban -->"), !yes);
+        if (yes)
+            QVERIFY(r.pane()->text().contains("<b>"));
+    }
+
+    // A command that needs the server while a transfer runs is refused with
+    // a message; the transfer goes on, the connection stays, no alert says
+    // the server is away, and a password that is not remembered stays.
+    void commandsDuringATransferAreRefused_data()
+    {
+        QTest::addColumn<bool>("duringUpload");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("open during an upload") << true << "open";
+        QTest::newRow("save during an upload") << true << "save";
+        QTest::newRow("open during a download") << false << "open";
+        QTest::newRow("save during a download") << false << "save";
+    }
+    void commandsDuringATransferAreRefused()
+    {
+        QFETCH(bool, duringUpload);
+        QFETCH(QString, command);
+        Run r(m_server, "0");
+        const QString password = r.m()->FTPPar(SessionCol::Password);
+        QVERIFY(!password.isEmpty());
+        r.m()->AddFileToList("masik.html|2");
+        auto interfere = [&] {
+            if (command == "open") {
+                r.m()->files().select(r.m()->files().find("masik.html"));
+                r.m()->filesDblClick();
+            } else {
+                r.m()->action("mi_save")->trigger();
+            }
+        };
+        if (duringUpload) {
+            r.openCode("index.html");
+            r.synedit()->append("<!-- feltöltés közben -->");
+            r.duringNextTransfer(interfere);
+            r.m()->action("mi_save")->trigger();
+            QVERIFY(readFile(m_server.root() + "/index.html").contains("<!-- feltöltés közben -->"));
+            QCOMPARE(r.m()->log().lines().last(), Messages::GM(6, {"index.html"}));
+            QVERIFY(!r.synedit()->isModified());
+        } else {
+            r.duringNextTransfer(interfere);
+            r.openCode("index.html");
+            QCOMPARE(r.synedit()->text().toUtf8().replace("\r\n", "\n"),
+                     QByteArray(kPage).replace("\r\n", "\n"));
+        }
+        QCOMPARE(r.m()->currentDocument(), "index.html");
+        QVERIFY(r.prompter.hasText(Messages::GM(155, {"\r\n"})));
+        QVERIFY(!r.prompter.hasText(Messages::GM(141)));
+        QVERIFY(!r.m()->statusArea()->isAlert());
+        QVERIFY(r.m()->ftp().isConnected());
+        QCOMPARE(r.m()->FTPPar(SessionCol::Password), password);
+        QCOMPARE(r.prompter.count("confirm"), 0);
+        QCOMPARE(r.prompter.count("input"), 0);
+    }
+
+    // Yes to "abort and close" during an upload: no save check, no second
+    // upload, no offline offer; the window goes once the transfer has
+    // unwound, and the unsaved text waits in the recovery file.
+    void abortAndCloseEndsAfterTheTransferUnwound()
+    {
+        Run r(m_server);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- megszakítva -->");
+        r.prompter.answerConfirm(true);
+        bool refusedAtOnce = false;
+        r.duringNextTransfer([&] { refusedAtOnce = !r.m()->close(); });
+        r.m()->action("mi_save")->trigger();
+        QVERIFY(refusedAtOnce); // not inside the transfer's own wait
+        QTRY_VERIFY(!r.m()->isVisible());
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(7, {"\r\n"}));
+        QVERIFY(r.dir.exists("config.ini"));
+        QVERIFY(!r.m()->ftp().isConnected());
+        QVERIFY(readFile(m_server.root() + "/index.html") == kPage); // the aborted upload changed nothing
+        const std::optional<RecoveredEdit> kept = RecoveryFile(r.dir.path()).read();
+        QVERIFY(kept);
+        QCOMPARE(kept->document, "index.html");
+        QVERIFY(kept->text.contains("<!-- megszakítva -->"));
+    }
+
+    // The connection drops half way through the upload: the save is a
+    // failure, the page on the server is the old one, and the edit stays
+    // modified and kept in the recovery file.
+    void connectionLostDuringTheUploadKeepsTheEdit()
+    {
+        test::DevServer::Options o;
+        o.faults = QStringList{"drop-mid-upload"};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/index.html", kPage);
+        Run r(own);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- félúton -->");
+        r.m()->action("mi_save")->trigger();
+        QVERIFY(r.m()->statusArea()->isAlert());
+        QCOMPARE(r.m()->statusArea()->captionText(), Messages::GM(30));
+        QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"index.html"})));
+        QCOMPARE(readFile(own.root() + "/index.html"), kPage);
+        QVERIFY(r.synedit()->isModified());
+        const QString copy = RecoveryFile(r.dir.path()).path();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 60000);
+        QVERIFY(RecoveryFile(r.dir.path()).read()->text.contains("<!-- félúton -->"));
+        QCOMPARE(r.prompter.count("confirm"), 0);
+    }
+
+    // The offline copy names the page it shows and is no modified document:
+    // later openings ask nothing.
+    void offlineCopyNamesItsPageAndIsNotModified_data()
+    {
+        QTest::addColumn<bool>("visual");
+        QTest::newRow("from the visual view") << true;
+        QTest::newRow("from the code view") << false;
+    }
+    void offlineCopyNamesItsPageAndIsNotModified()
+    {
+        QFETCH(bool, visual);
+        test::DevServer own;
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/index.html", kPage);
+        Run r(own);
+        if (visual)
+            r.openVisual("index.html");
+        else
+            r.openCode("index.html");
+        own.stop();
+        r.select("masik.html|2");
+        r.m()->filesDblClick();
+        QCOMPARE(r.m()->currentDocument(), "a");
+        QVERIFY(r.synedit()->text().contains("Árvíztűrő"));
+        QCOMPARE(r.m()->windowTitle(), "Xetrovan - [ index.html ]");
+        QVERIFY(!r.synedit()->isModified());
+        // another opening: the offline copy again, no question
+        r.select("harmadik.html|1");
+        r.m()->filesDblClick();
+        QCOMPARE(r.m()->windowTitle(), "Xetrovan - [ index.html ]");
+        QCOMPARE(r.prompter.count("confirm"), 0);
+        QVERIFY(r.m()->pageEditor().CheckNeedSave());
+    }
+};
+
+XET_GUI_TEST_MAIN(TstSaveState)
+#include "tst_savestate.moc"
