@@ -118,7 +118,10 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     }
 
     // 1, 2: reachable, or the text offered in an editor; server steps then report
-    if (!m_connection.isFtpConnect3())
+    const bool reachable = m_connection.isFtpConnect3();
+    if (m_connection.closing())
+        return false; // the window closed the connection while it was checked
+    if (!reachable)
         offlineFallback();
     else if (!m_connection.SessionSelected(true, true, true))
         return false;

@@ -136,6 +136,48 @@ private slots:
         QCOMPARE(prompter.records().size(), 1);
     }
 
+    // A copy that cannot be restored now is never lost: one not written by
+    // the program is moved aside unasked; one whose document cannot be
+    // opened (server away) is moved aside and named.
+    void aCopyThatCannotBeRestoredIsKeptAside()
+    {
+        test::TempProgramDir dir;
+        const RecoveryFile copy(dir.path());
+        dir.write("xet_recovery.txt", QByteArray("\x00\x01nem a miénk", 14));
+        test::DevServer gone;
+        QVERIFY(gone.start());
+        auto keptFiles
+            = [&] { return QDir(dir.path()).entryList({"xet_recovery_*.txt"}, QDir::Files, QDir::Name); };
+        {
+            test::ScriptedPrompter prompter;
+            test::RecordingShell shell;
+            Application app(&prompter, &shell);
+            app.start();
+            QVERIFY(prompter.records().isEmpty());
+            QVERIFY(!copy.exists());
+            QCOMPARE(keptFiles().size(), 1);
+            app.main()->sessions().addSession(test::devSession(gone));
+            app.main()->ChangeFTPConnect("Dev"); // the session is in config.ini from now on
+        }
+        QVERIFY(copy.write({"Dev", "index.html", "2", "visszaállítandó"}));
+        gone.stop(); // the session's server is away now
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        prompter.answerConfirm(true);
+        Application app(&prompter, &shell);
+        app.start();
+        QVERIFY(!copy.exists());
+        const QStringList kept = keptFiles();
+        QCOMPARE(kept.size(), 2);
+        QString named;
+        for (const QString &k : kept)
+            if (readFile(dir.path() + k).contains("visszaállítandó"))
+                named = dir.path() + k;
+        QVERIFY(!named.isEmpty());
+        QVERIFY(prompter.hasText(Messages::GM(158, {"\r\n" + named})));
+        QCOMPARE(app.main()->currentDocument(), QString());
+    }
+
     // Typing in either view keeps a copy after the quiet time; leaving the
     // document without saving (No to the save check) drops it.
     void typedTextIsKeptUntilItIsDropped_data()

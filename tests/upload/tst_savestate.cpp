@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
 using namespace xet;
@@ -298,6 +299,30 @@ private slots:
         QVERIFY(kept);
         QCOMPARE(kept->document, "index.html");
         QVERIFY(kept->text.contains("<!-- megszakítva -->"));
+    }
+
+    // Closed while the save waits for a slow server (no transfer yet): the
+    // save check asks once, No drops the edit, and the closed connection is
+    // no "server unreachable" offer.
+    void closingWhileTheSaveWaitsAsksOnlyTheSaveCheck()
+    {
+        test::DevServer::Options o;
+        o.faults = QStringList{"slow-replies"};
+        test::DevServer slow(o);
+        QString error;
+        QVERIFY2(slow.start(&error), qPrintable(error));
+        writeFile(slow.root() + "/index.html", kPage);
+        Run r(slow);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- eldobva -->");
+        r.prompter.answerConfirm(false);
+        QTimer::singleShot(0, r.m(), [&] { r.m()->close(); }); // arrives inside the save's first wait
+        r.m()->action("mi_save")->trigger();
+        QTRY_VERIFY(!r.m()->isVisible());
+        QCOMPARE(r.prompter.texts(), QStringList{Messages::GM(51)});
+        QCOMPARE(readFile(slow.root() + "/index.html"), kPage);
+        QVERIFY(!QFile::exists(RecoveryFile(r.dir.path()).path()));
+        QVERIFY(!r.m()->ftp().isConnected());
     }
 
     // The connection drops half way through the upload: the save is a
