@@ -125,6 +125,8 @@ void TfrmMain::offerRecovery()
             restored = true;
         }
     }
+    if (m_closeState != CloseState::Open)
+        return; // closed meanwhile: offered again at the next start
     if (!restored) {
         const QString kept = m_recovery->keepAside();
         m_recoveryWritten.clear();
