@@ -607,7 +607,7 @@ void TfrmMain::finishClose()
     // check it is saved, unchanged or dropped.
     if (m_closeState == CloseState::AfterUnwind)
         keepRecovery();
-    else
+    else if (!m_restoring)
         dropRecovery();
     m_closeState = CloseState::Closed;
     m_connection->setClosing(true);

@@ -232,6 +232,7 @@ private:
     std::unique_ptr<RecoveryFile> m_recovery;
     QTimer *m_recoveryTimer = nullptr;
     QString m_recoveryWritten;
+    bool m_restoring = false; // the copy of the last run is being put back
     void wireRecovery();
     void scheduleRecovery();
     // Writes the open document's text when it is modified, removes the file when not.

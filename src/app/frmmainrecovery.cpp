@@ -45,7 +45,8 @@ void TfrmMain::scheduleRecovery()
 
 void TfrmMain::keepRecovery()
 {
-    if (!m_recovery)
+    // the last run's copy stays as it is until it is back in the editor
+    if (!m_recovery || m_restoring)
         return;
     m_recoveryTimer->stop();
     const QString document = m_pageEditor->currentDocument();
@@ -80,6 +81,8 @@ void TfrmMain::keepRecovery()
 
 void TfrmMain::dropRecovery()
 {
+    if (m_restoring)
+        return;
     if (m_recoveryTimer)
         m_recoveryTimer->stop();
     m_recoveryWritten.clear();
@@ -102,6 +105,7 @@ void TfrmMain::offerRecovery()
         dropRecovery();
         return;
     }
+    m_restoring = true;
     if (sessions().currentSession() != edit->session)
         ChangeFTPConnect(edit->session);
     bool restored = false;
@@ -125,6 +129,7 @@ void TfrmMain::offerRecovery()
             restored = true;
         }
     }
+    m_restoring = false;
     if (m_closeState != CloseState::Open)
         return; // closed meanwhile: offered again at the next start
     if (!restored) {
