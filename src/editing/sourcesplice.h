@@ -1,0 +1,51 @@
+#pragma once
+// Writes an edited page back into its own source: the source is copied as it
+// is, and only the pieces the user changed (a text, an attribute, an added or
+// removed element) are rewritten, so a one-word edit changes that word's
+// bytes and nothing else. The two documents are matched node for node (the
+// parser builds the browser's tree); where children were added or removed, a
+// sequence alignment of each element's children finds them. The result is
+// checked by parsing it again: it counts as mapped only when that gives
+// exactly the edited document.
+#include "platform/htmltree.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace xet {
+
+struct SpliceResult
+{
+    bool mapped = false; // `text` parses to exactly the edited document
+    QString text;        // the source with the edits; empty when none could be made
+    QString problem;     // why the page could not be mapped
+};
+
+class SourceSplice
+{
+public:
+    explicit SourceSplice(const QString &source = QString());
+
+    const QString &source() const { return m_source; }
+    const HtmlNode &tree() const { return m_tree; }
+
+    // The source with the differences between its own document and `edited`
+    // (a document read from the browser) written into it.
+    SpliceResult splice(const HtmlNode &edited) const;
+
+    // The first changed character of `after` against `before` and the
+    // lengths of the unchanged head and tail.
+    struct Difference
+    {
+        qsizetype head = 0;
+        qsizetype tail = 0;
+    };
+    static Difference difference(const QByteArray &before, const QByteArray &after);
+
+private:
+    QString m_source;
+    QByteArray m_utf8;
+    HtmlNode m_tree;
+};
+
+} // namespace xet

@@ -1,0 +1,329 @@
+#include "platform/htmltree.h"
+
+#include <gumbo.h>
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace xet::HtmlTree {
+
+namespace {
+
+int offsetOf(const char *base, const char *p)
+{
+    return p ? int(p - base) : -1;
+}
+
+QString fromPiece(const GumboStringPiece &piece)
+{
+    return QString::fromUtf8(piece.data, qsizetype(piece.length));
+}
+
+QString tagName(const GumboElement &e)
+{
+    if (e.tag != GUMBO_TAG_UNKNOWN) {
+        if (e.tag_namespace == GUMBO_NAMESPACE_SVG && e.original_tag.length > 0) {
+            GumboStringPiece name = e.original_tag;
+            gumbo_tag_from_original_text(&name);
+            if (const char *svg = gumbo_normalize_svg_tagname(&name))
+                return QString::fromUtf8(svg);
+        }
+        return QString::fromUtf8(gumbo_normalized_tagname(e.tag));
+    }
+    GumboStringPiece name = e.original_tag;
+    gumbo_tag_from_original_text(&name);
+    return fromPiece(name).toLower();
+}
+
+bool endTagNames(const GumboStringPiece &piece, const QString &tag)
+{
+    if (piece.length < 3 || piece.data[0] != '<' || piece.data[1] != '/')
+        return false;
+    size_t k = 2;
+    while (k < piece.length && piece.data[k] != '>' && piece.data[k] != '/'
+           && !QChar(piece.data[k]).isSpace())
+        ++k;
+    return QString::fromUtf8(piece.data + 2, qsizetype(k - 2)).compare(tag, Qt::CaseInsensitive) == 0;
+}
+
+constexpr unsigned kMovedFlags = GUMBO_INSERTION_FOSTER_PARENTED | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED;
+constexpr unsigned kCopiedFlags
+    = GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+
+void widen(HtmlNode &n, int start, int end)
+{
+    if (start < 0 || end < 0)
+        return;
+    if (n.extentStart < 0 || start < n.extentStart)
+        n.extentStart = start;
+    if (end > n.extentEnd)
+        n.extentEnd = end;
+}
+
+// Iterative, so that a deeply nested page cannot exhaust the stack.
+HtmlNode convert(const GumboNode *root, const char *base)
+{
+    struct Frame
+    {
+        const GumboNode *g;
+        HtmlNode *out;
+    };
+    HtmlNode top;
+    std::vector<Frame> stack{{root, &top}};
+    std::vector<HtmlNode *> order; // for the extents, children after parents
+    while (!stack.empty()) {
+        const Frame f = stack.back();
+        stack.pop_back();
+        const GumboNode *g = f.g;
+        HtmlNode &n = *f.out;
+        order.push_back(&n);
+        const GumboVector *children = nullptr;
+        switch (g->type) {
+        case GUMBO_NODE_DOCUMENT:
+            n.kind = HtmlNode::Document;
+            children = &g->v.document.children;
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            const GumboElement &e = g->v.element;
+            n.kind = HtmlNode::Element;
+            n.tag = tagName(e);
+            const bool copied = g->parse_flags & kCopiedFlags;
+            n.moved = (g->parse_flags & kMovedFlags) || copied;
+            if (!copied && e.original_tag.length > 0 && e.original_tag.data[0] == '<'
+                && e.original_tag.data[1] != '/') {
+                n.start = offsetOf(base, e.original_tag.data);
+                n.startTagEnd = n.start + int(e.original_tag.length);
+            }
+            // An implied end tag is reported as the tag that closed the
+            // element (a parent's): only its own end tag counts.
+            if (!copied && endTagNames(e.original_end_tag, n.tag)) {
+                n.endTagStart = offsetOf(base, e.original_end_tag.data);
+                n.end = n.endTagStart + int(e.original_end_tag.length);
+            }
+            for (unsigned i = 0; i < e.attributes.length; ++i) {
+                const auto *a = static_cast<const GumboAttribute *>(e.attributes.data[i]);
+                HtmlAttribute attr;
+                attr.name = QString::fromUtf8(a->name);
+                attr.value = QString::fromUtf8(a->value);
+                // Only attributes written inside this element's own start tag
+                // have a place we can rewrite.
+                const int nameAt = offsetOf(base, a->original_name.data);
+                if (n.start >= 0 && nameAt > n.start && nameAt < n.startTagEnd) {
+                    attr.start = nameAt;
+                    attr.nameEnd = nameAt + int(a->original_name.length);
+                    if (a->original_value.length > 0) {
+                        attr.valueStart = offsetOf(base, a->original_value.data);
+                        attr.end = attr.valueStart + int(a->original_value.length);
+                    } else {
+                        attr.valueStart = attr.end = attr.nameEnd;
+                    }
+                }
+                n.attributes.append(attr);
+            }
+            children = &e.children;
+            break;
+        }
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_CDATA:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_COMMENT: {
+            n.kind = g->type == GUMBO_NODE_COMMENT ? HtmlNode::Comment : HtmlNode::Text;
+            n.text = QString::fromUtf8(g->v.text.text);
+            n.moved = g->parse_flags & kMovedFlags;
+            if (g->v.text.original_text.length > 0) {
+                n.start = offsetOf(base, g->v.text.original_text.data);
+                n.end = n.start + int(g->v.text.original_text.length);
+            }
+            break;
+        }
+        }
+        if (children) {
+            n.children.resize(children->length);
+            for (unsigned i = children->length; i-- > 0;)
+                stack.push_back({static_cast<const GumboNode *>(children->data[i]), &n.children[i]});
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        HtmlNode &n = **it;
+        widen(n, n.start, n.startTagEnd >= 0 ? n.startTagEnd : n.end);
+        widen(n, n.endTagStart, n.end);
+        for (const HtmlNode &c : n.children)
+            widen(n, c.extentStart, c.extentEnd);
+    }
+    return top;
+}
+
+quint64 mix(quint64 h, quint64 v)
+{
+    // 64-bit combine (boost-style, widened)
+    return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 12) + (h >> 4));
+}
+
+quint64 stringDigest(const QString &s)
+{
+    return quint64(qHash(s, 0x51ed27u)) * 0x100000001b3ULL ^ quint64(qHash(s, 0x2545f491u));
+}
+
+const QString kNbsp = QStringLiteral("&nbsp;");
+
+} // namespace
+
+HtmlNode parse(const QByteArray &utf8)
+{
+    const QByteArray buffer = utf8; // Gumbo wants a terminated buffer
+    GumboOutput *out
+        = gumbo_parse_with_options(&kGumboDefaultOptions, buffer.constData(), size_t(buffer.size()));
+    HtmlNode doc = convert(out->document, buffer.constData());
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    computeDigests(doc);
+    return doc;
+}
+
+void computeDigests(HtmlNode &root)
+{
+    std::vector<std::pair<HtmlNode *, bool>> stack{{&root, false}};
+    while (!stack.empty()) {
+        auto [n, childrenDone] = stack.back();
+        stack.pop_back();
+        if (!childrenDone) {
+            stack.push_back({n, true});
+            for (HtmlNode &c : n->children)
+                stack.push_back({&c, false});
+            continue;
+        }
+        quint64 h = mix(0x84222325ULL, quint64(n->kind));
+        if (n->kind == HtmlNode::Element) {
+            h = mix(h, stringDigest(n->tag.toLower()));
+            QList<quint64> attrs;
+            for (const HtmlAttribute &a : n->attributes)
+                attrs.append(mix(stringDigest(a.name.toLower()), stringDigest(a.value)));
+            std::sort(attrs.begin(), attrs.end());
+            for (quint64 a : attrs)
+                h = mix(h, a);
+        } else {
+            h = mix(h, stringDigest(n->text));
+        }
+        for (const HtmlNode &c : n->children) {
+            // a doctype is not part of what a page's source can change here
+            if (!(n->kind == HtmlNode::Document && c.kind == HtmlNode::Doctype))
+                h = mix(h, c.digest);
+        }
+        n->digest = h;
+    }
+}
+
+bool isRawText(const QString &tag)
+{
+    static const QStringList raw
+        = {QStringLiteral("style"),    QStringLiteral("script"),  QStringLiteral("xmp"),
+           QStringLiteral("iframe"),   QStringLiteral("noembed"), QStringLiteral("noframes"),
+           QStringLiteral("plaintext")};
+    return raw.contains(tag, Qt::CaseInsensitive);
+}
+
+bool isVoid(const QString &tag)
+{
+    static const QStringList voids
+        = {QStringLiteral("area"),    QStringLiteral("base"),  QStringLiteral("br"),
+           QStringLiteral("col"),     QStringLiteral("embed"), QStringLiteral("hr"),
+           QStringLiteral("img"),     QStringLiteral("input"), QStringLiteral("link"),
+           QStringLiteral("meta"),    QStringLiteral("param"), QStringLiteral("source"),
+           QStringLiteral("track"),   QStringLiteral("wbr"),   QStringLiteral("basefont"),
+           QStringLiteral("bgsound"), QStringLiteral("frame"), QStringLiteral("keygen")};
+    return voids.contains(tag, Qt::CaseInsensitive);
+}
+
+QString escapeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case 0xA0:
+            out += kNbsp;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString escapeAttribute(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case 0xA0:
+            out += kNbsp;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void serializeInto(const HtmlNode &n, const QString &parentTag, QString &out)
+{
+    switch (n.kind) {
+    case HtmlNode::Document:
+        for (size_t i = 0; i < n.children.size(); ++i) {
+            if (i > 0)
+                out += u'\n';
+            serializeInto(n.children[i], QString(), out);
+        }
+        return;
+    case HtmlNode::Doctype:
+        out += n.text;
+        return;
+    case HtmlNode::Comment:
+        out += QLatin1String("<!--") + n.text + QLatin1String("-->");
+        return;
+    case HtmlNode::Text:
+        out += isRawText(parentTag) ? n.text : escapeText(n.text);
+        return;
+    case HtmlNode::Element:
+        break;
+    }
+    out += u'<' + n.tag;
+    for (const HtmlAttribute &a : n.attributes)
+        out += u' ' + a.name + QLatin1String("=\"") + escapeAttribute(a.value) + u'"';
+    out += u'>';
+    if (isVoid(n.tag))
+        return;
+    for (const HtmlNode &c : n.children)
+        serializeInto(c, n.tag, out);
+    out += QLatin1String("</") + n.tag + u'>';
+}
+
+} // namespace
+
+QString serialize(const HtmlNode &node, const QString &parentTag)
+{
+    QString out;
+    serializeInto(node, parentTag, out);
+    return out;
+}
+
+} // namespace xet::HtmlTree
