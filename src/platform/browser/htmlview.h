@@ -4,6 +4,8 @@
 // wait in a local event loop, bounded); on a time-out or without a page they
 // answer an empty or failed result. Windows and tests use it through this
 // interface; the WebEngine implementation lives in the GUI library.
+#include "platform/htmltree.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -11,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace xet {
 
@@ -93,6 +96,14 @@ public:
     // What a save of the document writes: doctype and root element, with the
     // user's edits. Empty without a page.
     virtual QString pageSource() = 0;
+    // The whole document as a tree (doctype, comments, elements with their
+    // attributes in order, texts), read in one go; nullopt without a page.
+    virtual std::optional<HtmlNode> documentTree() = 0;
+    // Why the shown page did not load (the engine's or the server's own
+    // words); empty when it loaded.
+    virtual QString loadError() const = 0;
+    // The character set a page that declares none is read in.
+    virtual void setDefaultCharset(const QString &charset) = 0;
     // The root element's text; empty without a page or a body.
     virtual QString pageText() = 0;
     // Addresses of the pictures and links, in document order.

@@ -65,6 +65,37 @@ QString pageSource()
                        "return out.join('\\n');"));
 }
 
+QString documentTree()
+{
+    return wrap(QStringLiteral(
+        "function doctype(n) {"
+        "  var s = '<!DOCTYPE ' + n.name;"
+        "  if (n.publicId) s += ' PUBLIC \"' + n.publicId + '\"';"
+        "  if (n.systemId) s += (n.publicId ? '' : ' SYSTEM') + ' \"' + n.systemId + '\"';"
+        "  return s + '>';"
+        "}"
+        "function walk(n) {"
+        "  switch (n.nodeType) {"
+        "  case 1: {"
+        "    var a = [];"
+        "    for (var i = 0; i < n.attributes.length; ++i) a.push(n.attributes[i].name, "
+        "n.attributes[i].value);"
+        "    var kids = (n.localName === 'template' && n.content) ? n.content.childNodes : n.childNodes;"
+        "    var c = [];"
+        "    for (var k = 0; k < kids.length; ++k) { var w = walk(kids[k]); if (w) c.push(w); }"
+        "    return [1, n.localName, a, c];"
+        "  }"
+        "  case 3: case 4: return [3, n.data];"
+        "  case 8: return [8, n.data];"
+        "  case 10: return [10, doctype(n)];"
+        "  }"
+        "  return null;"
+        "}"
+        "var out = [];"
+        "for (var n = document.firstChild; n; n = n.nextSibling) { var w = walk(n); if (w) out.push(w); }"
+        "return JSON.stringify([9, out]);"));
+}
+
 QString pageText()
 {
     return wrap(QStringLiteral("if (!document.body || !document.documentElement) return '';"

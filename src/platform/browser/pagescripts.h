@@ -14,6 +14,9 @@ QString literal(const QString &text);
 
 QString pageSource();
 QString pageText();
+// The document as JSON: [9, children], element [1, name, [name, value...],
+// children], text [3, data], comment [8, data], doctype [10, as written].
+QString documentTree();
 QString pictures();
 QString links();
 QString designMode();

@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -80,6 +82,67 @@ private:
     WebEngineHtmlView *m_owner;
 };
 
+// The tree the page script gives, in our own terms. Iterative: a deeply
+// nested page must not exhaust the stack.
+std::optional<HtmlNode> treeFromJson(const QByteArray &json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    if (!doc.isArray())
+        return std::nullopt;
+    HtmlNode top;
+    struct Frame
+    {
+        QJsonArray in;
+        HtmlNode *out;
+    };
+    std::vector<Frame> stack{{doc.array(), &top}};
+    while (!stack.empty()) {
+        const Frame f = stack.back();
+        stack.pop_back();
+        const QJsonArray &a = f.in;
+        HtmlNode &n = *f.out;
+        QJsonArray children;
+        switch (a.at(0).toInt()) {
+        case 9:
+            n.kind = HtmlNode::Document;
+            children = a.at(1).toArray();
+            break;
+        case 1: {
+            n.kind = HtmlNode::Element;
+            n.tag = a.at(1).toString();
+            const QJsonArray attrs = a.at(2).toArray();
+            for (qsizetype i = 0; i + 1 < attrs.size(); i += 2) {
+                HtmlAttribute attr;
+                attr.name = attrs.at(i).toString();
+                attr.value = attrs.at(i + 1).toString();
+                n.attributes.append(attr);
+            }
+            children = a.at(3).toArray();
+            break;
+        }
+        case 3:
+            n.kind = HtmlNode::Text;
+            n.text = a.at(1).toString();
+            break;
+        case 8:
+            n.kind = HtmlNode::Comment;
+            n.text = a.at(1).toString();
+            break;
+        case 10:
+            n.kind = HtmlNode::Doctype;
+            n.text = a.at(1).toString();
+            break;
+        default:
+            return std::nullopt;
+        }
+        n.children.resize(size_t(children.size()));
+        for (qsizetype i = children.size(); i-- > 0;)
+            stack.push_back({children.at(i).toArray(), &n.children[size_t(i)]});
+    }
+    HtmlTree::computeDigests(top);
+    return top;
+}
+
 } // namespace
 
 WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *profile)
@@ -105,6 +168,16 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
     layout->addWidget(m_findBar);
     m_findBar->hide();
 
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_loadError.clear();
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus || info.isErrorPage()) {
+            QString text = info.errorString();
+            if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                text = QStringLiteral("HTTP %1 %2").arg(info.errorCode()).arg(text).trimmed();
+            m_loadError = text.isEmpty() ? QStringLiteral("%1").arg(info.errorCode()) : text;
+        }
+    });
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_busy = true;
         emit downloadBegin();
@@ -113,6 +186,8 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
             [this](int progress) { emit progressChanged(progress, 100); });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_busy = false;
+        if (!ok && m_loadError.isEmpty())
+            m_loadError = QStringLiteral("net::ERR_FAILED");
         // Pages are opened for editing one at a time: no way back.
         m_page->history()->clear();
         emit downloadComplete();
@@ -145,6 +220,7 @@ void WebEngineHtmlView::navigate(const QString &address)
     request.setHeader("Cache-Control", "no-cache");
     request.setHeader("Pragma", "no-cache");
     m_busy = true;
+    m_loadError.clear();
     m_requested = address;
     m_page->load(request);
 }
@@ -246,6 +322,26 @@ bool WebEngineHtmlView::execCommand(const QString &command, bool showUi, const Q
 QString WebEngineHtmlView::pageSource()
 {
     return queryString(Scripts::pageSource());
+}
+
+std::optional<HtmlNode> WebEngineHtmlView::documentTree()
+{
+    const QVariant v = query(Scripts::documentTree());
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return treeFromJson(v.toString().toUtf8());
+}
+
+void WebEngineHtmlView::setDefaultCharset(const QString &charset)
+{
+    if (m_page)
+        m_page->settings()->setDefaultTextEncoding(charset);
+}
+
+void WebEngineHtmlView::setPageScriptsEnabled(bool on)
+{
+    if (m_page)
+        m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, on);
 }
 
 QString WebEngineHtmlView::pageText()

@@ -54,6 +54,11 @@ public:
 
     QString pageSource() override;
     QString pageText() override;
+    std::optional<HtmlNode> documentTree() override;
+    QString loadError() const override { return m_loadError; }
+    void setDefaultCharset(const QString &charset) override;
+    // Off: the page's own scripts do not run (ours still do, in their own world).
+    void setPageScriptsEnabled(bool on);
     QStringList pictures() override;
     QStringList links() override;
 
@@ -96,6 +101,7 @@ private:
     HtmlFindBar *m_findBar = nullptr;
     QString m_requested; // the address last given to navigate()
     bool m_busy = false;
+    QString m_loadError;
     int m_timeoutMs = 10000;
 };
 

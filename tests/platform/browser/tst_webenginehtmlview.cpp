@@ -1,5 +1,6 @@
 #include "platform/browser/htmlfindbar.h"
 #include "platform/browser/webenginehtmlview.h"
+#include "platform/htmltree.h"
 #include "platform/textcodec.h"
 #include "support/devserver.h"
 #include "support/guitestenv.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <memory>
@@ -68,6 +70,17 @@ private:
     {
         auto result = std::make_shared<std::optional<QVariant>>();
         m_view->page()->runJavaScript(script, [result](const QVariant &v) { *result = v; });
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, LoadTimeoutMs))
+            return QVariant();
+        return **result;
+    }
+
+    // Runs a script in our own world, where it runs with the page's scripts off.
+    QVariant ownScript(const QString &script)
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                      [result](const QVariant &v) { *result = v; });
         if (!QTest::qWaitFor([&] { return result->has_value(); }, LoadTimeoutMs))
             return QVariant();
         return **result;
@@ -722,6 +735,93 @@ private:
                "<img id=\"b\" style=\"position: absolute; left: 200px; top: 10px; width: 50px; height: "
                "50px\">"
                "</body></html>";
+    }
+
+private slots:
+    void failedLoadSaysWhy_data()
+    {
+        QTest::addColumn<QString>("file");     // empty: a port nobody listens on
+        QTest::addColumn<QString>("expected"); // part of the reason; empty: it loaded
+        QTest::newRow("missing page (404)") << "nincs.html"
+                                            << "404";
+        QTest::newRow("unreachable server") << ""
+                                            << "ERR_";
+        QTest::newRow("loaded") << "van.html"
+                                << "";
+    }
+    void failedLoadSaysWhy()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QString address;
+        QTcpServer probe;
+        if (file.isEmpty()) {
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            address = QStringLiteral("http://127.0.0.1:%1/x.html").arg(probe.serverPort());
+            probe.close();
+        } else if (file == u"van.html") {
+            address = serve(file, kEditPage);
+        } else {
+            address = m_server.httpBase() + file;
+        }
+        QSignalSpy done(m_view.get(), &HtmlView::documentComplete);
+        m_view->navigate(address);
+        QVERIFY(done.wait(LoadTimeoutMs));
+        if (expected.isEmpty())
+            QVERIFY2(m_view->loadError().isEmpty(), qPrintable(m_view->loadError()));
+        else
+            QVERIFY2(m_view->loadError().contains(expected), qPrintable(m_view->loadError()));
+    }
+
+    void documentTreeIsTheParsersTree_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("implied tags, upper case, references")
+            << QByteArray("<HTML><HEAD><TITLE>T &amp; U</TITLE>\r\n<BODY BGCOLOR=white>\r\n<P>One &mdash; two"
+                          "\r\n<P>Three &#64; four<TABLE><TR><TD>a<TD>b</TABLE><!-- c -->\r\n\r\n");
+        QTest::newRow("xhtml with an xml declaration") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD "
+            "XHTML 1.0 Strict//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n<html "
+            "xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"utf-8\"/></head><body>"
+            "<p>\xc3\xa1<br/>b</p><ul><li>x<li>y</ul><svg viewBox=\"0 0 1 1\"><foreignObject/></svg>"
+            "<template><p>t</p></template></body></html>");
+        QTest::newRow("a script that adds content")
+            << QByteArray("<html><body><p id=\"p\">a</p><script>document.body.appendChild("
+                          "document.createElement('div')).textContent = 'script';</script><noscript><p>n</p>"
+                          "</noscript></body></html>");
+    }
+    void documentTreeIsTheParsersTree()
+    {
+        QFETCH(QByteArray, bytes);
+        m_view->setPageScriptsEnabled(false);
+        QVERIFY(open(QStringLiteral("tree.html"), bytes));
+        const std::optional<HtmlNode> tree = m_view->documentTree();
+        QVERIFY(tree);
+        const HtmlNode parsed = HtmlTree::parse(bytes);
+        QVERIFY2(tree->digest == parsed.digest,
+                 qPrintable(HtmlTree::serialize(*tree) + "\n--\n" + HtmlTree::serialize(parsed)));
+    }
+
+    void withPageScriptsOffOurOwnStillEdit()
+    {
+        m_view->setPageScriptsEnabled(false);
+        // the page declares no character set: it is read in the one we say
+        m_view->setDefaultCharset(QStringLiteral("UTF-8"));
+        QVERIFY(open(QStringLiteral("scripted.html"),
+                     "<html><body><p id=\"t\">alma k\xc3\xb6rte</p><script>document.getElementById('t')"
+                     ".textContent = 'script';</script></body></html>"));
+        QVERIFY(m_view->pageSource().contains(QStringLiteral("alma körte")));
+        QVERIFY(m_view->setDesignMode(true));
+        QCOMPARE(m_view->designMode(), QStringLiteral("On"));
+        ownScript(QStringLiteral("var n = document.getElementById('t').firstChild;"
+                                 "var r = document.createRange(); r.setStart(n, 0); r.setEnd(n, 4);"
+                                 "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"));
+        QVERIFY(m_view->execCommand(QStringLiteral("Bold")));
+        QVERIFY(m_view->queryCommandEnabled(QStringLiteral("Undo")));
+        QVERIFY(m_view->pageSource().contains(QStringLiteral("<b>alma</b> körte")));
+        QCOMPARE(m_view->selection().type, QStringLiteral("Text"));
+        QVERIFY(m_view->pasteHtml(QStringLiteral("<img src=\"k.png\">")));
+        QVERIFY(m_view->pictures().value(0).endsWith(QStringLiteral("k.png")));
     }
 };
 
