@@ -12,6 +12,7 @@ A --fault switches on one misbehaviour for the whole run (see FAULT_MODES), so
 a test can meet what real servers and networks do.
 """
 import argparse
+import re
 import http.server
 import json
 import logging
@@ -44,6 +45,7 @@ FAULT_MODES = {
     "slow-replies": "every FTP reply comes SLOW_REPLY_SECONDS late",
     "drop-mid-download": "a file download (RETR) loses its data and control connection half way",
     "drop-mid-upload": "a file upload (STOR) loses its data and control connection half way",
+    "web-injects-banner": "HTTP pages get a host's banner the FTP file does not have (as some hosts add)",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -215,6 +217,8 @@ def make_http_handler(root, site):
             if site is not None and "site-gzip-bomb" in FAULTS and self._in_download():
                 self._gzip_bomb()
                 return
+            if "web-injects-banner" in FAULTS and self._banner_page():
+                return
             super().do_GET()
 
         def _in_download(self):
@@ -275,6 +279,23 @@ def make_http_handler(root, site):
             except OSError:
                 pass
             self.close_connection = True
+
+        def _banner_page(self):
+            path = self.translate_path(self.path)
+            if not path.lower().endswith((".html", ".htm")) or not os.path.isfile(path):
+                return False
+            with open(path, "rb") as f:
+                body = f.read()
+            banner = b'<div class="host-banner">Hosted</div>'
+            m = re.search(rb"<body[^>]*>", body, re.I)
+            at = m.end() if m else 0
+            body = body[:at] + banner + body[at:]
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return True
 
         def _update_answer(self):
             parts = urllib.parse.urlsplit(self.path)

@@ -1,5 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the demo need; only the missing ones.
+# The documentation packages (valgrind ... zlib1g-dev) bring real pages that tests and
+# bench/roundtrip read from the system (bench/roundtrip/pages.txt).
 set -eu
 PKGS="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
 qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-webengine-dev-tools
@@ -8,7 +10,9 @@ qt6-image-formats-plugins
 python3 python3-pyftpdlib python3-openssl openssl curl xvfb xauth fonts-dejavu-core
 libgumbo-dev libssh-dev vsftpd openssh-server libxslt1-dev
 qt6-translations-l10n desktop-file-utils appstream
-valgrind nodejs libffi-dev libjs-underscore base-passwd"
+valgrind nodejs libffi-dev libjs-underscore base-passwd
+bc bzip2-doc ccache fontconfig libexpat1-dev libjson-c5 ninja-build python3-dev shared-mime-info
+xtrans-dev zlib1g-dev"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

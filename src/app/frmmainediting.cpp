@@ -54,6 +54,9 @@ void TfrmMain::wireEditing()
     m_wb = std::make_unique<WebEngineHtmlView>(host);
     m_wb->setObjectName(QStringLiteral("wb"));
     m_wb->widget()->setObjectName(QStringLiteral("wb"));
+    // the page being edited runs none of its own scripts: nothing they
+    // make can reach the saved file
+    m_wb->setPageScriptsEnabled(false);
     host->layout()->addWidget(m_wb->widget());
     auto *synedit = findChild<QsciScintilla *>(QStringLiteral("synedit"));
     auto *synCode = findChild<QsciScintilla *>(QStringLiteral("SynCode"));

@@ -30,6 +30,17 @@ bool QtPrompter::confirm(const QString &title, const QString &text)
     return box.clickedButton() == yes;
 }
 
+bool QtPrompter::confirmDetails(const QString &title, const QString &text, const QString &details)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, m_parent);
+    QPushButton *yes = box.addButton(ButtonCaption::Yes, QMessageBox::YesRole);
+    QPushButton *no = box.addButton(ButtonCaption::No, QMessageBox::NoRole);
+    box.setEscapeButton(no);
+    box.setDetailedText(details);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 Answer QtPrompter::question(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, m_parent);

@@ -14,6 +14,7 @@ public:
 
     void message(BoxKind kind, const QString &title, const QString &text) override;
     bool confirm(const QString &title, const QString &text) override;
+    bool confirmDetails(const QString &title, const QString &text, const QString &details) override;
     Answer question(const QString &title, const QString &text) override;
     std::optional<QString> input(const QString &title, const QString &prompt, const QString &value,
                                  bool secret) override;

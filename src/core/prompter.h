@@ -20,6 +20,12 @@ public:
     virtual void message(BoxKind kind, const QString &title, const QString &text) = 0;
     // Yes/No; closing the box counts as No.
     virtual bool confirm(const QString &title, const QString &text) = 0;
+    // Yes/No with a long text the user can read through (a list of changes,
+    // one per line); closing the box counts as No.
+    virtual bool confirmDetails(const QString &title, const QString &text, const QString &details)
+    {
+        return confirm(title, text + QStringLiteral("\n\n") + details);
+    }
     // Yes/No/Cancel; closing the box counts as Cancel.
     virtual Answer question(const QString &title, const QString &text) = 0;
     // Input box; nullopt when cancelled. `secret` hides the typed text.

@@ -6,6 +6,7 @@
 #include "documents/documentlist.h"
 #include "editing/addressmap.h"
 #include "editing/codeeditor.h"
+#include "editing/linediff.h"
 #include "platform/browser/htmlview.h"
 #include "platform/ftp/ftpclient.h"
 #include "platform/ftp/ftperror.h"
@@ -14,6 +15,7 @@
 #include "settings/optiontable.h"
 
 #include <QHash>
+#include <QTimer>
 
 namespace xet {
 
@@ -60,13 +62,112 @@ QString PageEditor::ShowCode(bool fromSourcePane, bool plainText)
 {
     if (fromSourcePane)
         return m_synCode.text();
-    return plainText ? m_wb.pageText() : m_wb.pageSource();
+    return plainText ? m_wb.pageText() : visualSourceText();
+}
+
+QString PageEditor::visualRefusal() const
+{
+    return Messages::GM(12) + CRLF + Messages::GM(88) + CRLF + m_visualError;
+}
+
+QString PageEditor::visualSourceText()
+{
+    if (visualFailed())
+        return QString();
+    const std::optional<HtmlNode> tree = m_wb.documentTree();
+    if (!tree)
+        return m_wb.pageSource();
+    return m_visualDoc.save(*tree).text;
+}
+
+std::optional<VisualDocument::Save> PageEditor::visualUpload(const QString &documentAddress)
+{
+    if (visualFailed()) {
+        m_reporter.ShowM(QStringLiteral("e"), visualRefusal());
+        return std::nullopt;
+    }
+    const std::optional<HtmlNode> tree = m_wb.documentTree();
+    if (!tree) {
+        m_reporter.ShowM(kInfo, Messages::GM(12));
+        return std::nullopt;
+    }
+    VisualDocument::Save save = m_visualDoc.save(*tree);
+    if (!m_visualDoc.hasServerCopy()) {
+        // no file read at opening: written the way a new file would be
+        const TextFormat format = visualFormat();
+        save.bytes = encodeServerFile(restoreLineEnds(save.text, format), format, true).bytes;
+    }
+    if (save.kind == VisualDocument::Save::Unmapped) {
+        // never a silent rewrite: what the server's copy would become
+        const QString changes = LineDiff::unified(m_visualDoc.serverText(), save.text);
+        if (!m_reporter.prompter().confirmDetails(
+                BoxTitle::Confirmation, Messages::GM(37) + CRLF + Messages::GM(27, {documentAddress}),
+                changes))
+            return std::nullopt;
+    }
+    return save;
+}
+
+void PageEditor::syncVisualDocument()
+{
+    if (m_visualBytes.isEmpty() || !m_visualSource.refusal.isEmpty()) {
+        if (m_visualDoc.hasServerCopy())
+            m_visualDoc.clear();
+        return;
+    }
+    if (!m_visualDoc.hasServerCopy() || m_visualDoc.serverBytes() != m_visualBytes
+        || m_visualDoc.serverText() != m_visualSource.text
+        || m_visualDoc.format().charset != m_visualSource.format.charset)
+        m_visualDoc.setServerCopy(m_visualBytes, m_visualSource.text, m_visualSource.format);
+}
+
+void PageEditor::sourcePaneUploaded(const QByteArray &bytes)
+{
+    m_visualBytes = bytes;
+    const QByteArray charset = m_visualSource.format.charset;
+    m_visualSource = decodeServerFile(bytes);
+    // the page keeps the charset it was written in
+    if (!charset.isEmpty() && m_visualSource.format.charset != charset) {
+        if (auto text = decodeInCharset(bytes, charset)) {
+            m_visualSource.text = *text;
+            m_visualSource.format.charset = charset;
+        }
+    }
+    syncVisualDocument();
+}
+
+void PageEditor::visualUploaded(const VisualDocument::Save &save)
+{
+    // what the server has now is the file the next save starts from
+    if (save.kind != VisualDocument::Save::Same) {
+        m_visualBytes = save.bytes;
+        m_visualSource.text = save.text;
+        m_visualSource.refusal.clear();
+        if (m_visualSource.format.charset.isEmpty())
+            m_visualSource.format = visualFormat();
+        m_visualMixedLineEnds = hasMixedLineEnds(save.text);
+    }
+    m_visualDoc.saved(save);
+    // the new source's tree is made once the window is idle again, not
+    // while the user waits for the save
+    QTimer::singleShot(0, this, [this] { m_visualDoc.prepare(); });
+}
+
+bool PageEditor::setVisualSource(const QString &source)
+{
+    if (!m_wb.hasDocument() || visualFailed() || !m_wb.setDocumentSource(source))
+        return false;
+    m_visualDoc.setSource(source);
+    if (const std::optional<HtmlNode> tree = m_wb.documentTree())
+        m_visualDoc.setShown(*tree);
+    return true;
 }
 
 bool PageEditor::visualModified()
 {
-    return !m_wb.locationAddress().isEmpty() && m_wb.hasDocument() && ActFileisReal(QString(), false)
-           && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource;
+    return !visualFailed() && !m_wb.locationAddress().isEmpty() && m_wb.hasDocument()
+           && ActFileisReal(QString(), false) && m_wb.queryCommandEnabled(QStringLiteral("Undo"))
+           && m_wb.pageSource() != m_savedSource;
 }
 
 void PageEditor::setEditMode(bool on)
@@ -112,7 +213,7 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
         call(hooks.showStatus, offlineCaption(), offlineDetail());
         if (page() == ViewPage::Visual) {
             SetGetHigh(QStringLiteral("1"), QString());
-            m_synedit.setText(m_wb.pageSource());
+            m_synedit.setText(visualSourceText());
         }
         // The title names the page whose source is shown, and the copy is not
         // a modified document: the save check has been answered already.
@@ -151,7 +252,9 @@ void PageEditor::openVisual(const QString &address)
     m_autoEdit = 0;
     m_currentDocument = address;
     m_openedWebAddress = web;
+    m_visualError.clear();
     readVisualSource(address);
+    syncVisualDocument();
     m_wb.navigate(web);
     wbSetfocus();
 }
@@ -304,6 +407,10 @@ void PageEditor::mi_editpageExecute()
         return;
     }
     bool switchedOn = false;
+    if (!m_editMode && visualFailed()) {
+        m_reporter.ShowM(QStringLiteral("e"), visualRefusal());
+        return;
+    }
     if (m_editMode) {
         if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty()
             && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource
@@ -341,7 +448,7 @@ void PageEditor::mi_viewcodeExecute()
     }
     m_sourcePane = !m_sourcePane;
     if (m_sourcePane)
-        m_synCode.setText(m_wb.pageSource());
+        m_synCode.setText(visualSourceText());
     call(hooks.sourcePaneVisible, m_sourcePane);
     if (m_sourcePane)
         m_synCode.focus();
@@ -365,7 +472,7 @@ void PageEditor::refillSourcePane()
 {
     if (!m_sourcePane)
         return;
-    m_synCode.setText(m_wb.pageSource());
+    m_synCode.setText(visualSourceText());
     m_synCode.setCaretPosition(m_caretMark);
     m_synCode.setModified(false);
 }
@@ -390,13 +497,28 @@ void PageEditor::wbDownloadComplete()
     call(hooks.singleTextStatus, false);
     call(hooks.progress, 0);
     call(hooks.showStatus, QString(), QString());
+    m_visualError = m_wb.loadError();
+    if (visualFailed()) {
+        // an error page is never the document: not editable, nothing to save
+        m_autoEdit = 1;
+        m_savedSource.clear();
+        if (m_editMode)
+            setEditMode(false);
+        if (m_wb.designMode() == u"On")
+            m_wb.setDesignMode(false);
+        refillSourcePane();
+        return;
+    }
     call(hooks.readUsedElements);
     followShownCharset();
+    syncVisualDocument();
     if (m_autoEdit == 0 && m_options.OKB(Opt::AutoEdit) && !m_editMode) {
         mi_editpageExecute();
     }
     m_autoEdit = 1;
     m_savedSource = m_wb.pageSource();
+    if (const std::optional<HtmlNode> tree = m_wb.documentTree())
+        m_visualDoc.setShown(*tree);
     refillSourcePane();
 }
 
@@ -418,7 +540,7 @@ void PageEditor::mi_edit8Execute(const QString &action)
     }
     if (action == u"mi_edit15") {
         if (m_sourcePane) {
-            m_synCode.setText(m_wb.pageSource());
+            m_synCode.setText(visualSourceText());
             m_synCode.setModified(false);
             m_synCode.focus();
         }

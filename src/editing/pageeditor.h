@@ -3,11 +3,13 @@
 // guards every change of document, the editing-mode switch, the source
 // pane, the loading events, and the edit commands of both views.
 #include "editing/highlighters.h"
+#include "editing/visualdocument.h"
 #include "platform/textcodec.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace xet {
 
@@ -107,6 +109,30 @@ public:
     CodeEditor &codeView() { return m_synedit; }
     CodeEditor &sourcePane() { return m_synCode; }
 
+    // The visual page did not load (network error, HTTP error, the engine's
+    // error page): it is no document, nothing of it is edited or saved.
+    bool visualFailed() const { return !m_visualError.isEmpty(); }
+    QString visualError() const { return m_visualError; }
+    // The message a refused save of such a page shows.
+    QString visualRefusal() const;
+    VisualDocument &visualDocument() { return m_visualDoc; }
+    // What a save of the visual page uploads: its source with the edits
+    // written in. When the page cannot be matched to its source the user sees
+    // what would change on the server and decides. nullopt: nothing to
+    // upload (the user was told why) or the user declined.
+    std::optional<VisualDocument::Save> visualUpload(const QString &documentAddress);
+    // The server has what visualUpload gave.
+    void visualUploaded(const VisualDocument::Save &save);
+    // The server has the source pane's text as `bytes`.
+    void sourcePaneUploaded(const QByteArray &bytes);
+    // The visual page's source with its edits: what the source pane shows.
+    QString visualSourceText();
+    // Makes `source`, a whole page, the visual view's document: the page
+    // shows what it parses to (still editable if it was), and the next save
+    // uploads exactly `source`, with any later edits written into it. Counts
+    // as a change of the page. False without a loaded page.
+    bool setVisualSource(const QString &source);
+
     // The editing check of the visual view.
     bool ActFileisReal(const QString &name, bool report);
     // The visual page counts as changed since it was loaded or saved.
@@ -131,6 +157,8 @@ private:
     void setTitle(const QString &document);
     void openCode(const QString &address);
     void readVisualSource(const QString &address);
+    // The visual document follows the file's decoding.
+    void syncVisualDocument();
     void followShownCharset();
 
     HtmlView &m_wb;
@@ -157,6 +185,8 @@ private:
     DecodedText m_visualSource;
     bool m_visualMixedLineEnds = false;
     bool m_visualCharsetChecked = false;
+    VisualDocument m_visualDoc;
+    QString m_visualError;
 };
 
 } // namespace xet

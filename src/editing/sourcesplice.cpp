@@ -15,7 +15,36 @@ struct Edit
     int start;
     int end;
     QByteArray text;
+    int region = -1; // the element whose content holds it, for the check
 };
+
+// An element with both its tags in the source, nothing moved below it, in
+// an ordinary context: a change inside it can be checked by parsing it alone
+// under its ancestors.
+struct Region
+{
+    const HtmlNode *g;
+    const HtmlNode *d;
+    std::vector<const HtmlNode *> ancestors; // from the document down, without g
+};
+
+bool checkable(const HtmlNode &g, const std::vector<const HtmlNode *> &ancestors)
+{
+    static const QStringList special
+        = {"html",   "head",     "table",    "tbody", "thead", "tfoot",    "tr",    "colgroup",
+           "select", "template", "frameset", "svg",   "math",  "textarea", "title", "noscript"};
+    if (g.start < 0 || g.endTagStart < 0 || !g.settled || special.contains(g.tag.toLower())
+        || HtmlTree::isRawText(g.tag))
+        return false;
+    for (const HtmlNode *a : ancestors) {
+        if (a->kind == HtmlNode::Element
+            && (a->moved || a->tag.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0
+                || a->tag.compare(QLatin1String("math"), Qt::CaseInsensitive) == 0
+                || a->tag.compare(QLatin1String("template"), Qt::CaseInsensitive) == 0))
+            return false;
+    }
+    return true;
+}
 
 // One piece of a text's source and the characters it stands for: a
 // character, a CR LF pair, or a character reference.
@@ -155,12 +184,24 @@ public:
                 return fail(QStringLiteral("comment without source"));
             replace(g.start, g.end, QLatin1String("<!--") + d.text + QLatin1String("-->"));
             return;
-        case HtmlNode::Element:
+        case HtmlNode::Element: {
+            const bool region = checkable(g, m_path);
+            if (region) {
+                m_regions.push_back({&g, &d, m_path});
+                m_open.push_back(int(m_regions.size()) - 1);
+            }
             attributes(g, d);
+            m_path.push_back(&g);
             children(g, d, g.startTagEnd >= 0 ? g.startTagEnd : pos);
+            m_path.pop_back();
+            if (region)
+                m_open.pop_back();
             return;
+        }
         case HtmlNode::Document:
+            m_path.push_back(&g);
             children(g, d, 0);
+            m_path.pop_back();
             return;
         case HtmlNode::Doctype:
             return;
@@ -208,7 +249,11 @@ private:
             m_problem = why;
     }
 
-    void replace(int start, int end, const QString &text) { m_edits.push_back({start, end, text.toUtf8()}); }
+    void replace(int start, int end, const QString &text) { add(start, end, text.toUtf8()); }
+    void add(int start, int end, const QByteArray &bytes)
+    {
+        m_edits.push_back({start, end, bytes, m_open.empty() ? -1 : m_open.back()});
+    }
 
     QString slice(int start, int end) const
     {
@@ -275,7 +320,7 @@ private:
                 int from = old.start;
                 while (from > g.start + 1 && QChar(m_src[from - 1]).isSpace())
                     --from;
-                m_edits.push_back({from, old.end, QByteArray()});
+                add(from, old.end, QByteArray());
                 continue;
             }
             if (old.valueStart == old.end) {
@@ -372,7 +417,7 @@ private:
                 return;
             if (c->moved || c->extentStart < cursor)
                 return fail(QStringLiteral("removed node out of place"));
-            m_edits.push_back({c->extentStart, c->extentEnd, QByteArray()});
+            add(c->extentStart, c->extentEnd, QByteArray());
             cursor = c->extentEnd;
         };
         const auto insertChild = [&](const HtmlNode *c) {
@@ -380,39 +425,187 @@ private:
                 return fail(QStringLiteral("no place for a new node"));
             replace(cursor, cursor, HtmlTree::serialize(*c, g.tag));
         };
-        while ((i < gn || j < dn) && !failed()) {
+        // The alignment as steps: 'm' match, 'r' removal, 'i' insertion.
+        struct Step
+        {
+            char kind;
+            const HtmlNode *g;
+            const HtmlNode *d;
+        };
+        std::vector<Step> steps;
+        while (i < gn || j < dn) {
             if (i < gn && j < dn) {
                 const int sc = pairScore(G[p + i], D[p + j]);
                 if (sc > 0 && at(i, j) == sc + at(i + 1, j + 1)) {
-                    const HtmlNode *c = G[p + i];
-                    if (c->extentStart >= 0 && c->extentStart < cursor)
-                        return fail(QStringLiteral("node out of place"));
-                    node(*c, *D[p + j], cursor, g.tag);
-                    if (c->extentEnd >= 0)
-                        cursor = c->extentEnd;
-                    ++i;
-                    ++j;
+                    steps.push_back({'m', G[p + i++], D[p + j++]});
                     continue;
                 }
-                if (at(i, j) == at(i + 1, j)) {
-                    removeChild(G[p + i]);
-                    ++i;
-                } else {
-                    insertChild(D[p + j]);
-                    ++j;
-                }
+                if (at(i, j) == at(i + 1, j))
+                    steps.push_back({'r', G[p + i++], nullptr});
+                else
+                    steps.push_back({'i', nullptr, D[p + j++]});
             } else if (i < gn) {
-                removeChild(G[p + i]);
-                ++i;
+                steps.push_back({'r', G[p + i++], nullptr});
             } else {
-                insertChild(D[p + j]);
-                ++j;
+                steps.push_back({'i', nullptr, D[p + j++]});
+            }
+        }
+        for (size_t k = 0; k < steps.size() && !failed(); ++k) {
+            // A text the user split (a word made bold, a picture put into
+            // it): the text and the insertions beside it, as one change.
+            size_t last = k;
+            while (last < steps.size() && steps[last].kind == 'i')
+                ++last;
+            if (last < steps.size() && steps[last].kind == 'm' && steps[last].g->kind == HtmlNode::Text
+                && steps[last].g->digest != steps[last].d->digest) {
+                size_t end = last + 1;
+                while (end < steps.size() && steps[end].kind == 'i')
+                    ++end;
+                std::vector<const HtmlNode *> pieces;
+                for (size_t q = k; q < end; ++q)
+                    pieces.push_back(steps[q].d);
+                if (pieces.size() > 1 && splitText(*steps[last].g, pieces, g.tag, cursor)) {
+                    if (steps[last].g->extentEnd >= 0)
+                        cursor = steps[last].g->extentEnd;
+                    k = end - 1;
+                    continue;
+                }
+            }
+            const Step &step = steps[k];
+            if (step.kind == 'm') {
+                if (step.g->extentStart >= 0 && step.g->extentStart < cursor)
+                    return fail(QStringLiteral("node out of place"));
+                node(*step.g, *step.d, cursor, g.tag);
+                if (step.g->extentEnd >= 0)
+                    cursor = step.g->extentEnd;
+            } else if (step.kind == 'r') {
+                removeChild(step.g);
+            } else {
+                insertChild(step.d);
             }
         }
     }
 
+    // `g`, one text of the source, became `pieces`: a text that begins as
+    // `g` did, new nodes, a text that ends as `g` did. The two texts keep
+    // their source; what lies between is written anew. False when the
+    // pieces are not of that shape.
+    bool splitText(const HtmlNode &g, const std::vector<const HtmlNode *> &pieces, const QString &parentTag,
+                   int cursor)
+    {
+        if (g.start < 0 || g.moved || g.start < cursor)
+            return false;
+        const bool raw = HtmlTree::isRawText(parentTag);
+        const HtmlNode *lead = pieces.front()->kind == HtmlNode::Text ? pieces.front() : nullptr;
+        const HtmlNode *trail = pieces.back()->kind == HtmlNode::Text ? pieces.back() : nullptr;
+        if (lead == trail)
+            trail = nullptr;
+        const QString &T = g.text;
+        const qsizetype a = lead ? lead->text.size() : 0;
+        const qsizetype b = trail ? trail->text.size() : 0;
+        if (a + b > T.size() || (lead && !T.startsWith(lead->text)) || (trail && !T.endsWith(trail->text)))
+            return false;
+        const QString S = slice(g.start, g.end);
+        std::vector<Unit> units;
+        if (!splitUnits(S, T, !raw, units))
+            return false;
+        // the unit boundaries at text offsets a and |T| - b
+        int sA = -1, sB = -1;
+        for (const Unit &u : units) {
+            if (u.t0 == a && sA < 0)
+                sA = u.s0;
+            if (u.t1 == T.size() - b)
+                sB = u.s1;
+        }
+        if (a == T.size())
+            sA = int(S.size());
+        if (b == T.size())
+            sB = 0;
+        if (a == 0)
+            sA = 0;
+        if (b == 0)
+            sB = int(S.size());
+        if (sA < 0 || sB < 0 || sB < sA)
+            return false;
+        QString middle;
+        const size_t from = lead ? 1 : 0, to = pieces.size() - (trail ? 1 : 0);
+        for (size_t q = from; q < to; ++q)
+            middle += HtmlTree::serialize(*pieces[q], parentTag);
+        replace(g.start + bytesOf(S, sA), g.start + bytesOf(S, sB), middle);
+        return true;
+    }
+
+public:
+    // Every change checked where it was made: each outermost element that
+    // holds changes, parsed alone under its ancestors' tags (after the page's
+    // doctype, so the same mode), gives the edited element. False when some
+    // change has no such element or a check fails; then the whole page is
+    // parsed again.
+    bool checkedLocally(const QByteArray &doctype) const
+    {
+        std::vector<int> used;
+        for (const Edit &e : m_edits) {
+            if (e.region < 0)
+                return false;
+            if (std::find(used.begin(), used.end(), e.region) == used.end())
+                used.push_back(e.region);
+        }
+        for (int r : used) {
+            const HtmlNode &g = *m_regions[size_t(r)].g;
+            bool inner = false;
+            for (int o : used)
+                if (o != r && m_regions[size_t(o)].g->start <= g.start
+                    && m_regions[size_t(o)].g->end >= g.end)
+                    inner = true;
+            if (inner)
+                continue;
+            QByteArray text = doctype;
+            for (const HtmlNode *a : m_regions[size_t(r)].ancestors)
+                if (a->kind == HtmlNode::Element)
+                    text += '<' + a->tag.toUtf8() + '>';
+            std::vector<Edit> edits;
+            for (const Edit &e : m_edits)
+                if (e.start >= g.start && e.end <= g.end)
+                    edits.push_back(e);
+            std::stable_sort(edits.begin(), edits.end(),
+                             [](const Edit &a, const Edit &b) { return a.start < b.start; });
+            int at = g.start;
+            for (const Edit &e : edits) {
+                text.append(m_src.constData() + at, e.start - at);
+                text.append(e.text);
+                at = e.end;
+            }
+            text.append(m_src.constData() + at, g.end - at);
+            const HtmlNode doc = HtmlTree::parse(text);
+            const HtmlNode *n = &doc;
+            std::vector<const HtmlNode *> chain;
+            for (const HtmlNode *a : m_regions[size_t(r)].ancestors)
+                if (a->kind == HtmlNode::Element)
+                    chain.push_back(a);
+            chain.push_back(&g);
+            for (const HtmlNode *want : chain) {
+                const HtmlNode *next = nullptr;
+                for (const HtmlNode &c : n->children)
+                    if (c.kind == HtmlNode::Element && c.tag.compare(want->tag, Qt::CaseInsensitive) == 0) {
+                        next = &c;
+                        break;
+                    }
+                if (!next)
+                    return false;
+                n = next;
+            }
+            if (n->digest != m_regions[size_t(r)].d->digest)
+                return false;
+        }
+        return true;
+    }
+
+private:
     const QByteArray &m_src;
     std::vector<Edit> m_edits;
+    std::vector<Region> m_regions;
+    std::vector<int> m_open;
+    std::vector<const HtmlNode *> m_path;
     QString m_problem;
 };
 
@@ -420,6 +613,11 @@ private:
 
 SourceSplice::SourceSplice(const QString &source)
     : m_source(source), m_utf8(source.toUtf8()), m_tree(HtmlTree::parse(m_utf8))
+{
+}
+
+SourceSplice::SourceSplice(const QString &source, HtmlNode tree)
+    : m_source(source), m_utf8(source.toUtf8()), m_tree(std::move(tree))
 {
 }
 
@@ -439,9 +637,12 @@ SpliceResult SourceSplice::splice(const HtmlNode &edited) const
     }
     const QByteArray out = s.apply();
     r.text = QString::fromUtf8(out);
-    if (HtmlTree::parse(out).digest != edited.digest) {
-        r.problem = QStringLiteral("the written source reads back differently");
-        return r;
+    if (!s.checkedLocally(HtmlTree::doctypeOf(m_utf8))) {
+        r.tree = HtmlTree::parse(out);
+        if (r.tree.digest != edited.digest) {
+            r.problem = QStringLiteral("the written source reads back differently");
+            return r;
+        }
     }
     r.mapped = true;
     return r;

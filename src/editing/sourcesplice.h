@@ -19,12 +19,15 @@ struct SpliceResult
     bool mapped = false; // `text` parses to exactly the edited document
     QString text;        // the source with the edits; empty when none could be made
     QString problem;     // why the page could not be mapped
+    HtmlNode tree;       // `text` parsed, when it was
 };
 
 class SourceSplice
 {
 public:
     explicit SourceSplice(const QString &source = QString());
+    // `tree` is what `source` parses to (from an earlier parse of it).
+    SourceSplice(const QString &source, HtmlNode tree);
 
     const QString &source() const { return m_source; }
     const HtmlNode &tree() const { return m_tree; }

@@ -149,8 +149,11 @@ HtmlNode convert(const GumboNode *root, const char *base)
         HtmlNode &n = **it;
         widen(n, n.start, n.startTagEnd >= 0 ? n.startTagEnd : n.end);
         widen(n, n.endTagStart, n.end);
-        for (const HtmlNode &c : n.children)
+        n.settled = !n.moved;
+        for (const HtmlNode &c : n.children) {
             widen(n, c.extentStart, c.extentEnd);
+            n.settled = n.settled && c.settled;
+        }
     }
     return top;
 }
@@ -168,17 +171,168 @@ quint64 stringDigest(const QString &s)
 
 const QString kNbsp = QStringLiteral("&nbsp;");
 
+// Where the doctype stands: after white space and comments (an XML
+// declaration reads as one); [start, end) or start -1.
+std::pair<int, int> findDoctype(const QByteArray &s)
+{
+    int i = s.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            ++i;
+        } else if (s.mid(i, 4) == "<!--") {
+            const int e = int(s.indexOf("-->", i + 4));
+            if (e < 0)
+                return {-1, -1};
+            i = e + 3;
+        } else if (s.mid(i, 2) == "<?") {
+            const int e = int(s.indexOf('>', i));
+            if (e < 0)
+                return {-1, -1};
+            i = e + 1;
+        } else if (s.mid(i, 9).toLower() == "<!doctype") {
+            const int e = int(s.indexOf('>', i));
+            return e < 0 ? std::pair{-1, -1} : std::pair{i, e + 1};
+        } else {
+            return {-1, -1};
+        }
+    }
+    return {-1, -1};
+}
+
+// Whether a doctype puts the page into quirks mode, by the HTML parsing
+// rules (Gumbo's own check misses most public identifiers, and the page
+// then parses differently from the browser's: a table inside a paragraph).
+bool quirksDoctype(const QByteArray &doctype)
+{
+    const QString d = QString::fromUtf8(doctype.mid(9, doctype.size() - 10)).trimmed();
+    int i = 0;
+    while (i < d.size() && !d[i].isSpace())
+        ++i;
+    const QString name = d.left(i).toLower();
+    QString rest = d.mid(i).trimmed();
+    QString publicId, systemId;
+    bool hasPublic = false, hasSystem = false;
+    const auto quoted = [](QString &from, QString &out) {
+        if (from.isEmpty() || (from[0] != u'"' && from[0] != u'\''))
+            return false;
+        const int e = int(from.indexOf(from[0], 1));
+        if (e < 0)
+            return false;
+        out = from.mid(1, e - 1);
+        from = from.mid(e + 1).trimmed();
+        return true;
+    };
+    if (rest.startsWith(QLatin1String("public"), Qt::CaseInsensitive)) {
+        rest = rest.mid(6).trimmed();
+        hasPublic = quoted(rest, publicId);
+        hasSystem = quoted(rest, systemId);
+    } else if (rest.startsWith(QLatin1String("system"), Qt::CaseInsensitive)) {
+        rest = rest.mid(6).trimmed();
+        hasSystem = quoted(rest, systemId);
+    }
+    if (name != u"html")
+        return true;
+    if (!hasPublic)
+        return systemId.compare(QLatin1String("http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd"),
+                                Qt::CaseInsensitive)
+               == 0;
+    const QString pub = publicId.toLower();
+    if (pub == u"-//w3o//dtd w3 html strict 3.0//en//" || pub == u"-/w3c/dtd html 4.0 transitional/en"
+        || pub == u"html")
+        return true;
+    static const char *const prefixes[] = {"+//silmaril//dtd html pro v0r11 19970101//",
+                                           "-//as//dtd html 3.0 aswedit + extensions//",
+                                           "-//advasoft ltd//dtd html 3.0 aswedit + extensions//",
+                                           "-//ietf//dtd html 2.0",
+                                           "-//ietf//dtd html 3",
+                                           "-//ietf//dtd html level",
+                                           "-//ietf//dtd html strict",
+                                           "-//ietf//dtd html//",
+                                           "-//metrius//dtd metrius presentational//",
+                                           "-//microsoft//dtd internet explorer",
+                                           "-//netscape comm. corp.//dtd html//",
+                                           "-//netscape comm. corp.//dtd strict html//",
+                                           "-//o'reilly and associates//dtd html",
+                                           "-//sq//dtd html 2.0 hotmetal + extensions//",
+                                           "-//softquad software//dtd hotmetal pro",
+                                           "-//softquad//dtd hotmetal pro",
+                                           "-//spyglass//dtd html 2.0 extended//",
+                                           "-//sun microsystems corp.//dtd hotjava",
+                                           "-//w3c//dtd html 3 1995-03-24//",
+                                           "-//w3c//dtd html 3.2",
+                                           "-//w3c//dtd html 4.0 frameset//",
+                                           "-//w3c//dtd html 4.0 transitional//",
+                                           "-//w3c//dtd html experimental",
+                                           "-//w3c//dtd w3 html//",
+                                           "-//w3o//dtd w3 html 3.0//",
+                                           "-//webtechs//dtd mozilla html"};
+    for (const char *p : prefixes)
+        if (pub.startsWith(QLatin1String(p)))
+            return true;
+    return !hasSystem
+           && (pub.startsWith(QLatin1String("-//w3c//dtd html 4.01 frameset//"))
+               || pub.startsWith(QLatin1String("-//w3c//dtd html 4.01 transitional//")));
+}
+
 } // namespace
 
 HtmlNode parse(const QByteArray &utf8)
 {
-    const QByteArray buffer = utf8; // Gumbo wants a terminated buffer
+    QByteArray buffer = utf8;
+    // A quirks-mode doctype is hidden from Gumbo as a comment of the same
+    // length (a page without a doctype is in quirks mode there too), and
+    // that comment is dropped from the tree again.
+    const auto [dtStart, dtEnd] = findDoctype(buffer);
+    const bool masked
+        = dtStart >= 0 && dtEnd - dtStart >= 10 && quirksDoctype(buffer.mid(dtStart, dtEnd - dtStart));
+    if (masked)
+        buffer.replace(dtStart, dtEnd - dtStart, "<!--" + QByteArray(dtEnd - dtStart - 7, ' ') + "-->");
     GumboOutput *out
         = gumbo_parse_with_options(&kGumboDefaultOptions, buffer.constData(), size_t(buffer.size()));
     HtmlNode doc = convert(out->document, buffer.constData());
     gumbo_destroy_output(&kGumboDefaultOptions, out);
+    if (masked) {
+        auto &kids = doc.children;
+        kids.erase(std::remove_if(kids.begin(), kids.end(),
+                                  [dtStart](const HtmlNode &n) {
+                                      return n.kind == HtmlNode::Comment && n.start == dtStart;
+                                  }),
+                   kids.end());
+    }
     computeDigests(doc);
     return doc;
+}
+
+QByteArray doctypeOf(const QByteArray &utf8)
+{
+    const auto [start, end] = findDoctype(utf8);
+    return start < 0 ? QByteArray() : utf8.mid(start, end - start);
+}
+
+void normalizeTexts(HtmlNode &root)
+{
+    std::vector<HtmlNode *> stack{&root};
+    while (!stack.empty()) {
+        HtmlNode *n = stack.back();
+        stack.pop_back();
+        std::vector<HtmlNode> kids;
+        kids.reserve(n->children.size());
+        for (HtmlNode &c : n->children) {
+            if (c.kind == HtmlNode::Text) {
+                if (c.text.isEmpty())
+                    continue;
+                if (!kids.empty() && kids.back().kind == HtmlNode::Text) {
+                    kids.back().text += c.text;
+                    continue;
+                }
+            }
+            kids.push_back(std::move(c));
+        }
+        n->children = std::move(kids);
+        for (HtmlNode &c : n->children)
+            stack.push_back(&c);
+    }
 }
 
 void computeDigests(HtmlNode &root)

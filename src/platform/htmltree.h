@@ -46,6 +46,8 @@ struct HtmlNode
     // The parser put it away from where its source stands (foster parenting,
     // misnested formatting tags): its range says nothing about its place.
     bool moved = false;
+    // Neither it nor anything below it was moved or copied by the parser.
+    bool settled = true;
 
     // Same kind, tag, attributes (in any order), text and children, as one number.
     quint64 digest = 0;
@@ -55,6 +57,13 @@ namespace HtmlTree {
 
 // Parses `utf8` as a browser parses a page (scripts off); ranges point into it.
 HtmlNode parse(const QByteArray &utf8);
+
+// The page's doctype as written; empty when it has none.
+QByteArray doctypeOf(const QByteArray &utf8);
+
+// Neighbouring texts made one and empty texts dropped, as a parse of the
+// document's source gives them (an edited live document can hold either).
+void normalizeTexts(HtmlNode &node);
 
 // Fills in `digest` of the node and everything below it.
 void computeDigests(HtmlNode &node);

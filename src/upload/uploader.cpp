@@ -19,6 +19,8 @@
 #include "upload/filenames.h"
 #include "upload/localfile.h"
 
+#include <optional>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -132,9 +134,30 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     const int page = hooks.activePage ? hooks.activePage() : ViewPage::Info;
     const QString docAddress = m_files.selectedRow() >= 0 ? m_editor.currentDocument() : QString();
     QString text;
+    std::optional<VisualDocument::Save> visualSave;
+    QString shownSource; // the page as the browser writes it, when the save was read
     if (document) {
         if (page == ViewPage::Visual) {
-            text = documentText(fromSourcePane);
+            if (m_editor.visualFailed()) {
+                // an error page is not the document: nothing of it goes to the server
+                m_reporter.ShowM(kError, m_editor.visualRefusal());
+                return false;
+            }
+            if (!m_editor.visualSource().refusal.isEmpty()) {
+                // a file that cannot be edited as text is never written over
+                m_reporter.ShowM(kError, m_editor.visualSource().refusal);
+                return false;
+            }
+            if (!fromSourcePane) {
+                const QString location = m_editor.visual().locationAddress();
+                if (location.isEmpty() || !location.contains(u'.') || docAddress.isEmpty())
+                    return false;
+                visualSave = m_editor.visualUpload(docAddress);
+                if (!visualSave)
+                    return false;
+                shownSource = m_editor.visual().pageSource();
+            }
+            text = visualSave ? visualSave->text : documentText(fromSourcePane);
             if (text.isEmpty()) {
                 m_reporter.ShowM(QStringLiteral("i"), Messages::GM(12));
                 return false;
@@ -152,7 +175,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     }
     // What the editor held when the upload began; keys typed while it runs
     // are not on the server and keep the document modified.
-    const QString editorText = text;
+    const QString editorText = visualSave ? shownSource : text;
 
     // 5: where it goes
     const QString folderText = AddressMap::uploadFolder(docAddress);
@@ -202,6 +225,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     };
 
     QString uploadAddress = docAddress;
+    QByteArray uploadedBytes;
     if (document) {
         // 10
         call(hooks.lg,
@@ -223,12 +247,19 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             hide();
             return false;
         }
-        const EncodedText encoded = encodeServerFile(restoreLineEnds(text, format, !mixed), format, visual);
+        // a visual save brings its bytes: the page's source with the edits
+        // written in, its line ends as they are
+        EncodedText encoded;
+        if (visualSave)
+            encoded.bytes = visualSave->bytes;
+        else
+            encoded = encodeServerFile(restoreLineEnds(text, format, !mixed), format, visual);
         if (!encoded.error.isEmpty()) {
             m_reporter.ShowM(kError, encoded.error);
             hide();
             return false;
         }
+        uploadedBytes = encoded.bytes;
         m_connection.setExpectedBytes(encoded.bytes.size());
         if (!saveBytes(encoded.bytes, localFile, m_reporter)) {
             hide();
@@ -316,6 +347,10 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         hide();
         if (document) {
             if (page == ViewPage::Visual) {
+                if (visualSave)
+                    m_editor.visualUploaded(*visualSave);
+                else if (fromSourcePane)
+                    m_editor.sourcePaneUploaded(uploadedBytes);
                 // from the source pane the page itself was not uploaded; the refresh that follows reloads it
                 m_editor.setSavedSource(fromSourcePane ? m_editor.visual().pageSource() : editorText);
             } else {

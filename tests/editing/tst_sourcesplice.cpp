@@ -30,6 +30,12 @@ private slots:
         QTest::newRow("bold on a word") << "<P CLASS=x>one two &amp; three\n"
                                         << "<p class=x>one <b>two</b> &amp; three\n"
                                         << "<P CLASS=x>one <b>two</b> &amp; three\n";
+        QTest::newRow("bold between references") << "<P>a &mdash; word &copy; b\r\n"
+                                                 << "<p>a — <b>word</b> © b\n"
+                                                 << "<P>a &mdash; <b>word</b> &copy; b\r\n";
+        QTest::newRow("picture put into a text") << "<p>one&nbsp;two</p>"
+                                                 << "<p>one <img src=\"x.png\">two</p>"
+                                                 << "<p>one&nbsp;<img src=\"x.png\">two</p>";
         QTest::newRow("xml declaration stays")
             << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
                "Strict//EN\" \"x.dtd\">\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>x</title>"
@@ -105,6 +111,22 @@ private slots:
         const SpliceResult r = SourceSplice(source).splice(edited);
         QVERIFY(!r.mapped);
         QVERIFY(!r.problem.isEmpty());
+    }
+
+    void aTableInsideAParagraphIsNotMapped()
+    {
+        // the browser's editing can put a table into a paragraph; written
+        // there, the page would read back with the paragraph closed before it
+        const QString source = "<!DOCTYPE html><html><body><div><p>a</p></div></body></html>";
+        HtmlNode edited = HtmlTree::parse(source.toUtf8());
+        HtmlNode &p = edited.children.front().children.back().children.front().children.front();
+        QCOMPARE(p.tag, QStringLiteral("p"));
+        HtmlNode table;
+        table.tag = "table";
+        p.children.push_back(table);
+        HtmlTree::computeDigests(edited);
+        const SpliceResult r = SourceSplice(source).splice(edited);
+        QVERIFY(!r.mapped);
     }
 
     void serializesAsABrowserWrites()

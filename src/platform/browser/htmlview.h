@@ -102,8 +102,6 @@ public:
     // Why the shown page did not load (the engine's or the server's own
     // words); empty when it loaded.
     virtual QString loadError() const = 0;
-    // The character set a page that declares none is read in.
-    virtual void setDefaultCharset(const QString &charset) = 0;
     // The root element's text; empty without a page or a body.
     virtual QString pageText() = 0;
     // Addresses of the pictures and links, in document order.
@@ -137,6 +135,9 @@ public:
     // last edit's new text is selected.
     virtual bool editTextNodes(const QList<TextEdit> &edits, int expected, bool select) = 0;
     virtual bool setBodyInnerHtml(const QString &html) = 0;
+    // Replaces the whole document (root element and the comments beside it)
+    // with what `html` parses to; the page stays editable as it was.
+    virtual bool setDocumentSource(const QString &html) = 0;
 
     // Shows the find bar over the page.
     virtual void showFind() = 0;

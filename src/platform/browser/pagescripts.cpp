@@ -67,7 +67,13 @@ QString pageSource()
 
 QString documentTree()
 {
+    // Length-prefixed pieces, cheap to build here and to read back:
+    // element "E" name attrs children ")", text "T", comment "C", doctype
+    // "D", the document "R" children ")"; a string is its length, ":" and
+    // its characters.
     return wrap(QStringLiteral(
+        "var out = [];"
+        "function str(s) { out.push(s.length, ':', s); }"
         "function doctype(n) {"
         "  var s = '<!DOCTYPE ' + n.name;"
         "  if (n.publicId) s += ' PUBLIC \"' + n.publicId + '\"';"
@@ -77,23 +83,22 @@ QString documentTree()
         "function walk(n) {"
         "  switch (n.nodeType) {"
         "  case 1: {"
-        "    var a = [];"
-        "    for (var i = 0; i < n.attributes.length; ++i) a.push(n.attributes[i].name, "
-        "n.attributes[i].value);"
+        "    out.push('E'); str(n.localName);"
+        "    var a = n.attributes; out.push(a.length, ':');"
+        "    for (var i = 0; i < a.length; ++i) { str(a[i].name); str(a[i].value); }"
         "    var kids = (n.localName === 'template' && n.content) ? n.content.childNodes : n.childNodes;"
-        "    var c = [];"
-        "    for (var k = 0; k < kids.length; ++k) { var w = walk(kids[k]); if (w) c.push(w); }"
-        "    return [1, n.localName, a, c];"
+        "    for (var k = 0; k < kids.length; ++k) walk(kids[k]);"
+        "    out.push(')'); return;"
         "  }"
-        "  case 3: case 4: return [3, n.data];"
-        "  case 8: return [8, n.data];"
-        "  case 10: return [10, doctype(n)];"
+        "  case 3: case 4: out.push('T'); str(n.data); return;"
+        "  case 8: out.push('C'); str(n.data); return;"
+        "  case 10: out.push('D'); str(doctype(n)); return;"
         "  }"
-        "  return null;"
         "}"
-        "var out = [];"
-        "for (var n = document.firstChild; n; n = n.nextSibling) { var w = walk(n); if (w) out.push(w); }"
-        "return JSON.stringify([9, out]);"));
+        "out.push('R');"
+        "for (var n = document.firstChild; n; n = n.nextSibling) walk(n);"
+        "out.push(')');"
+        "return out.join('');"));
 }
 
 QString pageText()
@@ -323,6 +328,22 @@ QString bodyInnerHtml()
 QString setBodyInnerHtml(const QString &html)
 {
     QString body = QStringLiteral("if (!document.body) return false; document.body.innerHTML = %1;")
+                       .arg(literal(html));
+    body += QString::fromLatin1(kMarkChanged);
+    body += QStringLiteral("return true;");
+    return wrap(body);
+}
+
+QString setDocumentSource(const QString &html)
+{
+    QString body = QStringLiteral(
+                       // parsed with scripting off, as the view parses its pages
+                       "var parsed = new DOMParser().parseFromString(%1, 'text/html');"
+                       "for (var n = document.firstChild; n;) {"
+                       "  var next = n.nextSibling; if (n.nodeType !== 10) document.removeChild(n); n = next;"
+                       "}"
+                       "for (var m = parsed.firstChild; m; m = m.nextSibling)"
+                       "  if (m.nodeType !== 10) document.appendChild(document.importNode(m, true));")
                        .arg(literal(html));
     body += QString::fromLatin1(kMarkChanged);
     body += QStringLiteral("return true;");

@@ -35,6 +35,7 @@ QString selection();
 QString pasteHtml(const QString &html);
 QString bodyInnerHtml();
 QString setBodyInnerHtml(const QString &html);
+QString setDocumentSource(const QString &html);
 QString characterSet();
 
 } // namespace xet::detail::PageScripts

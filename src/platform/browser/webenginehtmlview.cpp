@@ -5,8 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -82,63 +81,69 @@ private:
     WebEngineHtmlView *m_owner;
 };
 
-// The tree the page script gives, in our own terms. Iterative: a deeply
-// nested page must not exhaust the stack.
-std::optional<HtmlNode> treeFromJson(const QByteArray &json)
+// The tree the page script gives, in our own terms; nullopt when the text
+// is not of its form. Iterative: a deeply nested page must not exhaust the
+// stack.
+std::optional<HtmlNode> treeFromText(const QString &in)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(json);
-    if (!doc.isArray())
-        return std::nullopt;
-    HtmlNode top;
-    struct Frame
-    {
-        QJsonArray in;
-        HtmlNode *out;
+    qsizetype at = 0;
+    const qsizetype n = in.size();
+    const auto number = [&](qsizetype &value) {
+        value = 0;
+        const qsizetype from = at;
+        while (at < n && in[at] >= u'0' && in[at] <= u'9' && at - from < 10)
+            value = value * 10 + (in[at++].unicode() - u'0');
+        if (at == from || at >= n || in[at] != u':')
+            return false;
+        ++at;
+        return true;
     };
-    std::vector<Frame> stack{{doc.array(), &top}};
+    const auto string = [&](QString &out) {
+        qsizetype len = 0;
+        if (!number(len) || len > n - at)
+            return false;
+        out = in.mid(at, len);
+        at += len;
+        return true;
+    };
+    if (n < 2 || in[0] != u'R')
+        return std::nullopt;
+    at = 1;
+    HtmlNode top;
+    top.kind = HtmlNode::Document;
+    std::vector<HtmlNode *> stack{&top};
     while (!stack.empty()) {
-        const Frame f = stack.back();
-        stack.pop_back();
-        const QJsonArray &a = f.in;
-        HtmlNode &n = *f.out;
-        QJsonArray children;
-        switch (a.at(0).toInt()) {
-        case 9:
-            n.kind = HtmlNode::Document;
-            children = a.at(1).toArray();
-            break;
-        case 1: {
-            n.kind = HtmlNode::Element;
-            n.tag = a.at(1).toString();
-            const QJsonArray attrs = a.at(2).toArray();
-            for (qsizetype i = 0; i + 1 < attrs.size(); i += 2) {
-                HtmlAttribute attr;
-                attr.name = attrs.at(i).toString();
-                attr.value = attrs.at(i + 1).toString();
-                n.attributes.append(attr);
-            }
-            children = a.at(3).toArray();
-            break;
+        if (at >= n)
+            return std::nullopt;
+        const QChar c = in[at++];
+        if (c == u')') {
+            stack.pop_back();
+            continue;
         }
-        case 3:
-            n.kind = HtmlNode::Text;
-            n.text = a.at(1).toString();
-            break;
-        case 8:
-            n.kind = HtmlNode::Comment;
-            n.text = a.at(1).toString();
-            break;
-        case 10:
-            n.kind = HtmlNode::Doctype;
-            n.text = a.at(1).toString();
-            break;
-        default:
+        HtmlNode &node = stack.back()->children.emplace_back();
+        if (c == u'E') {
+            node.kind = HtmlNode::Element;
+            qsizetype count = 0;
+            if (!string(node.tag) || !number(count))
+                return std::nullopt;
+            for (qsizetype i = 0; i < count; ++i) {
+                HtmlAttribute a;
+                if (!string(a.name) || !string(a.value))
+                    return std::nullopt;
+                node.attributes.append(a);
+            }
+            stack.push_back(&node);
+        } else if (c == u'T' || c == u'C' || c == u'D') {
+            node.kind = c == u'T' ? HtmlNode::Text : c == u'C' ? HtmlNode::Comment : HtmlNode::Doctype;
+            if (!string(node.text))
+                return std::nullopt;
+        } else {
             return std::nullopt;
         }
-        n.children.resize(size_t(children.size()));
-        for (qsizetype i = children.size(); i-- > 0;)
-            stack.push_back({children.at(i).toArray(), &n.children[size_t(i)]});
     }
+    if (at != n)
+        return std::nullopt;
+    HtmlTree::normalizeTexts(top);
     HtmlTree::computeDigests(top);
     return top;
 }
@@ -168,31 +173,40 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
     layout->addWidget(m_findBar);
     m_findBar->hide();
 
+    // The end of a load is taken from the loading state, which carries why
+    // it failed (the plain "finished" signal can come before that).
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        // the engine's own error page loads after a failure: the failure's words stay
+        if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+            return;
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loadError.clear();
-        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus || info.isErrorPage()) {
+            m_busy = true;
+            emit downloadBegin();
+            return;
+        case QWebEngineLoadingInfo::LoadFailedStatus: {
             QString text = info.errorString();
+            text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+            text = text.trimmed();
             if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
                 text = QStringLiteral("HTTP %1 %2").arg(info.errorCode()).arg(text).trimmed();
-            m_loadError = text.isEmpty() ? QStringLiteral("%1").arg(info.errorCode()) : text;
+            m_loadError
+                = text.isEmpty() ? QStringLiteral("net::ERR_FAILED (%1)").arg(info.errorCode()) : text;
+            break;
         }
-    });
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
-        m_busy = true;
-        emit downloadBegin();
-    });
-    connect(m_page, &QWebEnginePage::loadProgress, this,
-            [this](int progress) { emit progressChanged(progress, 100); });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            break;
+        }
         m_busy = false;
-        if (!ok && m_loadError.isEmpty())
-            m_loadError = QStringLiteral("net::ERR_FAILED");
         // Pages are opened for editing one at a time: no way back.
         m_page->history()->clear();
         emit downloadComplete();
-        emit documentComplete(locationAddress(), ok);
+        emit documentComplete(locationAddress(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
     });
+    connect(m_page, &QWebEnginePage::loadProgress, this,
+            [this](int progress) { emit progressChanged(progress, 100); });
     connect(m_page, &QWebEnginePage::linkHovered, this,
             [this](const QString &url) { emit statusTextChanged(url); });
 }
@@ -329,13 +343,7 @@ std::optional<HtmlNode> WebEngineHtmlView::documentTree()
     const QVariant v = query(Scripts::documentTree());
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
-    return treeFromJson(v.toString().toUtf8());
-}
-
-void WebEngineHtmlView::setDefaultCharset(const QString &charset)
-{
-    if (m_page)
-        m_page->settings()->setDefaultTextEncoding(charset);
+    return treeFromText(v.toString());
 }
 
 void WebEngineHtmlView::setPageScriptsEnabled(bool on)
@@ -475,6 +483,11 @@ bool WebEngineHtmlView::editTextNodes(const QList<TextEdit> &edits, int expected
 bool WebEngineHtmlView::setBodyInnerHtml(const QString &html)
 {
     return queryBool(Scripts::setBodyInnerHtml(html));
+}
+
+bool WebEngineHtmlView::setDocumentSource(const QString &html)
+{
+    return queryBool(Scripts::setDocumentSource(html));
 }
 
 void WebEngineHtmlView::showFind()

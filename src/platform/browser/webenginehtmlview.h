@@ -56,7 +56,6 @@ public:
     QString pageText() override;
     std::optional<HtmlNode> documentTree() override;
     QString loadError() const override { return m_loadError; }
-    void setDefaultCharset(const QString &charset) override;
     // Off: the page's own scripts do not run (ours still do, in their own world).
     void setPageScriptsEnabled(bool on);
     QStringList pictures() override;
@@ -76,6 +75,7 @@ public:
     TextNodes textNodes() override;
     bool editTextNodes(const QList<TextEdit> &edits, int expected, bool select) override;
     bool setBodyInnerHtml(const QString &html) override;
+    bool setDocumentSource(const QString &html) override;
 
     void showFind() override;
     QString characterSet() override;

@@ -785,6 +785,11 @@ private slots:
             "xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"utf-8\"/></head><body>"
             "<p>\xc3\xa1<br/>b</p><ul><li>x<li>y</ul><svg viewBox=\"0 0 1 1\"><foreignObject/></svg>"
             "<template><p>t</p></template></body></html>");
+        QTest::newRow("HTML 4 in quirks mode") << QByteArray(
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<HTML>\r\n<HEAD>"
+            "\r\n<TITLE>x</TITLE>\r\n</HEAD>\r\n<BODY BGCOLOR=#FFFFFF>\r\n<P>a &mdash; b\r\n"
+            "<P>C: <A HREF=\"mailto:i&#64;p.hu\">i&#64;p.hu</A><BR/>\r\n<TABLE BORDER=1><TR><TD>"
+            "egy<TD>ketto</TABLE>\r\n\r\n</BODY>\r\n</HTML>\r\n");
         QTest::newRow("a script that adds content")
             << QByteArray("<html><body><p id=\"p\">a</p><script>document.body.appendChild("
                           "document.createElement('div')).textContent = 'script';</script><noscript><p>n</p>"
@@ -806,7 +811,7 @@ private slots:
     {
         m_view->setPageScriptsEnabled(false);
         // the page declares no character set: it is read in the one we say
-        m_view->setDefaultCharset(QStringLiteral("UTF-8"));
+        m_view->setFallbackCharset("utf-8");
         QVERIFY(open(QStringLiteral("scripted.html"),
                      "<html><body><p id=\"t\">alma k\xc3\xb6rte</p><script>document.getElementById('t')"
                      ".textContent = 'script';</script></body></html>"));
