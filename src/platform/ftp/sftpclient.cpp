@@ -227,7 +227,8 @@ void SftpClient::run(const std::function<void()> &job, bool transfer)
         },
         Qt::QueuedConnection);
 
-    const int limit = m_readTimeout > 0 ? m_readTimeout : (m_cwd.isEmpty() ? DefaultConnectTimeout : 0);
+    const bool connecting = m_cwd.isEmpty();
+    const int limit = m_readTimeout > 0 ? m_readTimeout : (connecting ? DefaultConnectTimeout : 0);
     bool timedOut = false;
     QTimer watch;
     watch.setInterval(limit > 0 ? std::clamp(limit / 4, 10, 200) : 200);
@@ -245,7 +246,7 @@ void SftpClient::run(const std::function<void()> &job, bool transfer)
     if (transfer)
         emit work(m_done);
 
-    if (m_cut || (m_link && !m_link->alive() && !m_cwd.isEmpty())) {
+    if (m_cut || (m_link && !connecting && !m_link->alive())) {
         const bool byUser = m_cut && !timedOut;
         dropLink();
         if (timedOut)
@@ -671,7 +672,10 @@ void SftpClient::download(const QString &remoteName, const Sink &sink)
             };
             try {
                 while (true) {
-                    while (!eof && failure.isEmpty() && pending.size() < ReadDepth) {
+                    // Past the announced size one request at a time: it finds the end
+                    // (or what was appended meanwhile) without answers left in flight.
+                    while (!eof && failure.isEmpty()
+                           && pending.size() < (next < uint64_t(total) ? ReadDepth : size_t(1))) {
                         issue(next, ReadChunk);
                         next += ReadChunk;
                     }
@@ -817,7 +821,7 @@ void SftpClient::put(const QString &localPath, const QString &remoteName)
     BusyGuard guard(this);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw FtpError(tr("The local file could not be read: %1").arg(file.errorString()));
+        throw FtpError(tr("The local file could not be read: %1 (%2)").arg(localPath, file.errorString()));
     upload([&file](char *p, qint64 max) { return file.read(p, max); }, file.size(), remoteName);
     if (file.error() != QFileDevice::NoError)
         throw FtpError(tr("The local file could not be read: %1").arg(file.errorString()));
@@ -873,10 +877,31 @@ void SftpClient::rename(const QString &oldName, const QString &newName)
     const QByteArray from = remotePath(oldName);
     const QByteArray to = remotePath(newName);
     run([&] {
-        // libssh sends posix-rename@openssh.com when the server offers it, so
-        // an existing target is replaced in one step; plain SFTP refuses it.
-        if (sftp_rename(m_link->sftp, from.constData(), to.constData()) != SSH_OK)
-            throw FtpError(m_link->requestError(from));
+        Link &L = *m_link;
+        if (sftp_rename(L.sftp, from.constData(), to.constData()) == SSH_OK)
+            return;
+        const QString refused = L.requestError(from);
+        // Plain SFTP refuses an existing target, and this libssh cannot send
+        // posix-rename@openssh.com. The callers (the upload's last step) rely
+        // on replacing, as FTP's RNTO does: the old file steps aside first and
+        // is deleted once the new one is in place, or comes back on failure.
+        sftp_attributes target = L.alive() ? sftp_lstat(L.sftp, to.constData()) : nullptr;
+        if (!target)
+            throw FtpError(refused);
+        const bool folder = target->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        sftp_attributes_free(target);
+        if (folder)
+            throw FtpError(refused);
+        const QByteArray aside
+            = to + ".xet-replaced-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36);
+        if (sftp_rename(L.sftp, to.constData(), aside.constData()) != SSH_OK)
+            throw FtpError(refused);
+        if (sftp_rename(L.sftp, from.constData(), to.constData()) != SSH_OK) {
+            const QString failed = L.requestError(from);
+            sftp_rename(L.sftp, aside.constData(), to.constData());
+            throw FtpError(failed);
+        }
+        sftp_unlink(L.sftp, aside.constData());
     });
 }
 

@@ -45,7 +45,8 @@ public:
 
     // The server's key of the last connect (also a refused one).
     SshHostKey hostKey() const { return m_hostKey; }
-    // True when the server offers posix-rename@openssh.com (rename replaces the target).
+    // True when the server offers posix-rename@openssh.com. rename() replaces
+    // an existing target either way (see there).
     bool posixRename() const { return m_posixRename; }
 
     void connectToServer() override;

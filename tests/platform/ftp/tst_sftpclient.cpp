@@ -1,0 +1,578 @@
+// The SFTP client against Debian's OpenSSH sshd (internal-sftp) on loopback.
+#include "platform/ftp/ftperror.h"
+#include "platform/ftp/sftpclient.h"
+#include "support/sshdserver.h"
+#include "support/testmain.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+using namespace xet;
+using xet::test::SshdServer;
+
+namespace {
+
+enum class Login { Key, Password };
+
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator gen(0x5f7b);
+    gen.fillRange(reinterpret_cast<quint32 *>(b.data()), size / 4);
+    return b;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray sha(const QByteArray &b)
+{
+    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
+}
+
+QString errorOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const FtpError &e) {
+        return e.text();
+    }
+    return QString();
+}
+
+// A running sshd, a local folder, and a client that trusts the server's key
+// (answering the question once, as a user would) unless a test says otherwise.
+struct Fixture
+{
+    SshdServer server;
+    QTemporaryDir local;
+    std::unique_ptr<SftpClient> client;
+    QList<SshHostKey> asked;
+    QList<SshHostKey> warned;
+    bool trust = true;
+
+    bool start(Login login = Login::Key)
+    {
+        QString error;
+        if (!server.start(&error)) {
+            qWarning("sshd: %s", qPrintable(error));
+            return false;
+        }
+        qputenv("SSH_AUTH_SOCK", server.agentSocket().toLocal8Bit());
+        client = makeClient(login);
+        return client != nullptr;
+    }
+
+    std::unique_ptr<SftpClient> makeClient(Login login)
+    {
+        auto c = std::make_unique<SftpClient>();
+        c->setHost(QStringLiteral("127.0.0.1"));
+        c->setPort(server.port());
+        c->setReadTimeout(30000);
+        c->setKnownHostsPath(local.filePath(QStringLiteral("known_hosts")));
+        if (login == Login::Password) {
+            c->setUsername(server.passwordUser());
+            c->setPassword(server.password());
+        } else {
+            c->setUsername(server.keyUser());
+        }
+        c->confirmUnknownKey = [this](const SshHostKey &k) {
+            asked << k;
+            return trust;
+        };
+        c->warnChangedKey = [this](const SshHostKey &k) { warned << k; };
+        return c;
+    }
+
+    QString remote(const QString &name) const { return server.root() + u'/' + name; }
+    QString path(const QString &name) const { return local.filePath(name); }
+};
+
+} // namespace
+
+class TestSftpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hostKeyTrust();
+    void changedHostKey_data();
+    void changedHostKey();
+    void logins_data();
+    void logins();
+    void roundTrip_data();
+    void roundTrip();
+    void largeListing();
+    void oddNames_data();
+    void oddNames();
+    void missingFiles();
+    void renameOntoExisting();
+    void folders();
+    void interruptedTransfer_data();
+    void interruptedTransfer();
+    void stalledServerTimesOut();
+    void windowStaysAlive();
+};
+
+void TestSftpClient::hostKeyTrust()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    const QString knownHosts = f.path(QStringLiteral("known_hosts"));
+
+    // Refused on the first sight: nothing is remembered, nothing is connected.
+    f.trust = false;
+    const QString refused = errorOf([&] { f.client->connectToServer(); });
+    QVERIFY2(refused.contains(QStringLiteral("not trusted")), qPrintable(refused));
+    QVERIFY(!f.client->isConnected());
+    QVERIFY(!QFile::exists(knownHosts));
+    QCOMPARE(f.asked.size(), 1);
+    QCOMPARE(f.asked.first().fingerprint, f.server.hostKeyFingerprint());
+    QCOMPARE(f.asked.first().type, QStringLiteral("ssh-ed25519"));
+    QCOMPARE(f.asked.first().port, f.server.port());
+
+    // Trusted: remembered for this host and port, and not asked again.
+    f.trust = true;
+    f.client->connectToServer();
+    QVERIFY(f.client->isConnected());
+    QCOMPARE(f.asked.size(), 2);
+    const QString entry = QString::fromUtf8(readAll(knownHosts));
+    QVERIFY2(entry.contains(QStringLiteral("[127.0.0.1]:%1").arg(f.server.port())), qPrintable(entry));
+    QVERIFY2(entry.contains(f.server.hostKeyLine().section(u' ', 1, 1)), qPrintable(entry));
+    f.client->quit();
+    QVERIFY(!f.client->isConnected());
+
+    auto again = f.makeClient(Login::Key);
+    again->connectToServer();
+    QVERIFY(again->isConnected());
+    QCOMPARE(f.asked.size(), 2);
+    QVERIFY(f.warned.isEmpty());
+}
+
+void TestSftpClient::changedHostKey_data()
+{
+    QTest::addColumn<bool>("userWouldTrust");
+    QTest::newRow("user would say yes") << true;
+    QTest::newRow("user would say no") << false;
+}
+
+void TestSftpClient::changedHostKey()
+{
+    QFETCH(bool, userWouldTrust);
+    Fixture f;
+    QVERIFY(f.start());
+    f.trust = userWouldTrust;
+    // known_hosts remembers another key of the same type for this host and port
+    const QString other = SshdServer::otherKeyLine(f.local.path());
+    QVERIFY(!other.isEmpty());
+    const QByteArray remembered
+        = QStringLiteral("[127.0.0.1]:%1 %2\n").arg(f.server.port()).arg(other).toUtf8();
+    const QString knownHosts = f.path(QStringLiteral("known_hosts"));
+    QVERIFY(writeFile(knownHosts, remembered));
+
+    const QString error = errorOf([&] { f.client->connectToServer(); });
+    QVERIFY2(error.startsWith(QStringLiteral("WARNING")), qPrintable(error));
+    QVERIFY2(error.contains(f.server.hostKeyFingerprint()), qPrintable(error));
+    QVERIFY(!f.client->isConnected());
+    QCOMPARE(f.warned.size(), 1);
+    QVERIFY(f.asked.isEmpty()); // never offered as a question
+    QCOMPARE(readAll(knownHosts), remembered);
+}
+
+void TestSftpClient::logins_data()
+{
+    QTest::addColumn<int>("login");
+    QTest::addColumn<bool>("agent");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expectedError");
+    QTest::newRow("agent key") << int(Login::Key) << true << QString() << QString();
+    QTest::newRow("no agent, no password")
+        << int(Login::Key) << false << QString() << QStringLiteral("Login failed");
+    QTest::newRow("wrong password for the key user")
+        << int(Login::Key) << true << QStringLiteral("wrong") << QStringLiteral("Login failed");
+    QTest::newRow("password") << int(Login::Password) << false << QStringLiteral("<right>") << QString();
+    QTest::newRow("wrong password") << int(Login::Password) << true << QStringLiteral("wrong-Ünö")
+                                    << QStringLiteral("Login failed");
+}
+
+void TestSftpClient::logins()
+{
+    QFETCH(int, login);
+    QFETCH(bool, agent);
+    QFETCH(QString, password);
+    QFETCH(QString, expectedError);
+    Fixture f;
+    QVERIFY(f.start(Login(login)));
+    if (Login(login) == Login::Password && f.server.passwordUser().isEmpty())
+        QSKIP("a password account needs root to be made");
+    if (!agent)
+        qputenv("SSH_AUTH_SOCK", f.local.filePath(QStringLiteral("no-agent")).toLocal8Bit());
+    if (password != u"<right>")
+        f.client->setPassword(password);
+    const QString error = errorOf([&] { f.client->connectToServer(); });
+    if (expectedError.isEmpty()) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(f.client->isConnected());
+        QCOMPARE(f.client->currentDir(), f.server.root());
+    } else {
+        QVERIFY2(error.startsWith(expectedError), qPrintable(error));
+        QVERIFY(!f.client->isConnected());
+        QVERIFY(!error.contains(password.isEmpty() ? QStringLiteral("\x01") : password));
+    }
+}
+
+void TestSftpClient::roundTrip_data()
+{
+    QTest::addColumn<int>("login");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("key, 50 MB") << int(Login::Key) << qint64(50) * 1024 * 1024;
+    QTest::newRow("password, 50 MB") << int(Login::Password) << qint64(50) * 1024 * 1024;
+    QTest::newRow("key, empty") << int(Login::Key) << qint64(0);
+    QTest::newRow("key, one byte short of a read piece") << int(Login::Key) << qint64(64 * 1024 - 1);
+}
+
+void TestSftpClient::roundTrip()
+{
+    QFETCH(int, login);
+    QFETCH(qint64, size);
+    Fixture f;
+    QVERIFY(f.start(Login(login)));
+    if (Login(login) == Login::Password && f.server.passwordUser().isEmpty())
+        QSKIP("a password account needs root to be made");
+    f.client->connectToServer();
+    const QByteArray bytes = randomBytes(size);
+    QVERIFY(writeFile(f.path(QStringLiteral("up.bin")), bytes));
+
+    QSignalSpy begins(f.client.get(), &FtpClient::workBegin);
+    QSignalSpy works(f.client.get(), &FtpClient::work);
+    QSignalSpy ends(f.client.get(), &FtpClient::workEnd);
+    f.client->put(f.path(QStringLiteral("up.bin")), QStringLiteral("up.bin"));
+    QCOMPARE(sha(readAll(f.remote(QStringLiteral("up.bin")))), sha(bytes));
+    QCOMPARE(begins.size(), 1);
+    QCOMPARE(begins.first().first().toLongLong(), size);
+    QCOMPARE(ends.size(), 1);
+    if (size > 0)
+        QCOMPARE(works.last().first().toLongLong(), size);
+
+    begins.clear();
+    works.clear();
+    f.client->get(QStringLiteral("up.bin"), f.path(QStringLiteral("down.bin")), false);
+    QCOMPARE(sha(readAll(f.path(QStringLiteral("down.bin")))), sha(bytes));
+    QCOMPARE(begins.size(), 1);
+    QCOMPARE(begins.first().first().toLongLong(), size);
+    QCOMPARE(ends.size(), 2);
+    if (size > 0)
+        QCOMPARE(works.last().first().toLongLong(), size);
+
+    // to and from memory
+    f.client->putData(bytes, QStringLiteral("mem.bin"));
+    QCOMPARE(sha(f.client->get(QStringLiteral("mem.bin"))), sha(bytes));
+    // an existing local file is kept without the overwrite flag
+    const QString refused = errorOf(
+        [&] { f.client->get(QStringLiteral("up.bin"), f.path(QStringLiteral("down.bin")), false); });
+    QVERIFY2(refused.contains(QStringLiteral("already exists")), qPrintable(refused));
+}
+
+void TestSftpClient::largeListing()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    const QString many = f.remote(QStringLiteral("many"));
+    QVERIFY(QDir().mkpath(many + QStringLiteral("/sub folder")));
+    QSet<QString> expected{QStringLiteral("sub folder")};
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = QStringLiteral("lap %1 é.html").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY(writeFile(many + u'/' + name, QByteArray(i % 7, 'x')));
+        expected << name;
+    }
+    QVERIFY(QFile::link(many + QStringLiteral("/lap 0001 é.html"), many + QStringLiteral("/link")));
+    expected << QStringLiteral("link");
+
+    f.client->connectToServer();
+    f.client->changeDir(QStringLiteral("many"));
+    const QStringList lines = f.client->list();
+    const QList<FtpListItem> items = f.client->listing();
+    QCOMPARE(lines.size(), expected.size());
+    QSet<QString> names;
+    for (const FtpListItem &it : items) {
+        names << it.name;
+        if (it.name == u"sub folder")
+            QCOMPARE(it.kind, FtpItemKind::Folder);
+        else if (it.name == u"link")
+            QCOMPARE(it.kind, FtpItemKind::Link);
+        else {
+            QCOMPARE(it.kind, FtpItemKind::File);
+            QCOMPARE(it.size, qint64(it.name.mid(4, 4).toInt() % 7));
+            QVERIFY(it.modified.isValid());
+        }
+    }
+    QCOMPARE(names, expected);
+    // the raw lines are "ls -l" lines that end with the name
+    QVERIFY2(lines.first().endsWith(items.first().name), qPrintable(lines.first()));
+
+    const QStringList bare = f.client->list(QString(), false);
+    QCOMPARE(QSet<QString>(bare.begin(), bare.end()), expected);
+    QCOMPARE(f.client->listing().size(), items.size()); // a bare list leaves the parsed one alone
+
+    // one file by name, and nothing by a missing name
+    QCOMPARE(f.client->list(QStringLiteral("lap 0003 é.html")).size(), 1);
+    QCOMPARE(f.client->listing().first().size, qint64(3));
+    QVERIFY(f.client->list(QStringLiteral("nincs ilyen.html")).isEmpty());
+}
+
+void TestSftpClient::oddNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("accents and a blank")
+        << QStringLiteral("árvíztűrő tükörfúrógép.html") << QStringLiteral("ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP.html");
+    QTest::newRow("blanks at both ends") << QStringLiteral(" szóköz ") << QStringLiteral("  két szóköz  ");
+    QTest::newRow("shell and URL characters")
+        << QStringLiteral("a;b&c $(x) %20 #1 'q\".htm") << QStringLiteral("*?[]{}~.htm");
+    QTest::newRow("outside the BMP") << QStringLiteral("mosoly 😀.txt") << QStringLiteral("日本語.txt");
+    QTest::newRow("leading dash") << QStringLiteral("-rf") << QStringLiteral("--help");
+}
+
+void TestSftpClient::oddNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, renamed);
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    const QByteArray content = "tartalom: " + name.toUtf8();
+    f.client->putData(content, name);
+    QCOMPARE(readAll(f.remote(name)), content); // the server's file has exactly this name
+    f.client->list();
+    QCOMPARE(f.client->listing().size(), 1);
+    QCOMPARE(f.client->listing().first().name, name);
+    QCOMPARE(f.client->get(name), content);
+    f.client->rename(name, renamed);
+    QCOMPARE(readAll(f.remote(renamed)), content);
+    QVERIFY(!QFile::exists(f.remote(name)));
+    f.client->deleteFile(renamed);
+    QVERIFY(QDir(f.server.root()).isEmpty());
+}
+
+void TestSftpClient::missingFiles()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    QVERIFY(writeFile(f.path(QStringLiteral("keep.html")), "régi"));
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"download to file",
+         [&] { f.client->get(QStringLiteral("nincs.html"), f.path(QStringLiteral("keep.html")), true); }},
+        {"download to memory", [&] { f.client->get(QStringLiteral("nincs.html")); }},
+        {"delete", [&] { f.client->deleteFile(QStringLiteral("nincs.html")); }},
+        {"rename", [&] { f.client->rename(QStringLiteral("nincs.html"), QStringLiteral("más.html")); }},
+        {"change folder", [&] { f.client->changeDir(QStringLiteral("nincs")); }},
+        {"remove folder", [&] { f.client->removeDir(QStringLiteral("nincs")); }},
+        {"upload into a missing folder", [&] { f.client->putData("x", QStringLiteral("nincs/a.html")); }},
+        {"upload of a missing local file",
+         [&] { f.client->put(f.path(QStringLiteral("nincs.html")), QStringLiteral("a.html")); }},
+    };
+    for (const Case &c : cases) {
+        const QString error = errorOf(c.call);
+        QVERIFY2(!error.isEmpty(), c.what);
+        QVERIFY2(error.contains(QStringLiteral("nincs")),
+                 qPrintable(QString::fromLatin1(c.what) + ": " + error));
+        QVERIFY2(f.client->isConnected(), c.what);
+    }
+    QCOMPARE(readAll(f.path(QStringLiteral("keep.html"))), QByteArray("régi"));
+    QCOMPARE(f.client->currentDir(), f.server.root());
+    QVERIFY(QDir(f.server.root()).isEmpty());
+    // a file is no folder
+    f.client->putData("x", QStringLiteral("file.html"));
+    QVERIFY(errorOf([&] {
+                f.client->changeDir(QStringLiteral("file.html"));
+            }).contains(QStringLiteral("Not a folder")));
+    QCOMPARE(f.client->currentDir(), f.server.root());
+}
+
+void TestSftpClient::renameOntoExisting()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    f.client->putData("new page", QStringLiteral("index.html.tmp"));
+    f.client->putData("old page", QStringLiteral("index.html"));
+    // the upload pipeline's last step: the new file replaces the old one at once
+    f.client->rename(QStringLiteral("index.html.tmp"), QStringLiteral("index.html"));
+    QCOMPARE(readAll(f.remote(QStringLiteral("index.html"))), QByteArray("new page"));
+    QVERIFY(!QFile::exists(f.remote(QStringLiteral("index.html.tmp"))));
+    QCOMPARE(QDir(f.server.root()).entryList(QDir::Files), QStringList{QStringLiteral("index.html")});
+    // a failed rename leaves the target as it was
+    QVERIFY(!errorOf([&] {
+                 f.client->rename(QStringLiteral("nincs.html"), QStringLiteral("index.html"));
+             }).isEmpty());
+    QCOMPARE(readAll(f.remote(QStringLiteral("index.html"))), QByteArray("new page"));
+    QCOMPARE(QDir(f.server.root()).entryList(QDir::Files), QStringList{QStringLiteral("index.html")});
+    // a folder is never moved aside
+    f.client->makeDir(QStringLiteral("mappa"));
+    f.client->putData("x", QStringLiteral("x.html"));
+    QVERIFY(!errorOf([&] { f.client->rename(QStringLiteral("x.html"), QStringLiteral("mappa")); }).isEmpty());
+    QVERIFY(QFileInfo(f.remote(QStringLiteral("mappa"))).isDir());
+}
+
+void TestSftpClient::folders()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    f.client->makeDir(QStringLiteral("új mappa"));
+    f.client->changeDir(QStringLiteral("új mappa"));
+    QCOMPARE(f.client->currentDir(), f.remote(QStringLiteral("új mappa")));
+    f.client->putData("inner", QStringLiteral("belső.html"));
+    QCOMPARE(readAll(f.remote(QStringLiteral("új mappa/belső.html"))), QByteArray("inner"));
+    f.client->makeDir(QStringLiteral("deeper"));
+    f.client->changeDir(QStringLiteral("deeper/.."));
+    QCOMPARE(f.client->currentDir(), f.remote(QStringLiteral("új mappa")));
+    f.client->changeDir(QStringLiteral(".."));
+    QCOMPARE(f.client->currentDir(), f.server.root());
+    // an absolute path, and names relative to the kept folder
+    f.client->changeDir(f.remote(QStringLiteral("új mappa/deeper")));
+    f.client->changeDir(QStringLiteral("/"));
+    QCOMPARE(f.client->currentDir(), QStringLiteral("/"));
+    f.client->changeDir(f.server.root());
+    const QString notEmpty = errorOf([&] { f.client->removeDir(QStringLiteral("új mappa")); });
+    QVERIFY(!notEmpty.isEmpty());
+    QVERIFY(f.client->isConnected());
+    f.client->deleteFile(QStringLiteral("új mappa/belső.html"));
+    f.client->removeDir(QStringLiteral("új mappa/deeper"));
+    f.client->removeDir(QStringLiteral("új mappa"));
+    QVERIFY(QDir(f.server.root()).isEmpty());
+}
+
+void TestSftpClient::interruptedTransfer_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("stillConnected");
+    QTest::addColumn<QString>("expected");
+    for (bool upload : {false, true}) {
+        const char *dir = upload ? "upload" : "download";
+        QTest::addRow("%s: abort", dir) << upload << "abort" << true << QStringLiteral("Transfer aborted.");
+        QTest::addRow("%s: disconnect", dir)
+            << upload << "disconnect" << false << QStringLiteral("Connection closed.");
+        QTest::addRow("%s: quit", dir) << upload << "quit" << false << QStringLiteral("Connection closed.");
+        QTest::addRow("%s: sshd killed", dir)
+            << upload << "kill" << false << QStringLiteral("Connection lost");
+    }
+}
+
+void TestSftpClient::interruptedTransfer()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, how);
+    QFETCH(bool, stillConnected);
+    QFETCH(QString, expected);
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    const QByteArray big = randomBytes(64 * 1024 * 1024);
+    QVERIFY(writeFile(upload ? f.path(QStringLiteral("big.bin")) : f.remote(QStringLiteral("big.bin")), big));
+    QVERIFY(writeFile(f.path(QStringLiteral("target.bin")), "earlier"));
+
+    bool struck = false;
+    QSignalSpy ends(f.client.get(), &FtpClient::workEnd);
+    connect(f.client.get(), &FtpClient::work, this, [&](qint64 done) {
+        if (struck || done < 1024 * 1024)
+            return;
+        struck = true;
+        if (how == u"abort")
+            f.client->abort();
+        else if (how == u"disconnect")
+            f.client->disconnectFromServer();
+        else if (how == u"quit")
+            f.client->quit();
+        else
+            QVERIFY(f.server.signalSessions(SIGKILL) > 0);
+    });
+    const QString error = errorOf([&] {
+        if (upload)
+            f.client->put(f.path(QStringLiteral("big.bin")), QStringLiteral("up.bin"));
+        else
+            f.client->get(QStringLiteral("big.bin"), f.path(QStringLiteral("target.bin")), true);
+    });
+    QVERIFY(struck);
+    QVERIFY2(error.startsWith(expected), qPrintable(error));
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(f.client->isConnected(), stillConnected);
+    QVERIFY(!f.client->isBusy());
+    QCOMPARE(readAll(f.path(QStringLiteral("target.bin"))), QByteArray("earlier"));
+
+    // the client is usable again: at once after an abort, after a new connect otherwise
+    if (!stillConnected)
+        f.client->connectToServer();
+    f.client->putData("after", QStringLiteral("after.html"));
+    QCOMPARE(f.client->get(QStringLiteral("after.html")), QByteArray("after"));
+}
+
+void TestSftpClient::stalledServerTimesOut()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->setReadTimeout(1000);
+    f.client->connectToServer();
+    QVERIFY(writeFile(f.remote(QStringLiteral("a.html")), "a"));
+    // the server's processes stop answering, the connection stays open
+    QVERIFY(f.server.signalSessions(SIGSTOP) > 0);
+    const QString error = errorOf([&] { f.client->get(QStringLiteral("a.html")); });
+    f.server.signalSessions(SIGCONT);
+    QVERIFY2(error.startsWith(QStringLiteral("Read timed out")), qPrintable(error));
+    QVERIFY(!f.client->isConnected());
+}
+
+void TestSftpClient::windowStaysAlive()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    QVERIFY(writeFile(f.remote(QStringLiteral("big.bin")), randomBytes(32 * 1024 * 1024)));
+    // timers (and so window messages) run while the call waits
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+    timer.start(0);
+    f.client->get(QStringLiteral("big.bin"));
+    timer.stop();
+    QVERIFY(ticks > 0);
+    // a second call while one runs is refused, not interleaved
+    QString nested;
+    connect(f.client.get(), &FtpClient::work, this, [&] {
+        if (nested.isEmpty())
+            nested = errorOf([&] { f.client->list(); });
+    });
+    f.client->get(QStringLiteral("big.bin"));
+    QVERIFY2(nested.contains(QStringLiteral("still running")), qPrintable(nested));
+}
+
+XET_TEST_MAIN(TestSftpClient)
+#include "tst_sftpclient.moc"
