@@ -250,8 +250,7 @@ void SftpClient::run(const std::function<void()> &job, bool transfer)
         const bool byUser = m_cut && !timedOut;
         dropLink();
         if (timedOut)
-            throw FtpError(m_cwd.isEmpty() && !transfer ? tr("Connection timed out.")
-                                                        : tr("Read timed out."));
+            throw FtpError(connecting ? tr("Connection timed out.") : tr("Read timed out."));
         if (byUser)
             throw FtpError(tr("Connection closed."));
     }
