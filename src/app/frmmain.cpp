@@ -19,7 +19,7 @@
 #include "app/helpwindow.h"
 #include "upload/uploader.h"
 #include "platform/browser/webenginehtmlview.h"
-#include "platform/ftp/qtftpclient.h"
+#include "sessions/clientfactory.h"
 #include "sessions/connection.h"
 #include "sessions/frmftpconnect.h"
 #include "upload/tempregister.h"
@@ -110,9 +110,10 @@ void TfrmMain::FormCreate()
     // 2. the program's working objects
     m_config = std::make_unique<Configuration>(m_programDir, m_reporter, m_log);
     m_tmp = std::make_unique<TempRegister>(m_programDir, m_reporter);
-    m_ftp = std::make_unique<QtFtpClient>();
+    // both follow the current session's protocol (FTP, FTPS, SFTP)
+    m_ftp = makeSessionClient(m_programDir, m_prompter);
     m_ftp->setObjectName(QStringLiteral("ftp"));
-    m_dialogFtp = std::make_unique<QtFtpClient>();
+    m_dialogFtp = makeSessionClient(m_programDir, m_prompter);
     m_dialogFtp->setObjectName(QStringLiteral("IdFTP"));
     m_connection = std::make_unique<SessionConnection>(sessions(), options(), m_files, *m_ftp, m_reporter);
     m_filesGrid = new FilesGrid(m_filesWidget, m_files);

@@ -8,7 +8,7 @@
 #include "documents/filesgrid.h"
 #include "editing/pageeditor.h"
 #include "dialog/frminput.h"
-#include "platform/ftp/qtftpclient.h"
+#include "sessions/clientfactory.h"
 #include "sessions/connection.h"
 #include "sessions/frmftpconnect.h"
 #include "sessions/sessionpage.h"
@@ -101,7 +101,8 @@ void TfrmMain::wireConnection()
             clearBrowserData();
     };
     h.closeDialogClient = [this] { m_connection->CloseFTP(*m_dialogFtp); };
-    m_connection->newClient = [] { return std::make_unique<QtFtpClient>(); };
+    m_connection->newClient
+        = [this]() -> std::unique_ptr<FtpClient> { return makeSessionClient(m_programDir, m_prompter); };
 
     sessions().documentList = [this] {
         DocumentListState s;

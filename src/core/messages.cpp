@@ -249,6 +249,14 @@ const char16_t *const kMessages[Messages::Count] = {
     /* 158 */
     u"A dokumentum nem nyitható meg, így a megőrzött szöveg most nem állítható vissza. A szöveg a következő "
     u"fájlban megmarad:%s",
+    /* 159 */
+    u"A kiszolgáló (%s, %s. port) SSH-kulcsát még nem ismerem.%sKulcs: %s%sUjjlenyomat: %s%sCsak akkor "
+    u"fogadd el, ha megegyezik azzal, amit a kiszolgáló üzemeltetője közölt. Megbízol ebben a kulcsban, és "
+    u"megjegyezzem?",
+    /* 160 */
+    u"FIGYELEM! A kiszolgáló (%s, %s. port) SSH-kulcsa megváltozott!%sAz új kulcs: %s %s%sLehet, hogy "
+    u"valaki a kiszolgálónak adja ki magát, ezért a kapcsolat nem jött létre. Ha a kulcsot szándékosan "
+    u"cserélték, töröld a kiszolgáló sorát ebből a fájlból: %s",
 };
 
 } // namespace

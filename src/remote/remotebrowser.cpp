@@ -8,6 +8,7 @@
 #include "editing/addressmap.h"
 #include "platform/ftp/ftpclient.h"
 #include "platform/ftp/ftperror.h"
+#include "platform/ftp/protocolclient.h"
 #include "remote/remoterules.h"
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
@@ -383,7 +384,11 @@ bool RemoteBrowser::connectBrowser(bool positioning, const QString &currentDocum
     m_positionedRow = -1;
     m_browser.setReadTimeout(
         OptionTable::toNum(m_store.FTPPar(SessionCol::TimeOut), m_options.OKI(Opt::FTPTimeOut)) * 1000);
-    m_browser.setPort(OptionTable::toNum(m_store.FTPPar(SessionCol::Port), m_options.OKI(Opt::FTPPort)));
+    const FtpProtocol protocol = protocolFromCell(m_store.FTPPar(SessionCol::Protocol));
+    setClientProtocol(m_browser, protocol);
+    m_browser.setPort(OptionTable::toNum(m_store.FTPPar(SessionCol::Port),
+                                         protocol == FtpProtocol::Sftp ? defaultPort(protocol)
+                                                                       : m_options.OKI(Opt::FTPPort)));
     const QString host = m_store.FTPPar(SessionCol::Host);
     if (!m_browser.host().isEmpty() && m_browser.host() != host)
         m_connection.CloseFTP(m_browser);

@@ -119,13 +119,17 @@ void SessionConnection::SetActualFTPConnect(const QString &nameArg)
     m_ftp.setHost(host);
     m_ftp.setUsername(m_store.FTPPar(SessionCol::User));
     m_ftp.setPassword(m_store.FTPPar(SessionCol::Password));
-    m_ftp.setPort(OptionTable::toNum(m_store.FTPPar(SessionCol::Port), m_options.OKI(Opt::FTPPort)));
+    const FtpProtocol protocol = protocolFromCell(m_store.FTPPar(SessionCol::Protocol));
+    m_ftp.setPort(OptionTable::toNum(m_store.FTPPar(SessionCol::Port), protocol == FtpProtocol::Sftp
+                                                                           ? defaultPort(protocol)
+                                                                           : m_options.OKI(Opt::FTPPort)));
     m_ftp.setReadTimeout(
         OptionTable::toNum(m_store.FTPPar(SessionCol::TimeOut), m_options.OKI(Opt::FTPTimeOut)) * 1000);
     m_ftp.setTransferType(ftBinary);
     if (m_store.FTPPar(SessionCol::TransferMode).toLower() == u"ascii")
         m_ftp.setTransferType(ftASCII);
     m_ftp.setPassive(m_store.FTPPar(SessionCol::Passive) == u"1");
+    setClientProtocol(m_ftp, protocol);
 }
 
 bool SessionConnection::connectionTest(const SessionFields &f)
@@ -138,7 +142,8 @@ bool SessionConnection::connectionTest(const SessionFields &f)
     const std::optional<QString> password = GetPassword(f.password, f.user);
     if (!password)
         return false;
-    if (password->isEmpty())
+    // SFTP without a password logs in with the user's SSH agent or keys
+    if (password->isEmpty() && f.protocol != FtpProtocol::Sftp)
         return m_reporter.ShowM(kError, missing + QStringLiteral("Jelszó"));
 
     std::unique_ptr<FtpClient> client = newClient ? newClient() : nullptr;
@@ -147,7 +152,8 @@ bool SessionConnection::connectionTest(const SessionFields &f)
     client->setHost(f.host);
     client->setUsername(f.user);
     client->setPassword(*password);
-    client->setPort(OptionTable::toNum(f.port, 21));
+    setClientProtocol(*client, f.protocol);
+    client->setPort(OptionTable::toNum(f.port, defaultPort(f.protocol)));
     client->setReadTimeout(OptionTable::toNum(f.timeOut, 15) * 1000);
     client->setTransferType(ftBinary);
     if (f.ascii)

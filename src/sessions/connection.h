@@ -3,6 +3,8 @@
 // session to the client, switching, the disconnect command, connecting on
 // demand with the password prompt, the liveness probe, the connection
 // test, and the transfer progress that drives the gauge and the busy flag.
+#include "platform/ftp/protocolclient.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -25,6 +27,7 @@ struct SessionFields
 {
     QString host, user, password, port, timeOut;
     bool ascii = false;
+    FtpProtocol protocol = FtpProtocol::Ftp;
     QString hostLabel = QStringLiteral("Kiszolgáló (pl: ftp.domain.hu):");
     QString userLabel = QStringLiteral("Felhasználónév:");
 };

@@ -4,12 +4,14 @@
 #include "core/reporter.h"
 #include "dialog/frminput.h"
 #include "documents/documentlist.h"
+#include "platform/ftp/protocolclient.h"
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
 #include "settings/optiontable.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -87,6 +89,17 @@ SessionPage::SessionPage(QWidget *page, TfrmInput &dialog, SessionStore &store, 
         ++row;
         return l;
     };
+    m_protocol = new QComboBox(grp6);
+    m_protocol->setObjectName(QStringLiteral("cmb_protocol"));
+    m_protocol->addItems({QStringLiteral("FTP"), QStringLiteral("FTPS (FTP TLS titkosítással)"),
+                          QStringLiteral("SFTP (SSH)")});
+    {
+        auto *l = new QLabel(QStringLiteral("Protokoll:"), grp6);
+        l->setObjectName(QStringLiteral("lbl_protocol"));
+        l->setBuddy(m_protocol);
+        g6->addWidget(l, row, 0);
+        g6->addWidget(m_protocol, row++, 1);
+    }
     m_host = edit(QStringLiteral("edtwiz9"), grp6);
     m_lblHost = addField("lbl_wiz8", QStringLiteral("Kiszolgáló (pl: ftp.domain.hu):"), m_host);
     m_user = edit(QStringLiteral("edtwiz10"), grp6);
@@ -164,6 +177,13 @@ SessionPage::SessionPage(QWidget *page, TfrmInput &dialog, SessionStore &store, 
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_list->currentItem())
             lstwiz4Change();
+    });
+    connect(m_protocol, &QComboBox::activated, this, [this](int index) {
+        // a port left at one protocol's usual value follows the choice
+        const int port = defaultPort(FtpProtocol(index));
+        for (FtpProtocol p : {FtpProtocol::Ftp, FtpProtocol::Sftp})
+            if (m_port->text() == QString::number(defaultPort(p)))
+                m_port->setText(QString::number(port));
     });
     connect(m_name, &QLineEdit::textEdited, this, [this] { m_chkWiz5->setChecked(true); });
     connect(m_btnWiz5, &QPushButton::clicked, this, [this] { btn_wiz5Click(); });
@@ -256,6 +276,7 @@ void SessionPage::lstwiz4Change()
         m_root->setText(c(SessionCol::RootFolder));
         m_webBase->setText(c(SessionCol::WebBase));
         m_passive->setChecked(c(SessionCol::Passive) == u"1");
+        m_protocol->setCurrentIndex(int(protocolFromCell(c(SessionCol::Protocol))));
         if (!c(SessionCol::AutoOpen).isEmpty())
             m_autoOpen->setChecked(c(SessionCol::AutoOpen).startsWith(u'1'));
     }
@@ -313,6 +334,7 @@ bool SessionPage::btn_wiz5Click()
         set(SessionCol::AutoOpen, m_autoOpen->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         set(SessionCol::WebBase, m_webBase->text());
         set(SessionCol::Passive, m_passive->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        set(SessionCol::Protocol, protocolCell(FtpProtocol(m_protocol->currentIndex())));
     }
     refreshList();
     selectName(name);
@@ -357,6 +379,7 @@ SessionFields SessionPage::fields() const
     f.port = m_port->text();
     f.timeOut = m_timeOut->text();
     f.ascii = m_ascii->isChecked();
+    f.protocol = FtpProtocol(m_protocol->currentIndex());
     f.hostLabel = m_lblHost->text();
     f.userLabel = m_lblUser->text();
     return f;

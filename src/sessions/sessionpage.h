@@ -5,6 +5,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -67,6 +68,7 @@ private:
     QLineEdit *m_name, *m_host, *m_user, *m_password, *m_port, *m_timeOut, *m_browser, *m_testFile, *m_root,
         *m_webBase;
     QCheckBox *m_remember, *m_passive, *m_autoOpen;
+    QComboBox *m_protocol; // items in the order of FtpProtocol
     QRadioButton *m_auto, *m_ascii, *m_binary;
     QLabel *m_lblHost, *m_lblUser, *m_lblPort, *m_lblTimeOut;
 };

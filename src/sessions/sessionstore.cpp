@@ -35,17 +35,18 @@ int freeDocumentRow(Table &docs)
 
 QStringList SessionRecord::cells() const
 {
-    return {name,       host,         user,          password, port,
-            timeOut,    transferMode, serverAddress, testFile, rememberPassword,
-            rootFolder, autoOpen,     selection,     webBase,  passive};
+    return {name,         host,          user,     password,         port,       timeOut,
+            transferMode, serverAddress, testFile, rememberPassword, rootFolder, autoOpen,
+            selection,    webBase,       passive,  protocol};
 }
 
 SessionRecord SessionRecord::fromCells(const QStringList &c)
 {
     SessionRecord s;
-    QString *fields[] = {&s.name,       &s.host,         &s.user,          &s.password, &s.port,
-                         &s.timeOut,    &s.transferMode, &s.serverAddress, &s.testFile, &s.rememberPassword,
-                         &s.rootFolder, &s.autoOpen,     &s.selection,     &s.webBase,  &s.passive};
+    QString *fields[]
+        = {&s.name,         &s.host,          &s.user,     &s.password,         &s.port,       &s.timeOut,
+           &s.transferMode, &s.serverAddress, &s.testFile, &s.rememberPassword, &s.rootFolder, &s.autoOpen,
+           &s.selection,    &s.webBase,       &s.passive,  &s.protocol};
     for (int i = 0; i < SessionCol::Count && i < c.size(); ++i)
         *fields[i] = c.at(i);
     return s;
@@ -164,6 +165,7 @@ void SessionStore::LoadSessionFiles(const IniDocument &ini, const QString &actua
         s.selection = ini.value(kSessions, key(u'O', i, "_1"));
         s.webBase = ini.value(kSessions, key(u'B', i));
         s.passive = ini.value(kSessions, key(u'A', i));
+        s.protocol = ini.value(kSessions, key(u'E', i));
         if (!s.password.isEmpty() || m_unopened.contains(name.toLower()))
             s.rememberPassword = kOne;
         m_sessions.setRow(row, s.cells());
@@ -249,6 +251,9 @@ void SessionStore::writeSessionFiles(IniDocument &ini, bool documentsOnly)
         ini.setValue(kSessions, key(u'O', i), s.autoOpen);
         ini.setValue(kSessions, key(u'B', i), s.webBase);
         ini.setValue(kSessions, key(u'A', i), s.passive);
+        // only for FTPS and SFTP: files of FTP sessions stay as they were
+        if (!s.protocol.isEmpty() && s.protocol != u"0")
+            ini.setValue(kSessions, key(u'E', i), s.protocol);
         ini.setValue(kSessions, key(u'O', i, "_1"), selection);
         ++i;
     }

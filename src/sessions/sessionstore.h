@@ -32,7 +32,8 @@ enum : int {
     Selection = 12,
     WebBase = 13,
     Passive = 14,
-    Count = 15
+    Protocol = 15, // empty or "0" FTP, "1" FTP with explicit TLS, "2" SFTP
+    Count = 16
 };
 }
 
@@ -44,7 +45,7 @@ enum : int { Session = 0, Address = 1, Deleted = 2, EditorKind = 3, Highlighter 
 struct SessionRecord
 {
     QString name, host, user, password, port, timeOut, transferMode, serverAddress, testFile,
-        rememberPassword, rootFolder, autoOpen, selection, webBase, passive;
+        rememberPassword, rootFolder, autoOpen, selection, webBase, passive, protocol;
 
     QStringList cells() const;
     static SessionRecord fromCells(const QStringList &cells);
