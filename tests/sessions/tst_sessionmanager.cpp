@@ -5,16 +5,22 @@
 #include "core/messages.h"
 #include "dialog/frminput.h"
 #include "platform/ftp/ftpclient.h"
+#include "platform/ftp/protocolclient.h"
+#include "platform/ftp/sftpclient.h"
 #include "sessions/connection.h"
 #include "sessions/frmftpconnect.h"
 #include "sessions/sessionpage.h"
 #include "support/devserver.h"
+#include "support/sshdserver.h"
 #include "support/guitestenv.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
 #include "support/tempprogramdir.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +114,85 @@ private slots:
         QVERIFY(r.main()->action("mi_historynew")->isEnabled());
         QCOMPARE(r.main()->sessionPage()->disconnectButton()->text(), "Kapcsolat (127.0.0.1) bontása");
         QVERIFY(r.main()->sessionPage()->disconnectButton()->isEnabled());
+    }
+
+    void protocolChoiceFollowsThePort_data()
+    {
+        QTest::addColumn<QString>("portBefore");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("portAfter");
+        QTest::newRow("21 to SFTP") << "21" << int(FtpProtocol::Sftp) << "22";
+        QTest::newRow("22 back to FTPS") << "22" << int(FtpProtocol::Ftps) << "21";
+        QTest::newRow("own port stays") << "2121" << int(FtpProtocol::Sftp) << "2121";
+    }
+    void protocolChoiceFollowsThePort()
+    {
+        QFETCH(QString, portBefore);
+        QFETCH(int, protocol);
+        QFETCH(QString, portAfter);
+        test::TempProgramDir dir;
+        Run r;
+        r.inManager([&] {
+            r.fill(m_server, "Védett", m_server.password(), true);
+            r.field("edtwiz12")->setText(portBefore);
+            auto *combo = r.control<QComboBox>("cmb_protocol");
+            QCOMPARE(combo->currentIndex(), int(FtpProtocol::Ftp));
+            combo->setCurrentIndex(protocol);
+            emit combo->activated(protocol);
+            QCOMPARE(r.field("edtwiz12")->text(), portAfter);
+            r.control<QPushButton>("btn_wiz5")->click();
+            // picking the saved session again shows its protocol
+            combo->setCurrentIndex(0);
+            r.main()->sessionPage()->list()->setCurrentRow(0);
+            r.main()->sessionPage()->lstwiz4Change();
+            QCOMPARE(combo->currentIndex(), protocol);
+            r.control<QPushButton>("btnwiz2")->click();
+        });
+        QCOMPARE(r.main()->sessions().session("Védett").protocol, protocolCell(FtpProtocol(protocol)));
+    }
+
+    void sftpSessionThroughTheWindow()
+    {
+        test::TempProgramDir dir;
+        test::SshdServer sshd;
+        QString error;
+        QVERIFY2(sshd.start(&error), qPrintable(error));
+        qputenv("SSH_AUTH_SOCK", sshd.agentSocket().toLocal8Bit());
+        QVERIFY(QFile(sshd.root() + "/index.html").open(QIODevice::WriteOnly));
+        Run r;
+        r.prompter.answerInput(QString()); // no password: the agent's key
+        r.prompter.answerConfirm(true);    // the unknown host key is trusted
+        r.inManager([&] {
+            r.fill(m_server, "Biztonságos", QString(), false);
+            r.field("edtwiz10")->setText(sshd.keyUser());
+            auto *combo = r.control<QComboBox>("cmb_protocol");
+            combo->setCurrentIndex(int(FtpProtocol::Sftp));
+            emit combo->activated(int(FtpProtocol::Sftp));
+            r.field("edtwiz12")->setText(QString::number(sshd.port()));
+            r.control<QPushButton>("btn_wiz4")->click(); // Tesztelés
+            r.ok();
+        });
+        QStringList kinds;
+        for (const auto &rec : r.prompter.records())
+            kinds << rec.kind;
+        QCOMPARE(kinds, QStringList({"input", "confirm", "info"}));
+        QVERIFY2(r.prompter.records()[1].text.contains(sshd.hostKeyFingerprint()),
+                 qPrintable(r.prompter.records()[1].text));
+        QCOMPARE(r.prompter.records()[2].text, Messages::GM(41));
+        QVERIFY(dir.read("known_hosts").contains(QStringLiteral("[127.0.0.1]:%1").arg(sshd.port()).toUtf8()));
+        QCOMPARE(r.main()->sessions().currentSession(), QStringLiteral("Biztonságos"));
+
+        // the session's own client now speaks SFTP; the key is known, only the password is asked
+        r.prompter.clear();
+        r.prompter.answerInput(QString());
+        QVERIFY(r.main()->connection().isFtpConnect(true));
+        QCOMPARE(r.prompter.records().size(), 1);
+        auto *client = qobject_cast<ProtocolFtpClient *>(&r.main()->ftp());
+        QVERIFY(client);
+        QVERIFY(qobject_cast<SftpClient *>(client->current()));
+        r.main()->ftp().list();
+        QCOMPARE(r.main()->ftp().listing().size(), 1);
+        QCOMPARE(r.main()->ftp().listing().first().name, QStringLiteral("index.html"));
     }
 
     void wrongPasswordShowsTheServersText()

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/reporter.h"
+#include "platform/ftp/protocolclient.h"
 #include "platform/textcodec.h"
 #include "sessions/passwordvault.h"
 #include "settings/inidocument.h"
@@ -10,6 +11,7 @@
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <sys/stat.h>
 
 using namespace xet;
@@ -160,6 +162,42 @@ private slots:
         QCOMPARE(back.documents().rowCount(), 2);
         QCOMPARE(back.documents().row(0), QStringList({"Teszt", "index.html", "0", "1", "0", ""}));
         QCOMPARE(back.documents().row(1), QStringList({"Teszt", "style.css", "0", "2", "2", "1"}));
+    }
+
+    void protocolColumn_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("line"); // the E0 line written, empty for none
+        QTest::addColumn<int>("protocol");
+        QTest::newRow("FTP: no key, as before") << QString() << QString() << int(FtpProtocol::Ftp);
+        QTest::newRow("FTP written as 0 elsewhere")
+            << QStringLiteral("0") << QString() << int(FtpProtocol::Ftp);
+        QTest::newRow("FTPS") << QStringLiteral("1") << QStringLiteral("E0=1") << int(FtpProtocol::Ftps);
+        QTest::newRow("SFTP") << QStringLiteral("2") << QStringLiteral("E0=2") << int(FtpProtocol::Sftp);
+        QTest::newRow("unknown value kept, used as FTP")
+            << QStringLiteral("9") << QStringLiteral("E0=9") << int(FtpProtocol::Ftp);
+    }
+    void protocolColumn()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, line);
+        QFETCH(int, protocol);
+        Fixture f;
+        SessionRecord s = teszt(false);
+        s.protocol = cell;
+        f.store.addSession(s);
+        QVERIFY(f.store.SaveSessionFiles(false));
+        const QStringList sessions = sectionLines(f.file(), QStringLiteral("Sessions"));
+        const QStringList e = sessions.filter(QRegularExpression(QStringLiteral("^E0=")));
+        QCOMPARE(e, line.isEmpty() ? QStringList() : QStringList{line});
+        if (!line.isEmpty()) // after the older keys, so older readers meet what they know first
+            QCOMPARE(sessions.indexOf(line), sessions.indexOf(QStringLiteral("A0=0")) + 1);
+
+        SessionStore back(f.dir.file(QStringLiteral("config.ini")), f.reporter, *f.vault);
+        back.LoadSessionFiles(QStringLiteral("Teszt"));
+        const QString loaded = back.sessions().cell(0, SessionCol::Protocol);
+        QCOMPARE(int(protocolFromCell(loaded)), protocol);
+        QCOMPARE(loaded, line.isEmpty() ? QString() : cell);
     }
 
     void windowsFileLoadsAndIsProtectedAtNextSave()
