@@ -1,10 +1,12 @@
 // Uploads and downloads a large file and lists a 20,000-entry folder with our
 // client and with curl against the same dev server on loopback, interleaved,
-// and prints curl's time divided by ours for each.
+// and prints curl's time divided by ours for each; then the same for SFTP
+// against OpenSSH's sshd.
 //
 //   ftp_throughput [--size-mb N] [--rounds N] [--entries N]
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
+#include "sftp.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -208,8 +210,9 @@ int main(int argc, char **argv)
                 "listing of %d entries ours %.3fs curl %.3fs\n",
                 mb / median(upOurs), mb / median(upCurl), mb / median(downOurs), mb / median(downCurl),
                 entries, median(listOurs), median(listCurl));
-    std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f\n",
+    const QString sftp = sftpVersusCurl(src, local, rounds, sizeMb);
+    std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f %s\n",
                 median(upCurl) / median(upOurs), median(downCurl) / median(downOurs),
-                median(listCurl) / median(listOurs));
+                median(listCurl) / median(listOurs), qPrintable(sftp));
     return 0;
 }
