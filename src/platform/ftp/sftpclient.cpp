@@ -42,7 +42,7 @@ constexpr uint32_t ReadChunk = 64 * 1024;
 constexpr size_t ReadDepth = 32;
 constexpr qint64 WriteChunk = 128 * 1024;
 // A folder larger than this is refused instead of filling memory.
-constexpr qsizetype MaxListing = 1000000;
+constexpr qsizetype MaxListing = 200000;
 
 qint64 nowMs()
 {
@@ -261,7 +261,7 @@ void SftpClient::run(const std::function<void()> &job, bool transfer)
 QByteArray SftpClient::remotePath(const QString &name) const
 {
     if (name.contains(QChar(0)))
-        throw FtpError(tr("The name contains a line break or a NUL character."));
+        throw FtpError(tr("The name contains a NUL character."));
     if (name.startsWith(u'/'))
         return name.toUtf8();
     if (name.isEmpty() || name == u".")
@@ -283,7 +283,8 @@ void SftpClient::connectToServer()
     const QByteArray password = m_password.toUtf8();
     const QByteArray knownHosts = m_knownHosts.isEmpty() ? QByteArray("/dev/null") : m_knownHosts.toUtf8();
     const int port = m_port > 0 ? m_port : 22;
-    const long timeoutSec = m_readTimeout > 0 ? std::max(1, m_readTimeout / 1000) : 0;
+    // libssh's own limit only backs up the caller's watch, which is exact
+    const long timeoutSec = m_readTimeout > 0 ? (m_readTimeout + 999) / 1000 + 1 : 0;
 
     try {
         // The socket is ours so that a cut can wake a connect that waits.
@@ -588,7 +589,9 @@ QStringList SftpClient::list(const QString &specifier, bool details)
         while (sftp_attributes a = sftp_readdir(L.sftp, dir)) {
             activity(-1);
             FtpListItem it = itemOf(a);
-            if (it.name != u"." && it.name != u"..") {
+            // a folder entry never holds a '/': such a name would lead the
+            // caller's path somewhere else, so it is not listed
+            if (it.name != u"." && it.name != u".." && !it.name.isEmpty() && !it.name.contains(u'/')) {
                 if (items.size() >= MaxListing) {
                     sftp_attributes_free(a);
                     failure = tr("The listing is too long (over %1 entries).").arg(MaxListing);

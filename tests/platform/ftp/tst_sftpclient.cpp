@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -132,6 +134,8 @@ private slots:
     void interruptedTransfer();
     void stalledServerTimesOut();
     void windowStaysAlive();
+    void notAnSshServer_data();
+    void notAnSshServer();
 };
 
 void TestSftpClient::hostKeyTrust()
@@ -572,6 +576,55 @@ void TestSftpClient::windowStaysAlive()
     });
     f.client->get(QStringLiteral("big.bin"));
     QVERIFY2(nested.contains(QStringLiteral("still running")), qPrintable(nested));
+}
+
+void TestSftpClient::notAnSshServer_data()
+{
+    QTest::addColumn<QByteArray>("greeting"); // what the listener sends; "-" closes at once
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("silent listener") << QByteArray() << QStringLiteral("Connection timed out.");
+    QTest::newRow("an FTP server") << QByteArray("220 FTP ready\r\n")
+                                   << QStringLiteral("Connection timed out.");
+    QTest::newRow("endless banner lines") << QByteArray(64 * 1024, 'x') + "\r\n"
+                                          << QStringLiteral("SSH connection failed");
+    QTest::newRow("closes at once") << QByteArray("-") << QStringLiteral("SSH connection failed");
+    QTest::newRow("nothing listening") << QByteArray("none") << QStringLiteral("Could not connect");
+}
+
+void TestSftpClient::notAnSshServer()
+{
+    QFETCH(QByteArray, greeting);
+    QFETCH(QString, expected);
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = listener.serverPort();
+    if (greeting == "none")
+        listener.close();
+    QList<QTcpSocket *> peers;
+    connect(&listener, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *s = listener.nextPendingConnection();
+        peers << s;
+        if (greeting == "-")
+            s->close();
+        else
+            s->write(greeting);
+    });
+    QTemporaryDir dir;
+    SftpClient c;
+    c.setHost(QStringLiteral("127.0.0.1"));
+    c.setPort(port);
+    c.setUsername(QStringLiteral("x"));
+    c.setPassword(QStringLiteral("y"));
+    c.setReadTimeout(1500);
+    c.setKnownHostsPath(dir.filePath(QStringLiteral("known_hosts")));
+    bool asked = false;
+    c.confirmUnknownKey = [&](const SshHostKey &) { return asked = true; };
+    const QString error = errorOf([&] { c.connectToServer(); });
+    QVERIFY2(error.startsWith(expected), qPrintable(error));
+    QVERIFY(!asked);
+    QVERIFY(!c.isConnected());
+    QVERIFY(!c.isBusy());
+    qDeleteAll(peers);
 }
 
 XET_TEST_MAIN(TestSftpClient)
