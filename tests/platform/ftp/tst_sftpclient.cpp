@@ -1,5 +1,6 @@
 // The SFTP client against Debian's OpenSSH sshd (internal-sftp) on loopback.
 #include "platform/ftp/ftperror.h"
+#include "platform/ftp/protocolclient.h"
 #include "platform/ftp/sftpclient.h"
 #include "support/sshdserver.h"
 #include "support/testmain.h"
@@ -136,6 +137,7 @@ private slots:
     void windowStaysAlive();
     void notAnSshServer_data();
     void notAnSshServer();
+    void cancelWhileConnecting();
 };
 
 void TestSftpClient::hostKeyTrust()
@@ -469,6 +471,10 @@ void TestSftpClient::folders()
     QVERIFY(!notEmpty.isEmpty());
     QVERIFY(f.client->isConnected());
     f.client->deleteFile(QStringLiteral("új mappa/belső.html"));
+    // a folder is no file to download
+    const QString notFile = errorOf([&] { f.client->get(QStringLiteral("új mappa/deeper")); });
+    QVERIFY2(notFile.startsWith(QStringLiteral("Not a file")), qPrintable(notFile));
+    QVERIFY(f.client->isConnected());
     f.client->removeDir(QStringLiteral("új mappa/deeper"));
     f.client->removeDir(QStringLiteral("új mappa"));
     QVERIFY(QDir(f.server.root()).isEmpty());
@@ -625,6 +631,24 @@ void TestSftpClient::notAnSshServer()
     QVERIFY(!c.isConnected());
     QVERIFY(!c.isBusy());
     qDeleteAll(peers);
+}
+
+void TestSftpClient::cancelWhileConnecting()
+{
+    // The connect window's Cancel: a server that never answers is left at once,
+    // through the client the windows hold.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    ProtocolFtpClient c([](FtpProtocol) { return std::make_unique<SftpClient>(); });
+    c.setProtocol(FtpProtocol::Sftp);
+    c.setHost(QStringLiteral("127.0.0.1"));
+    c.setPort(silent.serverPort());
+    c.setReadTimeout(0); // waits without limit unless cancelled
+    QTimer::singleShot(0, &c, [&] { c.disconnectFromServer(); });
+    const QString error = errorOf([&] { c.connectToServer(); });
+    QCOMPARE(error, QStringLiteral("Connection closed."));
+    QVERIFY(!c.isConnected());
+    QVERIFY(!c.isBusy());
 }
 
 XET_TEST_MAIN(TestSftpClient)
