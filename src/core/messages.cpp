@@ -254,7 +254,8 @@ const char16_t *const kMessages[Messages::Count] = {
     u"fogadd el, ha megegyezik azzal, amit a kiszolgáló üzemeltetője közölt. Megbízol ebben a kulcsban, és "
     u"megjegyezzem?",
     /* 160 */
-    u"FIGYELEM! A kiszolgáló (%s, %s. port) SSH-kulcsa megváltozott!%sAz új kulcs: %s %s%sLehet, hogy "
+    u"FIGYELEM! A kiszolgáló (%s, %s. port) SSH-kulcsa megváltozott!%sAz új kulcs: %s %s%sA megjegyzett "
+    u"kulcs: %s%sLehet, hogy "
     u"valaki a kiszolgálónak adja ki magát, ezért a kapcsolat nem jött létre. Ha a kulcsot szándékosan "
     u"cserélték, töröld a kiszolgáló sorát ebből a fájlból: %s",
 };

@@ -30,7 +30,7 @@ std::unique_ptr<FtpClient> makeFtpClient(FtpProtocol protocol, const QString &pr
     c->warnChangedKey = [p, file](const SshHostKey &k) {
         p->message(BoxKind::Warning, Messages::GM(137),
                    Messages::GM(160, {k.host, QString::number(k.port), CRLF + CRLF, k.type, k.fingerprint,
-                                      CRLF + CRLF, file}));
+                                      CRLF, k.remembered, CRLF + CRLF, file}));
     };
     return c;
 }

@@ -70,11 +70,10 @@ private slots:
         QVERIFY2(sshd.start(&error), qPrintable(error));
         qputenv("SSH_AUTH_SOCK", sshd.agentSocket().toLocal8Bit());
         QByteArray known;
+        QString otherFingerprint;
         if (remembered) {
-            known = QStringLiteral("[127.0.0.1]:%1 %2\n")
-                        .arg(sshd.port())
-                        .arg(test::SshdServer::otherKeyLine(dir.path()))
-                        .toUtf8();
+            const QString other = test::SshdServer::otherKeyLine(dir.path(), &otherFingerprint);
+            known = QStringLiteral("[127.0.0.1]:%1 %2\n").arg(sshd.port()).arg(other).toUtf8();
             dir.write(QStringLiteral("known_hosts"), known);
         }
         test::ScriptedPrompter prompter;
@@ -99,6 +98,8 @@ private slots:
         if (remembered) {
             QVERIFY2(box.text.startsWith(QStringLiteral("FIGYELEM!")), qPrintable(box.text));
             QVERIFY2(box.text.contains(dir.file(QStringLiteral("known_hosts"))), qPrintable(box.text));
+            QVERIFY(!otherFingerprint.isEmpty());
+            QVERIFY2(box.text.contains(otherFingerprint), qPrintable(box.text));
             QCOMPARE(dir.read(QStringLiteral("known_hosts")), known);
         } else {
             QCOMPARE(dir.exists(QStringLiteral("known_hosts")), yes);

@@ -59,7 +59,7 @@ SshdServer::~SshdServer()
     stop();
 }
 
-QString SshdServer::otherKeyLine(const QString &folder)
+QString SshdServer::otherKeyLine(const QString &folder, QString *fingerprint)
 {
     const QString key = folder + QStringLiteral("/other_%1").arg(QRandomGenerator::global()->generate());
     QString out;
@@ -70,6 +70,12 @@ QString SshdServer::otherKeyLine(const QString &folder)
     QFile pub(key + QStringLiteral(".pub"));
     if (!pub.open(QIODevice::ReadOnly))
         return {};
+    if (fingerprint
+        && runTool(QStringLiteral("ssh-keygen"),
+                   {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                    QStringLiteral("-f"), key + QStringLiteral(".pub")},
+                   &out))
+        *fingerprint = out.section(u' ', 1, 1);
     return QString::fromUtf8(pub.readAll()).section(u' ', 0, 1);
 }
 

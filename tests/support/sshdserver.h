@@ -38,7 +38,7 @@ public:
     QString hostKeyFingerprint() const { return m_hostKeyFingerprint; }
 
     // A freshly made public key line, for known_hosts files that claim another key.
-    static QString otherKeyLine(const QString &folder);
+    static QString otherKeyLine(const QString &folder, QString *fingerprint = nullptr);
 
 private:
     QTemporaryDir m_dir;

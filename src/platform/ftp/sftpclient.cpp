@@ -55,6 +55,50 @@ QString decoded(const char *bytes)
     return bytes ? QString::fromUtf8(bytes) : QString();
 }
 
+// "SHA256:" + base64, as OpenSSH prints it; empty when the key cannot be hashed.
+QString fingerprintOf(ssh_key key)
+{
+    unsigned char *hash = nullptr;
+    size_t length = 0;
+    if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != SSH_OK)
+        return {};
+    char *text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
+    ssh_clean_pubkey_hash(&hash);
+    const QString out = decoded(text);
+    ssh_string_free_char(text);
+    return out;
+}
+
+// The key known_hosts holds for host and port, as "type SHA256:..." (one of
+// the same type first); empty when there is none.
+QString rememberedKey(const QString &file, const QString &host, int port, const QString &type)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray name = (port == 22 ? host : QStringLiteral("[%1]:%2").arg(host).arg(port)).toUtf8();
+    QString first;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine(64 * 1024).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        ssh_knownhosts_entry *entry = nullptr;
+        if (ssh_known_hosts_parse_line(name.constData(), line.constData(), &entry) == SSH_OK && entry
+            && entry->publickey) {
+            const QString kind = decoded(ssh_key_type_to_char(ssh_key_type(entry->publickey)));
+            const QString text = kind + u' ' + fingerprintOf(entry->publickey);
+            SSH_KNOWNHOSTS_ENTRY_FREE(entry);
+            if (kind == type)
+                return text;
+            if (first.isEmpty())
+                first = text;
+            continue;
+        }
+        SSH_KNOWNHOSTS_ENTRY_FREE(entry);
+    }
+    return first;
+}
+
 } // namespace
 
 struct SftpClient::Link
@@ -412,28 +456,24 @@ void SftpClient::checkHostKey()
     ssh_key key = nullptr;
     if (ssh_get_server_publickey(L.session, &key) != SSH_OK)
         throw FtpError(tr("The server sent no host key."));
-    unsigned char *hash = nullptr;
-    size_t hashLen = 0;
-    const int rc = ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLen);
     m_hostKey.type = decoded(ssh_key_type_to_char(ssh_key_type(key)));
+    m_hostKey.fingerprint = fingerprintOf(key);
     ssh_key_free(key);
-    if (rc != SSH_OK)
+    if (m_hostKey.fingerprint.isEmpty())
         throw FtpError(tr("The server's host key could not be read."));
-    char *fp = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLen);
-    ssh_clean_pubkey_hash(&hash);
-    m_hostKey.fingerprint = decoded(fp);
-    ssh_string_free_char(fp);
 
     switch (m_knownHosts.isEmpty() ? SSH_KNOWN_HOSTS_UNKNOWN : ssh_session_is_known_server(L.session)) {
     case SSH_KNOWN_HOSTS_OK:
         return;
     case SSH_KNOWN_HOSTS_CHANGED:
-    case SSH_KNOWN_HOSTS_OTHER:
+    case SSH_KNOWN_HOSTS_OTHER: {
+        m_hostKey.remembered = rememberedKey(m_knownHosts, m_host, m_port, m_hostKey.type);
         if (warnChangedKey)
             warnChangedKey(m_hostKey);
         throw FtpError(tr("WARNING: the host key of %1 has changed (now %2 %3). Someone may be posing as the "
                           "server. The connection was refused.")
                            .arg(m_host, m_hostKey.type, m_hostKey.fingerprint));
+    }
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND:
         if (!confirmUnknownKey || !confirmUnknownKey(m_hostKey))

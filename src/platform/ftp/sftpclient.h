@@ -23,6 +23,7 @@ struct SshHostKey
     int port = 22;
     QString type;        // "ssh-ed25519", "ecdsa-sha2-nistp256", ...
     QString fingerprint; // "SHA256:" + base64, as OpenSSH prints it
+    QString remembered;  // a changed key: the fingerprint known_hosts holds
 };
 
 class SftpClient : public FtpClient

@@ -189,10 +189,16 @@ void TestSftpClient::changedHostKey()
     QVERIFY(f.start());
     f.trust = userWouldTrust;
     // known_hosts remembers another key of the same type for this host and port
-    const QString other = SshdServer::otherKeyLine(f.local.path());
+    QString otherFingerprint;
+    const QString other = SshdServer::otherKeyLine(f.local.path(), &otherFingerprint);
     QVERIFY(!other.isEmpty());
-    const QByteArray remembered
-        = QStringLiteral("[127.0.0.1]:%1 %2\n").arg(f.server.port()).arg(other).toUtf8();
+    // (after a line of another port, which must not be taken for this server's)
+    const QByteArray remembered = QStringLiteral("[127.0.0.1]:%1 %2\n[127.0.0.1]:%3 %4\n")
+                                      .arg(f.server.port() + 1)
+                                      .arg(SshdServer::otherKeyLine(f.local.path()))
+                                      .arg(f.server.port())
+                                      .arg(other)
+                                      .toUtf8();
     const QString knownHosts = f.path(QStringLiteral("known_hosts"));
     QVERIFY(writeFile(knownHosts, remembered));
 
@@ -201,6 +207,8 @@ void TestSftpClient::changedHostKey()
     QVERIFY2(error.contains(f.server.hostKeyFingerprint()), qPrintable(error));
     QVERIFY(!f.client->isConnected());
     QCOMPARE(f.warned.size(), 1);
+    QCOMPARE(f.warned.first().fingerprint, f.server.hostKeyFingerprint());
+    QCOMPARE(f.warned.first().remembered, QStringLiteral("ssh-ed25519 ") + otherFingerprint);
     QVERIFY(f.asked.isEmpty()); // never offered as a question
     QCOMPARE(readAll(knownHosts), remembered);
 }
