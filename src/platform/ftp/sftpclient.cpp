@@ -920,6 +920,14 @@ void SftpClient::rename(const QString &oldName, const QString &newName)
     const QByteArray to = remotePath(newName);
     run([&] {
         Link &L = *m_link;
+        if (from == to) {
+            // onto itself: done when it is there (the backup asks this way whether a file exists)
+            sftp_attributes self = sftp_lstat(L.sftp, from.constData());
+            if (!self)
+                throw FtpError(L.requestError(from));
+            sftp_attributes_free(self);
+            return;
+        }
         if (sftp_rename(L.sftp, from.constData(), to.constData()) == SSH_OK)
             return;
         const QString refused = L.requestError(from);

@@ -448,6 +448,13 @@ void TestSftpClient::renameOntoExisting()
              }).isEmpty());
     QCOMPARE(readAll(f.remote(QStringLiteral("index.html"))), QByteArray("new page"));
     QCOMPARE(QDir(f.server.root()).entryList(QDir::Files), QStringList{QStringLiteral("index.html")});
+    // onto itself: a file that is there stays as it is, a missing one is an error
+    f.client->rename(QStringLiteral("index.html"), QStringLiteral("index.html"));
+    QCOMPARE(readAll(f.remote(QStringLiteral("index.html"))), QByteArray("new page"));
+    QCOMPARE(QDir(f.server.root()).entryList(QDir::Files), QStringList{QStringLiteral("index.html")});
+    QVERIFY(!errorOf([&] {
+                 f.client->rename(QStringLiteral("nincs.html"), QStringLiteral("nincs.html"));
+             }).isEmpty());
     // a folder is never moved aside
     f.client->makeDir(QStringLiteral("mappa"));
     f.client->putData("x", QStringLiteral("x.html"));
