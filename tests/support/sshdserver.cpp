@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <pwd.h>
 #include <signal.h>
@@ -34,6 +35,19 @@ bool runTool(const QString &program, const QStringList &args, QString *output = 
     if (output)
         *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The account tools refuse while another process holds the passwd lock
+// (tests run side by side): a few more tries, bounded.
+bool accountTool(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QDeadlineTimer deadline(StartTimeoutMs);
+    while (!runTool(program, args, nullptr, input)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 int freePort()
@@ -123,20 +137,21 @@ bool SshdServer::start(QString *error)
     if (const passwd *pw = getpwuid(geteuid()))
         m_keyUser = QString::fromLocal8Bit(pw->pw_name);
 
-    if (geteuid() == 0) {
-        // A throw-away account for password logins; sshd needs its folder at start.
-        QDir().mkpath(QStringLiteral("/run/sshd"));
+    if (geteuid() == 0)
+        QDir().mkpath(QStringLiteral("/run/sshd")); // sshd's privilege separation needs it
+    if (m_wantPasswordAccount && geteuid() == 0) {
+        // A throw-away account for password logins.
         m_passwordUser = QStringLiteral("xetsftp%1").arg(getpid());
         if (!getpwnam(m_passwordUser.toLocal8Bit().constData())
-            && !runTool(QStringLiteral("useradd"),
-                        {QStringLiteral("-M"), QStringLiteral("-d"), m_root, QStringLiteral("-s"),
-                         QStringLiteral("/bin/sh"), m_passwordUser})) {
+            && !accountTool(QStringLiteral("useradd"),
+                            {QStringLiteral("-M"), QStringLiteral("-d"), m_root, QStringLiteral("-s"),
+                             QStringLiteral("/bin/sh"), m_passwordUser})) {
             m_passwordUser.clear();
             return fail(QStringLiteral("useradd failed"));
         }
         m_password = QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral("-Ünö");
-        if (!runTool(QStringLiteral("chpasswd"), {}, nullptr,
-                     (m_passwordUser + u':' + m_password + u'\n').toUtf8()))
+        if (!accountTool(QStringLiteral("chpasswd"), {},
+                         (m_passwordUser + u':' + m_password + u'\n').toUtf8()))
             return fail(QStringLiteral("chpasswd failed"));
         runTool(QStringLiteral("chown"), {m_passwordUser, m_root});
     }
@@ -249,7 +264,7 @@ void SshdServer::stop()
         }
     }
     if (!m_passwordUser.isEmpty()) {
-        runTool(QStringLiteral("userdel"), {m_passwordUser});
+        accountTool(QStringLiteral("userdel"), {m_passwordUser});
         m_passwordUser.clear();
     }
 }

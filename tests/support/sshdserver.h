@@ -1,8 +1,8 @@
 #pragma once
 // Runs Debian's OpenSSH sshd on 127.0.0.1 for a test or a bench: its own
 // configuration, a host key made at start, internal-sftp starting in a fresh
-// folder, an ssh-agent holding a login key of the current user and, when the
-// fixture runs as root, a throw-away account with a random password.
+// folder, an ssh-agent holding a login key of the current user and, when asked
+// for and run as root, a throw-away account with a random password.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -17,6 +17,8 @@ public:
     SshdServer(const SshdServer &) = delete;
     SshdServer &operator=(const SshdServer &) = delete;
 
+    // With it (and only as root) start() also makes the password account.
+    void setPasswordAccount(bool on) { m_wantPasswordAccount = on; }
     // Starts sshd and the agent and waits (bounded) until sshd accepts connections.
     bool start(QString *error = nullptr);
     void stop();
@@ -52,6 +54,7 @@ private:
     QString m_password;
     QString m_hostKeyLine;
     QString m_hostKeyFingerprint;
+    bool m_wantPasswordAccount = false;
 };
 
 } // namespace xet::test

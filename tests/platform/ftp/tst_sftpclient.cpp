@@ -77,6 +77,7 @@ struct Fixture
     bool start(Login login = Login::Key)
     {
         QString error;
+        server.setPasswordAccount(login == Login::Password);
         if (!server.start(&error)) {
             qWarning("sshd: %s", qPrintable(error));
             return false;
