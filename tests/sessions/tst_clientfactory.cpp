@@ -5,12 +5,14 @@
 #include "platform/ftp/qtftpclient.h"
 #include "platform/ftp/sftpclient.h"
 #include "sessions/clientfactory.h"
+#include "support/devserver.h"
 #include "support/scriptedprompter.h"
 #include "support/sshdserver.h"
 #include "support/tempprogramdir.h"
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QSslCertificate>
 
 using namespace xet;
 
@@ -46,6 +48,48 @@ private slots:
         setClientProtocol(plain, FtpProtocol(protocol));
         QCOMPARE(int(plain.tlsMode()),
                  protocol == int(FtpProtocol::Ftps) ? int(FtpTlsMode::Explicit) : int(FtpTlsMode::None));
+    }
+
+    void ftpsColumnReachesTls_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("FTPS session") << int(FtpProtocol::Ftps) << true;
+        QTest::newRow("FTP session on a TLS-only server") << int(FtpProtocol::Ftp) << false;
+    }
+    void ftpsColumnReachesTls()
+    {
+        QFETCH(int, protocol);
+        QFETCH(bool, connected);
+        test::DevServer::Options o;
+        o.tls = true;
+        test::DevServer server(o);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
+        setClientProtocol(*c, FtpProtocol(protocol));
+        c->setHost(QStringLiteral("127.0.0.1"));
+        c->setPort(server.ftpPort());
+        c->setUsername(server.user());
+        c->setPassword(server.password());
+        c->setPassive(true);
+        c->setReadTimeout(10000);
+        c->setCaCertificates(QSslCertificate::fromPath(server.certPath()));
+        QString failure;
+        try {
+            c->connectToServer();
+            c->putData("titkos", QStringLiteral("a.html"));
+        } catch (const FtpError &e) {
+            failure = e.text();
+        }
+        QVERIFY2(failure.isEmpty() == connected, qPrintable(failure));
+        QCOMPARE(c->isConnected(), connected);
+        QCOMPARE(int(c->current()->tlsMode()),
+                 protocol == int(FtpProtocol::Ftps) ? int(FtpTlsMode::Explicit) : int(FtpTlsMode::None));
+        if (connected)
+            QCOMPARE(c->get(QStringLiteral("a.html")), QByteArray("titkos"));
     }
 
     void hostKeyPrompts_data()
