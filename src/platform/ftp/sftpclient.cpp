@@ -3,6 +3,7 @@
 #include "platform/ftp/ftperror.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace xet {
@@ -108,6 +110,10 @@ struct SftpClient::Link
     int fd = -1;          // ours until ssh_connect takes it over
     bool fdOwned = false; // true while libssh does not own fd
     std::mutex fdLock;    // guards fd against cutConnection() from the caller's thread
+    // A second SFTP channel of our own, for the one request this libssh cannot
+    // send (posix-rename@openssh.com); opened at the first rename.
+    ssh_channel side = nullptr;
+    uint32_t sideId = 0;
 
     ~Link()
     {
@@ -117,6 +123,7 @@ struct SftpClient::Link
                 ::close(fd);
             fd = -1;
         }
+        closeSide();
         if (sftp)
             sftp_free(sftp);
         if (session) {
@@ -126,6 +133,109 @@ struct SftpClient::Link
     }
 
     QString sshError() const { return session ? decoded(ssh_get_error(session)) : QString(); }
+
+    void closeSide()
+    {
+        if (!side)
+            return;
+        ssh_channel_close(side);
+        ssh_channel_free(side);
+        side = nullptr;
+    }
+
+    bool sideWrite(const QByteArray &body)
+    {
+        QByteArray packet(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(quint32(body.size()), packet.data());
+        packet += body;
+        for (qsizetype at = 0; at < packet.size();) {
+            const int n = ssh_channel_write(side, packet.constData() + at, uint32_t(packet.size() - at));
+            if (n <= 0)
+                return false;
+            at += n;
+        }
+        return true;
+    }
+
+    bool sideRead(char *p, uint32_t count)
+    {
+        for (uint32_t got = 0; got < count;) {
+            const int n = ssh_channel_read(side, p + got, count - got, 0);
+            if (n <= 0)
+                return false;
+            got += uint32_t(n);
+        }
+        return true;
+    }
+
+    // One answer on the side channel; a packet larger than any answer to our
+    // requests ends the channel.
+    std::optional<QByteArray> sideAnswer()
+    {
+        char head[4];
+        if (!sideRead(head, 4))
+            return std::nullopt;
+        const quint32 length = qFromBigEndian<quint32>(head);
+        if (length < 1 || length > 64 * 1024)
+            return std::nullopt;
+        QByteArray body(qsizetype(length), Qt::Uninitialized);
+        if (!sideRead(body.data(), length))
+            return std::nullopt;
+        return body;
+    }
+
+    static void putString(QByteArray &out, const QByteArray &text)
+    {
+        char n[4];
+        qToBigEndian<quint32>(quint32(text.size()), n);
+        out.append(n, 4);
+        out += text;
+    }
+
+    // nullopt: the side channel is not to be had (the caller takes another way);
+    // else the server's status code and text.
+    std::optional<std::pair<quint32, QString>> posixRename(const QByteArray &from, const QByteArray &to)
+    {
+        if (!side) {
+            side = ssh_channel_new(session);
+            if (!side)
+                return std::nullopt;
+            if (ssh_channel_open_session(side) != SSH_OK
+                || ssh_channel_request_subsystem(side, "sftp") != SSH_OK) {
+                closeSide();
+                return std::nullopt;
+            }
+            QByteArray init(1, char(1)); // SSH_FXP_INIT, version 3
+            init.append("\0\0\0\3", 4);
+            const auto version = sideWrite(init) ? sideAnswer() : std::nullopt;
+            if (!version || version->at(0) != char(2)) {
+                closeSide();
+                return std::nullopt;
+            }
+        }
+        const uint32_t id = ++sideId;
+        QByteArray request(1, char(200)); // SSH_FXP_EXTENDED
+        char n[4];
+        qToBigEndian<quint32>(id, n);
+        request.append(n, 4);
+        putString(request, "posix-rename@openssh.com");
+        putString(request, from);
+        putString(request, to);
+        const auto answer = sideWrite(request) ? sideAnswer() : std::nullopt;
+        // SSH_FXP_STATUS: type, id, code, message
+        if (!answer || answer->size() < 9 || answer->at(0) != char(101)
+            || qFromBigEndian<quint32>(answer->constData() + 1) != id) {
+            closeSide();
+            return std::nullopt;
+        }
+        const quint32 code = qFromBigEndian<quint32>(answer->constData() + 5);
+        QString text;
+        if (answer->size() >= 13) {
+            const quint32 len = qFromBigEndian<quint32>(answer->constData() + 9);
+            text = QString::fromUtf8(answer->mid(13, qsizetype(std::min<quint32>(len, 1024))));
+        }
+        return std::make_pair(code, text);
+    }
 
     bool alive() const
     {
@@ -928,13 +1038,33 @@ void SftpClient::rename(const QString &oldName, const QString &newName)
             sftp_attributes_free(self);
             return;
         }
+        // The callers (the upload's last step) rely on replacing, as FTP's RNTO
+        // does. posix-rename does that in one step; this libssh cannot send it
+        // on its own channel, so it goes over a side channel of ours.
+        if (m_posixRename && m_usePosixRename) {
+            if (const auto status = L.posixRename(from, to)) {
+                if (status->first == SSH_FX_OK)
+                    return;
+                const QString name = QString::fromUtf8(from);
+                switch (status->first) {
+                case SSH_FX_NO_SUCH_FILE:
+                case SSH_FX_NO_SUCH_PATH:
+                    throw FtpError(tr("No such file or folder: %1").arg(name));
+                case SSH_FX_PERMISSION_DENIED:
+                    throw FtpError(tr("Permission denied: %1").arg(name));
+                default:
+                    throw FtpError(tr("The server refused the request: %1 (%2)").arg(name, status->second));
+                }
+            }
+            if (!L.alive())
+                throw FtpError(L.requestError(from));
+        }
         if (sftp_rename(L.sftp, from.constData(), to.constData()) == SSH_OK)
             return;
         const QString refused = L.requestError(from);
-        // Plain SFTP refuses an existing target, and this libssh cannot send
-        // posix-rename@openssh.com. The callers (the upload's last step) rely
-        // on replacing, as FTP's RNTO does: the old file steps aside first and
-        // is deleted once the new one is in place, or comes back on failure.
+        // Plain SFTP refuses an existing target: the old file steps aside
+        // first and is deleted once the new one is in place, or comes back on
+        // failure. Not atomic: for one round trip the name is missing.
         sftp_attributes target = L.alive() ? sftp_lstat(L.sftp, to.constData()) : nullptr;
         if (!target)
             throw FtpError(refused);

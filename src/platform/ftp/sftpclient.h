@@ -46,9 +46,11 @@ public:
 
     // The server's key of the last connect (also a refused one).
     SshHostKey hostKey() const { return m_hostKey; }
-    // True when the server offers posix-rename@openssh.com. rename() replaces
-    // an existing target either way (see there).
+    // True when the server offers posix-rename@openssh.com; rename() then
+    // replaces an existing target in one step, else in two (see there).
     bool posixRename() const { return m_posixRename; }
+    // Off: rename() takes the two-step way even where posix-rename is offered.
+    void setUsePosixRename(bool on) { m_usePosixRename = on; }
 
     void connectToServer() override;
     bool isConnected() const override;
@@ -95,6 +97,7 @@ private:
     QList<FtpListItem> m_listing;
     bool m_busy = false;
     bool m_posixRename = false;
+    bool m_usePosixRename = true;
 
     // Shared with the worker while a call runs.
     std::atomic<bool> m_abort{false};

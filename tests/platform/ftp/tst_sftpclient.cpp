@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <memory>
 
 using namespace xet;
@@ -130,7 +132,9 @@ private slots:
     void oddNames_data();
     void oddNames();
     void missingFiles();
+    void renameOntoExisting_data();
     void renameOntoExisting();
+    void posixRenameNeverLeavesTheNameMissing();
     void folders();
     void interruptedTransfer_data();
     void interruptedTransfer();
@@ -431,11 +435,21 @@ void TestSftpClient::missingFiles()
     QCOMPARE(f.client->currentDir(), f.server.root());
 }
 
+void TestSftpClient::renameOntoExisting_data()
+{
+    QTest::addColumn<bool>("posix");
+    QTest::newRow("posix-rename") << true;
+    QTest::newRow("plain rename, old file aside") << false;
+}
+
 void TestSftpClient::renameOntoExisting()
 {
+    QFETCH(bool, posix);
     Fixture f;
     QVERIFY(f.start());
+    f.client->setUsePosixRename(posix);
     f.client->connectToServer();
+    QVERIFY(f.client->posixRename()); // OpenSSH offers it
     f.client->putData("new page", QStringLiteral("index.html.tmp"));
     f.client->putData("old page", QStringLiteral("index.html"));
     // the upload pipeline's last step: the new file replaces the old one at once
@@ -461,6 +475,34 @@ void TestSftpClient::renameOntoExisting()
     f.client->putData("x", QStringLiteral("x.html"));
     QVERIFY(!errorOf([&] { f.client->rename(QStringLiteral("x.html"), QStringLiteral("mappa")); }).isEmpty());
     QVERIFY(QFileInfo(f.remote(QStringLiteral("mappa"))).isDir());
+}
+
+void TestSftpClient::posixRenameNeverLeavesTheNameMissing()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    const QString page = f.remote(QStringLiteral("index.html"));
+    f.client->putData("0", QStringLiteral("index.html"));
+    // a reader of the page while saves replace it: the name is always there
+    std::atomic<bool> stop{false};
+    std::atomic<int> missing{0}, looks{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (!QFileInfo::exists(page))
+                ++missing;
+            ++looks;
+        }
+    });
+    for (int i = 1; i <= 100; ++i) {
+        f.client->putData(QByteArray::number(i), QStringLiteral("index.html.tmp"));
+        f.client->rename(QStringLiteral("index.html.tmp"), QStringLiteral("index.html"));
+    }
+    stop = true;
+    reader.join();
+    QCOMPARE(readAll(page), QByteArray("100"));
+    QVERIFY(looks > 0);
+    QCOMPARE(missing.load(), 0);
 }
 
 void TestSftpClient::folders()
