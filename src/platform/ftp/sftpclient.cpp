@@ -514,6 +514,9 @@ void SftpClient::connectToServer()
 
         checkHostKey();
 
+        bool posix = false;
+        QString start;
+
         run([&] {
             int rc = SSH_AUTH_DENIED;
             if (!password.isEmpty()) {
@@ -547,13 +550,16 @@ void SftpClient::connectToServer()
                 throw FtpError(tr("The SFTP channel could not be opened: %1").arg(L.sshError()));
             if (sftp_init(L.sftp) != SSH_OK)
                 throw FtpError(tr("The server offers no SFTP: %1").arg(L.sshError()));
-            m_posixRename = sftp_extension_supported(L.sftp, "posix-rename@openssh.com", "1");
+            posix = sftp_extension_supported(L.sftp, "posix-rename@openssh.com", "1");
             char *home = sftp_canonicalize_path(L.sftp, ".");
             if (!home)
                 throw FtpError(L.requestError("."));
-            m_cwd = QString::fromUtf8(home);
+            start = QString::fromUtf8(home);
             ssh_string_free_char(home);
         });
+        // set here, not on the worker: the caller's thread reads them meanwhile
+        m_posixRename = posix;
+        m_cwd = start;
     } catch (...) {
         dropLink();
         throw;
