@@ -8,7 +8,9 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <cerrno>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -140,7 +142,21 @@ bool SshdServer::start(QString *error)
     if (geteuid() == 0)
         QDir().mkpath(QStringLiteral("/run/sshd")); // sshd's privilege separation needs it
     if (m_wantPasswordAccount && geteuid() == 0) {
-        // A throw-away account for password logins.
+        // A throw-away account for password logins; those of runs that were
+        // killed (their process is gone) are removed first.
+        QStringList stale;
+        setpwent();
+        while (const passwd *pw = getpwent()) {
+            const QString name = QString::fromLocal8Bit(pw->pw_name);
+            bool isNumber = false;
+            const qint64 owner = name.mid(7).toLongLong(&isNumber);
+            if (name.startsWith(QStringLiteral("xetsftp")) && isNumber && owner > 0
+                && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH)
+                stale << name;
+        }
+        endpwent();
+        for (const QString &name : stale)
+            accountTool(QStringLiteral("userdel"), {name});
         m_passwordUser = QStringLiteral("xetsftp%1").arg(getpid());
         if (!getpwnam(m_passwordUser.toLocal8Bit().constData())
             && !accountTool(QStringLiteral("useradd"),
@@ -158,10 +174,25 @@ bool SshdServer::start(QString *error)
 
     // an agent of our own, so the key login never depends on the caller's
     m_agentSocket = d + QStringLiteral("/agent.sock");
+    // Both end with the test process, also when it is killed: sshd by the
+    // parent-death signal; the agent (setgid, which drops that signal) runs a
+    // shell that reports the agent's pid and then waits on our pipe, and an
+    // agent ends with its command.
+    m_sshd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_agent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), m_agentSocket});
+    m_agent.start(QStringLiteral("ssh-agent"),
+                  {QStringLiteral("-a"), m_agentSocket, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                   QStringLiteral("echo $SSH_AGENT_PID; exec cat")});
     if (!m_agent.waitForStarted(StartTimeoutMs))
         return fail(QStringLiteral("ssh-agent did not start"));
+    QDeadlineTimer pidDeadline(StartTimeoutMs);
+    while (!m_agent.canReadLine()) {
+        if (pidDeadline.hasExpired()
+            || !m_agent.waitForReadyRead(int(qMin<qint64>(pidDeadline.remainingTime(), 1000)))
+                   && m_agent.state() != QProcess::Running)
+            return fail(QStringLiteral("ssh-agent gave no pid"));
+    }
+    m_agentPid = m_agent.readLine().trimmed().toLongLong();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SSH_AUTH_SOCK"), m_agentSocket);
     QDeadlineTimer agentDeadline(StartTimeoutMs);
@@ -256,7 +287,12 @@ void SshdServer::stop()
             m_sshd.waitForFinished(5000);
         }
     }
+    if (m_agentPid > 0) {
+        ::kill(pid_t(m_agentPid), SIGTERM);
+        m_agentPid = 0;
+    }
     if (m_agent.state() != QProcess::NotRunning) {
+        m_agent.closeWriteChannel();
         m_agent.terminate();
         if (!m_agent.waitForFinished(5000)) {
             m_agent.kill();

@@ -45,7 +45,8 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_sshd;
-    QProcess m_agent;
+    QProcess m_agent; // a shell that waits on our pipe, as the agent's command
+    qint64 m_agentPid = 0;
     int m_port = 0;
     QString m_root;
     QString m_keyUser;
