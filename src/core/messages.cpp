@@ -258,6 +258,9 @@ const char16_t *const kMessages[Messages::Count] = {
     u"kulcs: %s%sLehet, hogy "
     u"valaki a kiszolgálónak adja ki magát, ezért a kapcsolat nem jött létre. Ha a kulcsot szándékosan "
     u"cserélték, töröld a kiszolgáló sorát ebből a fájlból: %s",
+    /* 161 */
+    u"A program egy másik példánya éppen frissít, vagy egy már telepített frissítés a program "
+    u"újraindítására vár. Lépj ki a programból, indítsd újra, és ha kell, próbáld újra.",
 };
 
 } // namespace

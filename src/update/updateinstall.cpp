@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -29,6 +30,25 @@ namespace xet {
 namespace {
 const QString PrgUpd = QStringLiteral("prgupd");
 const QString ScriptName = QStringLiteral("update.sh");
+const QString LockName = QStringLiteral(".update-lock");
+
+// mkpath that remembers the folders it made, deepest last, so that an undo
+// can take them away again
+bool makePath(const QString &path, QStringList &made)
+{
+    QStringList missing;
+    for (QString p = QDir::cleanPath(path); !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).path()) {
+        missing.prepend(p);
+        if (p == QFileInfo(p).path())
+            break;
+    }
+    for (const QString &p : std::as_const(missing)) {
+        if (!QDir().mkdir(p))
+            return false;
+        made.append(p);
+    }
+    return QFileInfo(path).isDir();
+}
 
 } // namespace
 
@@ -313,6 +333,22 @@ bool UpdateInstaller::install(const UpdateAnswer &offer)
         return false;
     m_busy = true;
     const auto done = qScopeGuard([this] { m_busy = false; });
+    // Another instance of the program may share this folder: one install at a
+    // time there too, and none while an installed one waits for its restart
+    // (it would move the new files over the backup of the old program).
+    QLockFile lock(m_programDir + LockName);
+    lock.setStaleLockTime(0); // a long download must keep it; a dead holder frees it
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            call(hooks.addLine, Messages::GM(161));
+        else
+            call(hooks.addLine, Messages::GM(14) + u' ' + m_programDir + LockName);
+        return false;
+    }
+    if (QFileInfo::exists(m_programDir + ScriptName)) {
+        call(hooks.addLine, Messages::GM(161));
+        return false;
+    }
     return run(offer);
 }
 
@@ -416,13 +452,18 @@ bool UpdateInstaller::run(const UpdateAnswer &offer)
 
     // Checked and whole: now the program folder changes. A step that fails
     // puts back what was already moved, so the old program stays as it was.
+    const QString scriptPath = m_programDir + ScriptName;
     QList<std::pair<QString, QString>> movedAside; // backup copy, original place
     QStringList placedFiles;
+    QStringList madeFolders;
     auto undo = [&] {
         for (const QString &path : std::as_const(placedFiles))
             QFile::remove(path);
         for (auto it = movedAside.crbegin(); it != movedAside.crend(); ++it)
             QFile::rename(it->first, it->second);
+        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
+            QDir().rmdir(*it);
+        QFile::remove(scriptPath);
     };
     const QString backup = backupFolder();
     for (const QString &name : r.files) {
@@ -430,7 +471,7 @@ bool UpdateInstaller::run(const UpdateAnswer &offer)
         if (!QFileInfo(current).isFile())
             continue;
         const QString copy = backup + name;
-        if (!QDir().mkpath(QFileInfo(copy).absolutePath())) {
+        if (!makePath(QFileInfo(copy).absolutePath(), madeFolders)) {
             undo();
             call(hooks.addLine, Messages::GM(109, {backup}));
             return false;
@@ -446,31 +487,37 @@ bool UpdateInstaller::run(const UpdateAnswer &offer)
     QFile::remove(m_programDir + PrgUpd); // a leftover of an update that never ran
     for (const QString &name : r.files + QStringList{PrgUpd}) {
         const QString target = m_programDir + name;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::rename(unpacked + name, target)) {
+        if (!makePath(QFileInfo(target).absolutePath(), madeFolders)
+            || !QFile::rename(unpacked + name, target)) {
             undo();
             call(hooks.addLine, Messages::GM(132));
             return false;
         }
         placedFiles.append(target);
     }
+    // The script that swaps the executable: when it cannot be written or
+    // started, what was placed is taken back.
+    {
+        QSaveFile script(scriptPath);
+        const QByteArray text
+            = updateScript({m_programDir, QFileInfo(m_executablePath).fileName(), m_pid}).toUtf8();
+        if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size() || !script.commit()) {
+            undo();
+            call(hooks.addLine, script.errorString());
+            return false;
+        }
+    }
+    QFile::setPermissions(scriptPath,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!hooks.launch || !hooks.launch(scriptPath, m_programDir)) {
+        undo();
+        call(hooks.addLine, Messages::GM(0));
+        return false;
+    }
     const bool moved = !movedAside.isEmpty();
     call(hooks.backupCheckVisible, moved);
     if (moved && hooks.backupCheckTicked && hooks.backupCheckTicked())
         m_shell.openFolder(OptionTable::DeletePathLastPer(backup, false));
-
-    QSaveFile script(m_programDir + ScriptName);
-    const QByteArray text
-        = updateScript({m_programDir, QFileInfo(m_executablePath).fileName(), m_pid}).toUtf8();
-    if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size() || !script.commit()) {
-        call(hooks.addLine, script.errorString());
-        return false;
-    }
-    QFile::setPermissions(m_programDir + ScriptName,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!hooks.launch || !hooks.launch(m_programDir + ScriptName, m_programDir)) {
-        call(hooks.addLine, Messages::GM(0));
-        return false;
-    }
     return true;
 }
 

@@ -75,26 +75,31 @@ private:
     test::SigningKey m_key;
     int m_serial = 0;
 
-    struct Fixture
+    struct ProgramFolder
     {
         test::TempProgramDir dir;
+    };
+    // One running program that installs into `programDir`.
+    struct Instance
+    {
         OptionTable options;
-        Downloader dl{dir.path(), options};
+        Downloader dl;
         test::RecordingShell shell;
-        UpdateInstaller installer{dir.path(), options, dl, shell};
+        UpdateInstaller installer;
         QString memo;
         int backupVisible = -1;
         bool ticked = true;
         QStringList launched;
 
-        Fixture(const test::DevServer &srv, const QByteArray &key)
+        Instance(const QString &programDir, const test::DevServer &srv, const QByteArray &key)
+            : dl(programDir, options), installer(programDir, options, dl, shell)
         {
             for (int r = 0; r < Opt::Count; ++r)
                 options.setRowFromDefinition(r, QString::fromUtf16(OptionTable::definition(r).defaultValue));
             dl.setBases(srv.httpBase() + "download/update/Xetrovan/", srv.httpBase() + "download/");
             dl.setIdleTimeoutMs(1000);
             installer.setPublicKey(key);
-            installer.setExecutablePath(dir.file("xetrovan"));
+            installer.setExecutablePath(programDir + "xetrovan");
             installer.setProcessId(4242);
             installer.setRunningVersion("1.0.0.1");
             installer.hooks.addLine = [this](const QString &t) { memo += '\n' + t; };
@@ -106,6 +111,10 @@ private:
                 return true;
             };
         }
+    };
+    struct Fixture : ProgramFolder, Instance
+    {
+        Fixture(const test::DevServer &srv, const QByteArray &key) : Instance(dir.path(), srv, key) {}
         // The program as it stands before an update: what a refused one must leave alone.
         void populate()
         {
@@ -537,6 +546,72 @@ private slots:
         const QString name = publish(test::makeRelease({{"xetrovan", "NEW"}}, "9.0.0.0"), Sig::Good);
         QVERIFY(!f.installer.install(offer(name)));
         QVERIFY(f.memo.endsWith('\n' + Messages::GM(0)));
+    }
+
+    // The swap script cannot start: the files already placed are taken back,
+    // folders made for them too, and the old program is whole again.
+    void failedStartLeavesTheProgramAsItWas()
+    {
+        Fixture f(*m_server, m_key.publicKey());
+        f.populate();
+        f.installer.hooks.launch = [](const QString &, const QString &) { return false; };
+        const QStringList before = test::snapshot(f.dir.path());
+        const QString name = publish(test::makeRelease({{"xetrovan", "NEW PROGRAM"},
+                                                        {"docs/readme.txt", "new readme"},
+                                                        {"img/new/logo.png", "new picture"}},
+                                                       "9.0.0.0"),
+                                     Sig::Good);
+        QVERIFY(!f.installer.install(offer(name)));
+        QVERIFY(f.memo.endsWith('\n' + Messages::GM(0)));
+        QCOMPARE(test::snapshot(f.dir.path()), before);
+        QCOMPARE(f.backupVisible, -1);
+        QVERIFY(f.shell.calls.isEmpty());
+    }
+
+    // A second copy of the program shares the folder: it installs nothing
+    // while the first one downloads, nor after that one's install while the
+    // swap waits for its restart (the backup would then hold the new files).
+    void secondInstanceInstallsNothing_data()
+    {
+        QTest::addColumn<bool>("duringDownload");
+        QTest::newRow("while the other downloads") << true;
+        QTest::newRow("after the other installed, before its restart") << false;
+    }
+    void secondInstanceInstallsNothing()
+    {
+        QFETCH(bool, duringDownload);
+        Fixture f(*m_server, m_key.publicKey());
+        f.populate();
+        Instance other(f.dir.path(), *m_server, m_key.publicKey());
+        const QByteArray zip = test::makeRelease(
+            {{"xetrovan", "NEW PROGRAM"}, {"docs/readme.txt", "new readme"}, {"big.dat", noise(3 << 20, 5)}},
+            "9.0.0.0");
+        const QString name = publish(zip, Sig::Good);
+        QStringList seenByOther;
+        bool otherInstalled = true;
+        int calls = 0;
+        if (duringDownload) {
+            f.dl.hooks.progress = [&](qint64, qint64) {
+                if (calls++ == 0) {
+                    otherInstalled = other.installer.install(offer(name));
+                    seenByOther = test::snapshot(f.dir.path());
+                }
+            };
+        }
+        QVERIFY2(f.installer.install(offer(name)), qPrintable(f.memo));
+        const QStringList afterFirst = test::snapshot(f.dir.path());
+        if (!duringDownload) {
+            otherInstalled = other.installer.install(offer(name));
+            QCOMPARE(test::snapshot(f.dir.path()), afterFirst);
+        }
+        QVERIFY(!otherInstalled);
+        QVERIFY2(other.memo.endsWith('\n' + Messages::GM(161)), qPrintable(other.memo));
+        QVERIFY(other.launched.isEmpty());
+        QCOMPARE(f.dir.read("backup/xetrovan"), QByteArray("OLD PROGRAM"));
+        QCOMPARE(f.dir.read("backup/docs/readme.txt"), QByteArray("old readme"));
+        QCOMPARE(f.launched.size(), 2);
+        // the lock goes with the install
+        QVERIFY(!f.dir.exists(".update-lock"));
     }
 };
 
