@@ -27,7 +27,9 @@ QRegularExpression searchPattern(const TextSearchRequest &r, QString *error)
         options |= QRegularExpression::CaseInsensitiveOption;
     if (r.regex)
         options |= QRegularExpression::MultilineOption;
-    QRegularExpression re(r.regex ? r.needle : QRegularExpression::escape(r.needle), options);
+    // A page may keep Windows line ends: \r\n is one line break for ^, $ and the dot.
+    QRegularExpression re(
+        r.regex ? QStringLiteral("(*ANYCRLF)") + r.needle : QRegularExpression::escape(r.needle), options);
     if (!re.isValid() && error)
         *error = re.errorString();
     return re;

@@ -47,6 +47,10 @@ private slots:
                                               << "^c" << false << 4 << 0 << 0 << -1 << 3;
         QTest::newRow("dollar ends a line") << "ab\ncd"
                                             << "b$" << false << 4 << 0 << 0 << -1 << 1;
+        QTest::newRow("dollar ends a Windows line") << "ab\r\ncd"
+                                                    << "b$" << false << 4 << 0 << 0 << -1 << 1;
+        QTest::newRow("caret after a Windows line") << "ab\r\ncd"
+                                                    << "^c" << false << 4 << 0 << 0 << -1 << 4;
         QTest::newRow("after a surrogate pair")
             << QString::fromUtf8("\xf0\x9f\x98\x80x") << "x" << false << 0 << 0 << 0 << -1 << 2;
     }
@@ -100,6 +104,13 @@ private slots:
         QTest::newRow("line ends") << "egy \nkettő  \n"
                                    << " +$" << 4 << ""
                                    << "egy\nkettő\n";
+        // pages kept with Windows line ends: the line break stays whole
+        QTest::newRow("line ends, Windows lines") << "egy \r\nkettő  \r\n"
+                                                  << " +$" << 4 << ""
+                                                  << "egy\r\nkettő\r\n";
+        QTest::newRow("a line's text, Windows lines") << "egy\r\nkettő\r\n"
+                                                      << "^(.+)$" << 4 << "<\\1>"
+                                                      << "<egy>\r\n<kettő>\r\n";
         QTest::newRow("two-digit group only when it exists")
             << "abcdefghijk"
             << "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)" << 4 << "$11$10-\\12"
