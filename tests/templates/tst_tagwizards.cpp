@@ -580,6 +580,46 @@ private slots:
             << "autborder"
             << ""
             << "<table id=\"t\" cellspacing=\"6\">";
+        QTest::newRow("an svg picture, its names in mixed case")
+            << QByteArray("<svg id=\"t\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"none\" width=\"40\" "
+                          "height=\"40\" style=\"background:red\"></svg>")
+            << "autviewbox"
+            << "0 0 20 20"
+            << "<svg id=\"t\" viewBox=\"0 0 20 20\" preserveAspectRatio=\"none\" width=\"40\" height=\"40\" "
+               "style=\"background:red\">";
+        QTest::newRow("a formula") << QByteArray(
+            "<p><math id=\"t\" display=\"block\"><mi>x</mi><mo>=</mo><mn>1</mn></math></p>")
+                                   << "autdisplay"
+                                   << "inline"
+                                   << "<math id=\"t\" display=\"inline\">";
+        QTest::newRow("upper-case names")
+            << QByteArray("<P ID=\"t\" CLASS=\"c\" STYLE=\"color:red\" ALIGN=\"LEFT\">x</P>") << "autalign"
+            << "right (jobbra)"
+            << "<p id=\"t\" class=\"c\" style=\"color:red\" align=\"right\">";
+        QTest::newRow("an attribute written twice")
+            << QByteArray("<p id=\"t\" class=\"a\" class=\"b\" title=\"x\">x</p>") << "autalign"
+            << "center (középre)"
+            << "<p id=\"t\" class=\"a\" title=\"x\" align=\"center\">";
+        QTest::newRow("entities of markup in values")
+            << QByteArray(
+                   "<a id=\"t\" href=\"x.html?a=&lt;b&gt;\" title=\"&lt;b&gt; &amp;amp; &#39;&#x22;\">L</a>")
+            << "auttitle"
+            << "új & <más>"
+            << "<a id=\"t\" href=\"x.html?a=<b>\" title=\"új &amp; <más>\">";
+        QTest::newRow("valueless attributes of a form field")
+            << QByteArray("<form><input id=\"t\" type=\"checkbox\" checked disabled name=\"n\"></form>")
+            << "autname"
+            << "m"
+            << "<input id=\"t\" type=\"checkbox\" checked=\"\" disabled=\"\" name=\"m\">";
+        QTest::newRow("a list item with its number")
+            << QByteArray("<ol start=\"4\"><li id=\"t\" value=\"7\" class=\"c\">item</li></ol>") << "-"
+            << ""
+            << "";
+        QTest::newRow("a header cell") << QByteArray(
+            "<table><tr><th id=\"t\" scope=\"col\" abbr=\"A&amp;B\" colspan=\"2\">h</th></tr></table>")
+                                       << "autabbr"
+                                       << "C&D"
+                                       << "<th id=\"t\" scope=\"col\" abbr=\"C&amp;D\" colspan=\"2\">";
         QTest::newRow("entity in a value")
             << QByteArray("<a id=\"t\" href=\"a?x=1&amp;y=2\" title=\"&quot;q&quot;\">L</a>")
             << "autshow__text"
@@ -691,6 +731,31 @@ private slots:
             << QByteArray("<p id=\"p\">x <a id=\"k\" href=\"index.html\">Vissza</a></p>")
             << "var t=document.getElementById('k').firstChild; r.setStart(t, 0);"
             << "x <a href=\"kapcsolat.htm\">Kapcsolat</a><a id=\"k\" href=\"index.html\">Vissza</a>";
+        QTest::newRow("middle of a link")
+            << QByteArray("<p id=\"p\"><a id=\"k\" href=\"index.html\">Vissza</a></p>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, 3);"
+            << "<a id=\"k\" href=\"index.html\">Vissza</a><a href=\"kapcsolat.htm\">Kapcsolat</a>";
+        QTest::newRow("after the picture of a picture link")
+            << QByteArray("<p id=\"p\"><a id=\"k\" href=\"index.html\"><img src=\"i.png\" alt=\"i\"></a></p>")
+            << "r.setStart(document.getElementById('k'), 1);"
+            << "<a id=\"k\" href=\"index.html\"><img src=\"i.png\" alt=\"i\"></a><a "
+               "href=\"kapcsolat.htm\">Kapcsolat</a>";
+        QTest::newRow("end of a link in a list item")
+            << QByteArray("<ul id=\"p\"><li><a id=\"k\" href=\"index.html\">Egy</a></li><li>Kettő</li></ul>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, t.length);"
+            << "<li><a id=\"k\" href=\"index.html\">Egy</a><a "
+               "href=\"kapcsolat.htm\">Kapcsolat</a></li><li>Kettő</li>";
+        QTest::newRow("between two links")
+            << QByteArray("<p id=\"p\"><a id=\"k\" href=\"a.html\">A</a><a href=\"b.html\">B</a></p>")
+            << "r.setStart(document.getElementById('p'), 1);"
+            << "<a id=\"k\" href=\"a.html\">A</a><a href=\"kapcsolat.htm\">Kapcsolat</a><a "
+               "href=\"b.html\">B</a>";
+        QTest::newRow("inside a table cell's link")
+            << QByteArray("<table id=\"p\"><tbody><tr><td><a id=\"k\" "
+                          "href=\"a.html\">A</a></td></tr></tbody></table>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, 1);"
+            << "<tbody><tr><td><a id=\"k\" href=\"a.html\">A</a><a "
+               "href=\"kapcsolat.htm\">Kapcsolat</a></td></tr></tbody>";
     }
     void newLinkAtTheEndOfALinkGoesAfterIt()
     {
@@ -710,6 +775,63 @@ private slots:
         QVERIFY(f.prompter.unexpected().isEmpty());
         QCOMPARE(f.js("document.getElementById('p').innerHTML").toString(), expected);
         QCOMPARE(f.js("document.querySelectorAll('a a').length").toInt(), 0);
+    }
+
+    // A paragraph or list item typed with the caret inside one of its kind
+    // lands beside it, in the same list.
+    void newBlockNeverLandsInItsOwnKind_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("caret");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("item at an item's end")
+            << QByteArray("<ul id=\"p\"><li id=\"k\">Egy</li><li>Kettő</li></ul>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, t.length);"
+            << "li"
+            << "<li id=\"k\">Egy</li><li>Új</li><li>Kettő</li>";
+        QTest::newRow("item inside a nested list stays there")
+            << QByteArray("<ul id=\"p\"><li>Egy<ol><li id=\"k\">Belső</li></ol></li></ul>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, 2);"
+            << "li"
+            << "<li>Egy<ol><li id=\"k\">Belső</li><li>Új</li></ol></li>";
+        QTest::newRow("item in a link in an item")
+            << QByteArray("<ul id=\"p\"><li><a id=\"k\" href=\"a.html\">Egy</a></li></ul>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, 1);"
+            << "li"
+            << "<li><a id=\"k\" href=\"a.html\">Egy</a></li><li>Új</li>";
+        QTest::newRow("paragraph at a paragraph's start")
+            << QByteArray("<div id=\"p\"><p id=\"k\">Egy</p></div>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, 0);"
+            << "p"
+            << "<p>Új</p><p id=\"k\">Egy</p>";
+        QTest::newRow("paragraph in bold in a paragraph")
+            << QByteArray("<div id=\"p\"><p id=\"k\">Egy <b id=\"b\">kettő</b> három</p></div>")
+            << "var t=document.getElementById('b').firstChild; r.setStart(t, 2);"
+            << "p"
+            << "<p id=\"k\">Egy <b id=\"b\">kettő</b> három</p><p>Új</p>";
+        QTest::newRow("paragraph in a list item in a paragraph-free list")
+            << QByteArray("<ul id=\"p\"><li id=\"k\">Egy</li></ul>")
+            << "var t=document.getElementById('k').firstChild; r.setStart(t, 3);"
+            << "p"
+            << "<li id=\"k\">Egy<p>Új</p></li>";
+    }
+    void newBlockNeverLandsInItsOwnKind()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, caret);
+        QFETCH(QString, tag);
+        QFETCH(QString, expected);
+        Fixture f;
+        QVERIFY(f.load("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + page
+                       + "</body></html>"));
+        f.js("var r = document.createRange();" + caret
+             + "r.collapse(true); var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); true;");
+        f.onShown([&] { f.field<QLineEdit>("autshow__text")->setText(QStringLiteral("Új")); });
+        f.wizards->TbBtnClick(tag);
+        QVERIFY(f.prompter.unexpected().isEmpty());
+        QCOMPARE(f.js("document.getElementById('p').innerHTML").toString(), expected);
+        QCOMPARE(f.js("document.querySelectorAll('p p, li > li, a a').length").toInt(), 0);
     }
 
     void paragraphInAParagraphGoesAfterIt()
