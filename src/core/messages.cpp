@@ -261,6 +261,9 @@ const char16_t *const kMessages[Messages::Count] = {
     /* 161 */
     u"A program egy másik példánya éppen frissít, vagy egy már telepített frissítés a program "
     u"újraindítására vár. Lépj ki a programból, indítsd újra, és ha kell, próbáld újra.",
+    /* 162 */
+    u"A keresőminta (%s) ezen a szövegen túl sok próbálkozást igényel, ezért a kereső feladta. Semmi sem "
+    u"cserélődött; egyszerűsítsd a mintát.",
 };
 
 } // namespace

@@ -10,7 +10,7 @@ inline const QString CRLF = QStringLiteral("\r\n");
 class Messages
 {
 public:
-    static constexpr int Count = 162;
+    static constexpr int Count = 163;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

@@ -247,7 +247,12 @@ bool SearchPage::ReplaceText(const QString &search, const QString &replacement, 
     }
     if (!inSelection)
         r.low = o.fromCaret ? r.from : 0;
-    const QList<TextReplacement> list = replacementsIn(sc.text, r, replacement);
+    QString engineError;
+    const QList<TextReplacement> list = replacementsIn(sc.text, r, replacement, &engineError);
+    if (!engineError.isEmpty()) {
+        m_reporter.ShowM(QStringLiteral("e"), engineError);
+        return false;
+    }
     if (list.isEmpty()) {
         m_reporter.ShowM(QStringLiteral("i"), Messages::GM(102));
         return false;

@@ -1,5 +1,7 @@
 #include "search/textsearch.h"
 
+#include "core/messages.h"
+
 #include <QRegularExpression>
 
 namespace xet {
@@ -135,7 +137,7 @@ QString expandReplacement(const QRegularExpressionMatch &m, const QString &t)
 }
 
 QList<TextReplacement> replacementsIn(const QString &text, const TextSearchRequest &request,
-                                      const QString &replacement)
+                                      const QString &replacement, QString *error)
 {
     QList<TextReplacement> out;
     const qsizetype high = request.high < 0 ? text.size() : qMin(request.high, text.size());
@@ -147,12 +149,22 @@ QList<TextReplacement> replacementsIn(const QString &text, const TextSearchReque
         const QRegularExpression re = searchPattern(request);
         if (!re.isValid())
             return out;
-        auto it = re.globalMatch(QStringView(text).left(high), low);
+        const QStringView subject = QStringView(text).left(high);
+        auto it = re.globalMatch(subject, low);
+        qsizetype end = low;
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
+            end = m.capturedEnd();
             if (request.wholeWord && !wholeWordAt(text, m.capturedStart(), m.capturedLength()))
                 continue;
             out.append({m.capturedStart(), m.capturedLength(), expandReplacement(m, replacement)});
+        }
+        // The iteration also ends where the engine gave up (its match limit);
+        // then that match is not valid, and a part is not all.
+        if (!re.match(subject, end).isValid()) {
+            if (error)
+                *error = Messages::GM(162, {request.needle});
+            return {};
         }
         return out;
     }

@@ -51,8 +51,10 @@ struct TextReplacement
 };
 // Every match in the request's range, ascending, with its replacement
 // (the replacement as given for plain text, expanded for a regular expression).
+// When the engine gives up part-way (a pattern that backtracks without end),
+// none: `error` then says so, so that no caller replaces only a part.
 QList<TextReplacement> replacementsIn(const QString &text, const TextSearchRequest &request,
-                                      const QString &replacement);
+                                      const QString &replacement, QString *error = nullptr);
 // The one match that a replace-one takes (as findText finds it) and its text.
 std::optional<TextReplacement> replacementAt(const QString &text, const TextSearchRequest &request,
                                              const QString &replacement);

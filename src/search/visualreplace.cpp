@@ -86,7 +86,12 @@ int replaceInPage(HtmlView &view, Reporter &reporter, const TextSearchRequest &r
     r.backwards = false;
     QList<TextReplacement> found;
     if (all) {
-        found = replacementsIn(page.text, r, replacement);
+        QString engineError;
+        found = replacementsIn(page.text, r, replacement, &engineError);
+        if (!engineError.isEmpty()) {
+            reporter.ShowM(QStringLiteral("e"), engineError);
+            return 0;
+        }
     } else {
         const auto position = [&](int node, int offset) {
             return node >= 0 && node < page.starts.size() ? page.starts[node] + offset : 0;

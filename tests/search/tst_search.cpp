@@ -273,6 +273,22 @@ private slots:
         QVERIFY(text != Messages::GM(102));
         QCOMPARE(f.ed.text(), before);
     }
+
+    // A pattern the engine gives up on part-way: replace all changes nothing
+    // (not only the places before the one it gave up at) and says why.
+    void engineGivingUpReplacesNothing()
+    {
+        Fixture f;
+        f.chk(6)->setChecked(true);
+        f.chk(6 - 1)->setChecked(true);
+        f.ed.setText("aaa\n" + QString(30, u'a') + "b\naaa\n");
+        const QString before = f.ed.text();
+        QVERIFY(!f.page.ReplaceText("(a+)+$", "x", true));
+        QCOMPARE(f.ed.text(), before);
+        QCOMPARE(f.prompter.records().size(), 1);
+        QVERIFY2(f.prompter.records()[0].text.contains(Messages::GM(162, {"(a+)+$"})),
+                 qPrintable(f.prompter.records()[0].text));
+    }
 };
 
 XET_GUI_TEST_MAIN(TstSearch)

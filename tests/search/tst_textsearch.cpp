@@ -1,3 +1,4 @@
+#include "core/messages.h"
 #include "search/textsearch.h"
 #include "support/testmain.h"
 
@@ -136,6 +137,22 @@ private slots:
         for (qsizetype i = list.size() - 1; i >= 0; --i)
             out.replace(list[i].start, list[i].length, list[i].text);
         QCOMPARE(out, result);
+    }
+
+    void engineGivingUpIsNoReplacement()
+    {
+        TextSearchRequest r;
+        r.needle = QStringLiteral("(a+)+$");
+        r.regex = true;
+        const QString text = "aaa\n" + QString(30, u'a') + "b\naaa\n";
+        QString error;
+        QCOMPARE(replacementsIn(text, r, "x", &error).size(), 0);
+        QCOMPARE(error, Messages::GM(162, {r.needle}));
+        // a pattern the engine copes with leaves no error behind
+        r.needle = QStringLiteral("a+$");
+        error.clear();
+        QCOMPARE(replacementsIn(text, r, "x", &error).size(), 2);
+        QVERIFY(error.isEmpty());
     }
 
     void invalidPatternIsNamed()

@@ -161,6 +161,24 @@ private slots:
         QCOMPARE(f.wb.bodyInnerHtml(), before);
     }
 
+    void engineGivingUpChangesNothing()
+    {
+        Fixture f;
+        QVERIFY(f.load(false));
+        f.js("document.body.insertAdjacentHTML('afterbegin', '<p>aaa</p><p>' + 'a'.repeat(30) + "
+             "'b</p><p>aaa</p>');"
+             "true;");
+        const QString before = f.wb.bodyInnerHtml();
+        TextSearchRequest r;
+        r.needle = QStringLiteral("(a+)+$");
+        r.regex = true;
+        QCOMPARE(replaceInPage(f.wb, f.reporter, r, QStringLiteral("x"), true), 0);
+        QCOMPARE(f.prompter.records().size(), 1);
+        QVERIFY2(f.prompter.records()[0].text.contains(Messages::GM(162, {r.needle})),
+                 qPrintable(f.prompter.records()[0].text));
+        QCOMPARE(f.wb.bodyInnerHtml(), before);
+    }
+
     void replacementTextIsTakenLiterally()
     {
         // Markup and placeholders in the replacement are text, not code.
