@@ -208,6 +208,15 @@ private slots:
         QTest::newRow("line starts") << "^"
                                      << "# " << true << true << 0
                                      << "# alma körte alma\n# Alma szilva\n"; // not the empty end
+        QTest::newRow("empty matches between accented letters")
+            << "x*"
+            << "-" << true << true << 0 << "-a-l-m-a- -k-ö-r-t-e- -a-l-m-a-\n-A-l-m-a- -s-z-i-l-v-a-\n-";
+        QTest::newRow("placeholders, backslashes and ampersands")
+            << "(körte)"
+            << "%1\\\\&$1$" << true << true << 0 << "alma %1\\&körte$ alma\nAlma szilva\n";
+        QTest::newRow("plain text keeps them all")
+            << "körte"
+            << "%1\\1$0&" << false << true << 0 << "alma %1\\1$0& alma\nAlma szilva\n";
     }
     void replacing()
     {
@@ -280,7 +289,6 @@ private slots:
     {
         Fixture f;
         f.chk(6)->setChecked(true);
-        f.chk(6 - 1)->setChecked(true);
         f.ed.setText("aaa\n" + QString(30, u'a') + "b\naaa\n");
         const QString before = f.ed.text();
         QVERIFY(!f.page.ReplaceText("(a+)+$", "x", true));

@@ -98,6 +98,19 @@ private slots:
         QTest::newRow("a match over two nodes")
             << "Kiss Anna" << false << "K. A." << true << false
             << QStringList{"alma K. A.<b></b> és Nagy Béla", "alma körte", "egy\nkettő"};
+        QTest::newRow("line ends") << "$" << true << ";" << true << false
+                                   << QStringList{"alma Kiss <b>Anna</b> és Nagy Béla;", "alma körte;",
+                                                  "egy;\nkettő;"};
+        QTest::newRow("empty matches around accents")
+            << "x*" << true << "-" << true << false
+            << QStringList{"-a-l-m-a- -K-i-s-s- <b>-A-n-n-a</b>- -é-s- -N-a-g-y- -B-é-l-a-",
+                           "-a-l-m-a- -k-ö-r-t-e-", "-e-g-y-\n-k-e-t-t-ő-"};
+        QTest::newRow("a match over three nodes")
+            << "Kiss Anna és" << false << "K" << true << false
+            << QStringList{"alma K<b></b> Nagy Béla", "alma körte", "egy\nkettő"};
+        QTest::newRow("placeholders, backslashes and ampersands in a replacement")
+            << "(körte)" << true << "%1\\\\&$1$" << true << false
+            << QStringList{"alma Kiss <b>Anna</b> és Nagy Béla", "alma %1\\&amp;körte$", "egy\nkettő"};
         QTest::newRow("no match over a line break")
             << "körte\\s+egy" << true << "x" << true << false << QStringList{};
     }
