@@ -46,6 +46,8 @@ FAULT_MODES = {
     "drop-mid-download": "a file download (RETR) loses its data and control connection half way",
     "drop-mid-upload": "a file upload (STOR) loses its data and control connection half way",
     "web-injects-banner": "HTTP pages get a host's banner the FTP file does not have (as some hosts add)",
+    "site-redirect-loop": "files of download/ redirect to themselves (a new query each time), for ever",
+    "site-redirect-file": "files of download/ redirect to file:///etc/passwd",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -214,6 +216,10 @@ def make_http_handler(root, site):
             if site is not None and "site-endless" in FAULTS and self._in_download():
                 self._endless()
                 return
+            if site is not None and self._in_download() and (
+                    "site-redirect-loop" in FAULTS or "site-redirect-file" in FAULTS):
+                self._redirect()
+                return
             if site is not None and "site-gzip-bomb" in FAULTS and self._in_download():
                 self._gzip_bomb()
                 return
@@ -254,6 +260,17 @@ def make_http_handler(root, site):
                     pass
                 return
             return super().copyfile(source, outputfile)
+
+        def _redirect(self):
+            if "site-redirect-file" in FAULTS:
+                target = "file:///etc/passwd"
+            else:
+                parts = urllib.parse.urlsplit(self.path)
+                target = parts.path + "?" + str(len(parts.query) + 1)
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
 
         def _gzip_bomb(self):
             body = GZIP_BOMB[0]

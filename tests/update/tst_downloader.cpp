@@ -141,6 +141,9 @@ private slots:
         // Qt's decoder refuses it in its own words before the cap (which counts decoded bytes) is met
         QTest::newRow("gzip bomb") << "site-gzip-bomb" << qint64(3 << 20) << false << QString();
         QTest::newRow("exactly the cap") << QString() << size << true << QString();
+        // Qt's own words: too many redirects; a scheme it does not follow from the web
+        QTest::newRow("redirect loop") << "site-redirect-loop" << qint64(0) << false << QString();
+        QTest::newRow("redirect to a local file") << "site-redirect-file" << qint64(0) << false << QString();
     }
     void hostileSite()
     {

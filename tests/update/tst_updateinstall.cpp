@@ -382,6 +382,13 @@ private slots:
                                             {{"xetrovan", "NEW PROGRAM"}, {"docs/../../x", "escaped"}}, v)
                                      << Sig::Good << none << defaults
                                      << QStringList{Messages::GM(154, {"docs/../../x"}), m132};
+        for (const QByteArray &name :
+             {QByteArray("..\\x"), QByteArray("docs\\..\\..\\x"), QByteArray("C:/x"), QByteArray("C:x")}) {
+            *row(qPrintable("Windows path " + name))
+                << QString() << v << any
+                << test::makeRelease({{"xetrovan", "NEW PROGRAM"}, {name, "escaped"}}, v) << Sig::Good << none
+                << defaults << QStringList{Messages::GM(154, {QString::fromUtf8(name)}), m132};
+        }
         *row("absolute entry") << QString() << v << any
                                << test::makeRelease(
                                       {{"xetrovan", "NEW PROGRAM"}, {"/tmp/xet-update-abs", "escaped"}}, v)
@@ -424,6 +431,12 @@ private slots:
                                     << QStringList{Messages::GM(148, {"4096"}), Messages::GM(108)};
         *row("stalled download") << QString() << v << any << good << Sig::Good << QStringList{"site-stall"}
                                  << defaults << QStringList{Messages::GM(149, {"1"}), Messages::GM(108)};
+        *row("redirect loop") << QString() << v << any << good << Sig::Good
+                              << QStringList{"site-redirect-loop"} << defaults
+                              << QStringList{Messages::GM(108)};
+        *row("redirect to a local file")
+            << QString() << v << any << good << Sig::Good << QStringList{"site-redirect-file"} << defaults
+            << QStringList{Messages::GM(108)};
         *row("endless download") << QString() << v << "5000" << good << Sig::Good
                                  << QStringList{"site-endless"} << defaults
                                  << QStringList{Messages::GM(148, {"5000"}), Messages::GM(108)};
