@@ -111,6 +111,10 @@ bool Downloader::fetch(const QString &address, const QString &path, qint64 maxBy
     idle.start(m_idleTimeoutMs);
     if (!reply->isFinished())
         loop.exec();
+    // The loop also ends when the program quits: a body still arriving is
+    // not a whole one.
+    if (!reply->isFinished())
+        reply->abort();
     idle.stop();
     drain();
     const QNetworkReply::NetworkError error = reply->error();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -189,6 +190,44 @@ private slots:
         }
         if (fault == "site-trickle")
             QVERIFY(progress.size() > 2); // it came in pieces
+    }
+
+    // The program quits while a download runs (the session ends, the last
+    // window closes): every event loop is told to end, the download's too.
+    // What arrived so far is not the file; the old one stays.
+    void quittingMidwayKeepsTheOldFile()
+    {
+        QTemporaryDir site;
+        const QByteArray body(200000, 'h');
+        writeFile(site.filePath("download/update/Xetrovan/xetrovan.html"), body);
+        test::DevServer::Options o;
+        o.site = site.path();
+        o.faults << "site-trickle";
+        test::DevServer server(o);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        Fixture f(server);
+        f.options.OBS(Opt::NeedBackUp, "0");
+        f.dir.write("xetrovan.html", "old help");
+        bool quit = false;
+        f.dl.hooks.progress = [&](qint64 received, qint64) {
+            if (!quit && received > 0) {
+                quit = true;
+                QCoreApplication::exit(0);
+            }
+        };
+        const QStringList before
+            = QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const bool ok = f.dl.DownloadFiles({"xetrovan.html"}, false);
+        // the application's own loop clears the quit for the tests that follow
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        QVERIFY(quit);
+        QVERIFY(!ok);
+        QVERIFY(!f.dl.lastError().isEmpty());
+        QCOMPARE(f.dir.read("xetrovan.html"), QByteArray("old help"));
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 before);
     }
 };
 
