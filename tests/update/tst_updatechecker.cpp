@@ -313,6 +313,7 @@ private slots:
             f.input.btnwiz1Click(); // Enter
             f.input.btnwiz2Click(); // Esc
             QTest::keyClick(&f.input, Qt::Key_Escape);
+            f.input.close(); // the window's own close button
             seen << QString("open %1").arg(f.input.isVisible());
             checksBefore = f.log.size();
             f.checker.mi_help10Click();
