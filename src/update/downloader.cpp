@@ -18,6 +18,19 @@ namespace xet {
 
 namespace {
 constexpr qint64 ReadChunk = 256 * 1024;
+
+} // namespace
+
+bool writeWhole(QIODevice &file, const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.write(data + done, size - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 Downloader::Downloader(const QString &programDir, OptionTable &options, QObject *parent)
@@ -90,7 +103,7 @@ bool Downloader::fetch(const QString &address, const QString &path, qint64 maxBy
                 halt(Stop::TooLarge);
                 return;
             }
-            if (!refusedStatus && file.write(chunk) != chunk.size()) {
+            if (!refusedStatus && !writeWhole(file, chunk.constData(), chunk.size())) {
                 halt(Stop::Write);
                 return;
             }

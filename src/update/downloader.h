@@ -8,11 +8,16 @@
 #include <QStringList>
 #include <functional>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace xet {
 
 class OptionTable;
+
+// Writes all of `size` bytes. A short write (the disk filled up part-way)
+// carries no error text; writing the rest then fails with the system's reason.
+bool writeWhole(QIODevice &file, const char *data, qint64 size);
 
 struct DownloadHooks
 {

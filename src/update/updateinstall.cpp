@@ -266,14 +266,19 @@ UnpackResult unpackArchive(const QByteArray &zipBytes, const QString &targetDir,
         // an entry is never written past the size it declared
         const bool ok = readEntry(
             archive.get(), e.index, e.size,
-            [&](const char *data, qint64 n) { return out.write(data, n) == n; }, &result.error, &over);
+            [&](const char *data, qint64 n) { return writeWhole(out, data, n); }, &result.error, &over);
+        // What the buffer still holds is written here, so a full disk is seen
+        // (closing would swallow it); the reason is read before the close clears it.
+        const bool written = ok && out.flush();
+        const QString writeError = out.errorString();
         out.close();
-        if (!ok) {
-            if (over)
-                return refuse(Refusal::TooLarge, e.name);
-            if (result.error.isEmpty())
-                result.error = out.errorString();
-            return refuse(result.error.isEmpty() ? Refusal::Write : Refusal::Unreadable, e.name);
+        if (!ok && over)
+            return refuse(Refusal::TooLarge, e.name);
+        if (!ok && !result.error.isEmpty())
+            return refuse(Refusal::Unreadable, e.name);
+        if (!written) {
+            result.error = writeError;
+            return refuse(Refusal::Write, e.name);
         }
         if (e.executable)
             out.setPermissions(out.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup

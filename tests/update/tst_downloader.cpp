@@ -12,6 +12,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace xet;
 
@@ -190,6 +194,29 @@ private slots:
         }
         if (fault == "site-trickle")
             QVERIFY(progress.size() > 2); // it came in pieces
+    }
+
+    // The disk fills up under a download: the reason is the system's, not
+    // "unknown", and the old file stays. (A file size limit stands in for a
+    // full disk: the same short write, then the error.)
+    void fullDiskIsNamed()
+    {
+        Fixture f(*m_server);
+        f.options.OBS(Opt::NeedBackUp, "0");
+        writeFile(m_site.filePath("download/update/Xetrovan/big.cfg"), QByteArray(600000, 'b'));
+        f.dir.write("big.cfg", "old");
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 100000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool ok = f.dl.DownloadFiles({"big.cfg"}, false);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        QVERIFY(!ok);
+        QCOMPARE(f.dl.lastError(), QString::fromLocal8Bit(strerror(EFBIG)));
+        QCOMPARE(f.dir.read("big.cfg"), QByteArray("old"));
     }
 
     // The program quits while a download runs (the session ends, the last

@@ -14,6 +14,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using namespace xet;
 using test::ZipEntry;
 
@@ -559,6 +564,31 @@ private slots:
         const QString name = publish(test::makeRelease({{"xetrovan", "NEW"}}, "9.0.0.0"), Sig::Good);
         QVERIFY(!f.installer.install(offer(name)));
         QVERIFY(f.memo.endsWith('\n' + Messages::GM(0)));
+    }
+
+    // The disk fills up while the archive unpacks (a file size limit stands
+    // in for it): the system's reason, and nothing changed.
+    void fullDiskWhileUnpackingChangesNothing()
+    {
+        Fixture f(*m_server, m_key.publicKey());
+        f.populate();
+        const QStringList before = test::snapshot(f.dir.path());
+        const QString name = publish(
+            test::makeRelease({{"xetrovan", "NEW PROGRAM"}, {"docs/big.txt", zeros(600000)}}, "9.0.0.0"),
+            Sig::Good);
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 100000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool ok = f.installer.install(offer(name));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        QVERIFY(!ok);
+        QVERIFY2(f.memo.endsWith('\n' + QString::fromLocal8Bit(strerror(EFBIG)) + '\n' + Messages::GM(132)),
+                 qPrintable(f.memo));
+        QCOMPARE(test::snapshot(f.dir.path()), before);
     }
 
     // The swap script cannot start: the files already placed are taken back,
