@@ -53,10 +53,14 @@ TextMatch findText(const QString &text, const TextSearchRequest &r)
         if (!re.isValid())
             return {};
         TextMatch last;
-        auto it = re.globalMatch(QStringView(text).left(high), r.backwards ? low : qMax(low, r.from));
+        // The whole text is the subject, so that ^, $ and look-arounds see the
+        // lines around a range: a selection's end is no line end.
+        auto it = re.globalMatch(text, r.backwards ? low : qMax(low, r.from));
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             const qsizetype s = m.capturedStart(), n = m.capturedLength();
+            if (s + n > high)
+                break; // the next ones start later still
             if (!accept(s, n))
                 continue;
             if (!r.backwards)
@@ -149,19 +153,24 @@ QList<TextReplacement> replacementsIn(const QString &text, const TextSearchReque
         const QRegularExpression re = searchPattern(request);
         if (!re.isValid())
             return out;
-        const QStringView subject = QStringView(text).left(high);
-        auto it = re.globalMatch(subject, low);
+        // As in findText: the whole text, matches inside the range.
+        auto it = re.globalMatch(text, low);
         qsizetype end = low;
+        bool pastRange = false;
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             end = m.capturedEnd();
+            if (end > high) {
+                pastRange = true;
+                break;
+            }
             if (request.wholeWord && !wholeWordAt(text, m.capturedStart(), m.capturedLength()))
                 continue;
             out.append({m.capturedStart(), m.capturedLength(), expandReplacement(m, replacement)});
         }
         // The iteration also ends where the engine gave up (its match limit);
         // then that match is not valid, and a part is not all.
-        if (!re.match(subject, end).isValid()) {
+        if (!pastRange && !re.match(text, end).isValid()) {
             if (error)
                 *error = Messages::GM(162, {request.needle});
             return {};
@@ -191,10 +200,8 @@ std::optional<TextReplacement> replacementAt(const QString &text, const TextSear
         return std::nullopt;
     QString with = replacement;
     if (r.regex) {
-        const qsizetype high = r.high < 0 ? text.size() : qMin(r.high, text.size());
-        const QRegularExpressionMatch full
-            = searchPattern(r).match(QStringView(text).left(high), m.start, QRegularExpression::NormalMatch,
-                                     QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch full = searchPattern(r).match(
+            text, m.start, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         with = expandReplacement(full, replacement);
     }
     return TextReplacement{m.start, m.length, with};

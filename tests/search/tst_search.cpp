@@ -251,6 +251,22 @@ private slots:
         QCOMPARE(f.prompter.records().last().text, Messages::GM(102));
     }
 
+    // Only in the selection: "$" is still a line end, not the selection's end.
+    void lineEndInASelectionIsTheLinesEnd()
+    {
+        Fixture f;
+        f.chk(6)->setChecked(true);    // regex
+        f.chk(4)->setChecked(true);    // only in the selection
+        f.ed.setSelection(0, 0, 0, 4); // "alma" of "alma körte alma"
+        const QString before = f.ed.text();
+        QVERIFY(!f.page.ReplaceText("$", ";", true));
+        QCOMPARE(f.ed.text(), before);
+        QCOMPARE(f.prompter.records().last().text, Messages::GM(102));
+        f.ed.setSelection(0, 0, 1, 0); // the first line with its line break
+        QVERIFY(f.page.ReplaceText("$", ";", true));
+        QCOMPARE(f.ed.text(), QStringLiteral("alma körte alma;\nAlma szilva\n"));
+    }
+
     void replacingAgainMovesOn()
     {
         // The text written contains what is searched: the next replace

@@ -50,6 +50,13 @@ private slots:
                                             << "b$" << false << 4 << 0 << 0 << -1 << 1;
         QTest::newRow("dollar ends a Windows line") << "ab\r\ncd"
                                                     << "b$" << false << 4 << 0 << 0 << -1 << 1;
+        // a search only in a selection still reads the line around it
+        QTest::newRow("a selection's end is no line end") << "ab cd"
+                                                          << "b$" << false << 4 << 0 << 0 << 2 << -1;
+        QTest::newRow("look-ahead past a selection's end") << "ab cd"
+                                                           << "b(?= )" << false << 4 << 0 << 0 << 2 << 1;
+        QTest::newRow("a selection's start is no line start") << "ab cd"
+                                                              << "^c" << false << 4 << 3 << 3 << -1 << -1;
         QTest::newRow("caret after a Windows line") << "ab\r\ncd"
                                                     << "^c" << false << 4 << 0 << 0 << -1 << 4;
         QTest::newRow("after a surrogate pair")
