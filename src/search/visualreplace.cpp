@@ -53,7 +53,8 @@ struct PageText
         for (qsizetype n = first; n <= last; ++n) {
             const qsizetype from = n == first ? start - starts[n] : 0;
             const qsizetype to = n == last ? end - starts[n] : lengths[n];
-            out->append({int(n), int(from), int(to - from), n == first ? with : QString()});
+            out->append({int(n), int(from), int(to - from), n == first ? with : QString(),
+                         text.mid(starts[n] + from, to - from)});
         }
         return true;
     }

@@ -192,6 +192,26 @@ private slots:
         QCOMPARE(f.wb.bodyInnerHtml(), before);
     }
 
+    // The page's own script changes a text between reading and writing it
+    // (a ticker, a clock): the edit made for the old text is not applied to
+    // the new one.
+    void textChangedMeanwhileIsNotEdited()
+    {
+        Fixture f;
+        QVERIFY(f.load(false));
+        const HtmlView::TextNodes nodes = f.wb.textNodes();
+        const int node = int(nodes.texts.indexOf(QStringLiteral("alma körte")));
+        QVERIFY(node >= 0);
+        f.js("document.getElementById('b').firstChild.data = 'körte alma'; true;");
+        QVERIFY(!f.wb.editTextNodes({{node, 0, 4, QStringLiteral("X"), QStringLiteral("alma")}},
+                                    int(nodes.texts.size()), false));
+        QCOMPARE(f.html("b"), QStringLiteral("körte alma"));
+        // unchanged, the same edit goes through
+        QVERIFY(f.wb.editTextNodes({{node, 6, 4, QStringLiteral("X"), QStringLiteral("alma")}},
+                                   int(nodes.texts.size()), false));
+        QCOMPARE(f.html("b"), QStringLiteral("körte X"));
+    }
+
     void replacementTextIsTakenLiterally()
     {
         // Markup and placeholders in the replacement are text, not code.

@@ -59,6 +59,7 @@ public:
         int start = 0;
         int length = 0;
         QString text;
+        QString was; // what the range held when read: a page that changed it meanwhile gets no edit
     };
 
     struct Selection

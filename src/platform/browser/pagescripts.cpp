@@ -229,7 +229,8 @@ QString editTextNodes(const QJsonArray &edits, int expected, bool select)
     QString body = QString::fromLatin1(kCollectText);
     body += QStringLiteral("var ed = %1; if (nodes.length !== %2) return false;"
                            "for (var i = 0; i < ed.length; ++i) { var t = nodes[ed[i][0]];"
-                           "  if (!t || ed[i][1] + ed[i][2] > t.length) return false; }"
+                           "  if (!t || ed[i][1] + ed[i][2] > t.length"
+                           "      || t.data.substr(ed[i][1], ed[i][2]) !== ed[i][4]) return false; }"
                            // From the last to the first, so earlier offsets stay right.
                            "for (var i = ed.length - 1; i >= 0; --i) nodes[ed[i][0]].replaceData(ed[i][1], "
                            "ed[i][2], ed[i][3]);")

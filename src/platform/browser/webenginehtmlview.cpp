@@ -476,7 +476,7 @@ bool WebEngineHtmlView::editTextNodes(const QList<TextEdit> &edits, int expected
 {
     QJsonArray rows;
     for (const TextEdit &e : edits)
-        rows.append(QJsonArray{e.node, e.start, e.length, e.text});
+        rows.append(QJsonArray{e.node, e.start, e.length, e.text, e.was});
     return queryBool(Scripts::editTextNodes(rows, expected, select));
 }
 
