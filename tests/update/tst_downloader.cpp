@@ -196,6 +196,38 @@ private slots:
             QVERIFY(progress.size() > 2); // it came in pieces
     }
 
+    // The download window does not block the main one: the same menu item
+    // chosen again while its download runs starts one inside it. Both end
+    // whole, the file is the site's.
+    void sameDownloadStartedAgainMeanwhile()
+    {
+        QTemporaryDir site;
+        QByteArray body(300000, '\0');
+        for (int i = 0; i < body.size(); ++i)
+            body[i] = char('a' + i % 19);
+        writeFile(site.filePath("download/update/Xetrovan/xetrovan.html"), body);
+        test::DevServer::Options o;
+        o.site = site.path();
+        o.faults << "site-trickle";
+        test::DevServer server(o);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        Fixture f(server);
+        f.dir.write("xetrovan.html", "old help");
+        int nested = 0;
+        bool inner = false;
+        f.dl.hooks.progress = [&](qint64 received, qint64) {
+            if (received > 0 && nested++ == 0)
+                inner = f.dl.DownloadFiles({"xetrovan.html"}, false);
+        };
+        QVERIFY(f.dl.DownloadFiles({"xetrovan.html"}, false));
+        QVERIFY(inner);
+        QCOMPARE(f.dir.read("xetrovan.html"), body);
+        QCOMPARE(f.dir.read("backup/xetrovan.html"), QByteArray("old help"));
+        QCOMPARE(QDir(f.dir.path()).entryList({"xetrovan.html*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"xetrovan.html"});
+    }
+
     // The disk fills up under a download: the reason is the system's, not
     // "unknown", and the old file stays. (A file size limit stands in for a
     // full disk: the same short write, then the error.)
