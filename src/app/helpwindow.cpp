@@ -3,6 +3,8 @@
 #include "platform/browser/webenginehtmlview.h"
 
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QVBoxLayout>
 
 namespace xet {
@@ -28,6 +30,9 @@ void HelpWindow::showHelp(const QString &file, const QString &topic)
     // the browser is made when help is first asked for, not at start-up
     if (!m_view) {
         m_view = std::make_unique<WebEngineHtmlView>(this);
+        // The help file is downloaded from the web site unsigned: it is read,
+        // never run (it needs no scripts; ours still work in their own world).
+        m_view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         layout()->addWidget(m_view->widget());
     }
     m_view->navigate(m_address);
