@@ -79,6 +79,23 @@ QByteArray converted(const QByteArray &page, const QString &how)
         out.replace("\n", "\r");
     } else if (how == "no final line end") {
         out.chop(1);
+    } else if (how == "crlf, no final line end") {
+        out.replace("\n", "\r\n");
+        out.chop(2);
+    } else if (how == "mixed") {
+        // every other line ends in CR LF, the rest in LF
+        QByteArray mixed;
+        int n = 0;
+        for (const char c : page)
+            mixed += c == '\n' && n++ % 2 ? QByteArray("\r\n") : QByteArray(1, c);
+        out = mixed;
+    } else if (how == "utf-16be bom") {
+        const QString text = QString::fromLatin1(page).replace("ISO-8859-1", "UTF-16");
+        out = QByteArray("\xfe\xff");
+        for (const QChar c : text) {
+            out += char(c.unicode() >> 8);
+            out += char(c.unicode() & 0xff);
+        }
     } else if (how == "utf-8 bom") {
         out = "\xef\xbb\xbf" + QString::fromLatin1(page).toUtf8();
         out.replace("ISO-8859-1", "UTF-8");
@@ -328,6 +345,12 @@ private slots:
             << "utf-8 bom" << QByteArray("Bidoul") << QByteArray("Bidoul\xc5\x91");
         QTest::newRow("utf-16 with its mark") << "utf-16 bom" << QByteArray("B\0i\0d\0o\0u\0l\0", 12)
                                               << QByteArray("B\0i\0d\0o\0u\0l\0e\0", 14);
+        QTest::newRow("utf-16 big-endian with its mark")
+            << "utf-16be bom" << QByteArray("\0B\0i\0d\0o\0u\0l", 12)
+            << QByteArray("\0B\0i\0d\0o\0u\0l\0e", 14);
+        QTest::newRow("LF and CR LF mixed") << "mixed" << QByteArray("Bidoul") << QByteArray("Bidoule");
+        QTest::newRow("CR LF, no final line end")
+            << "crlf, no final line end" << QByteArray("Bidoul") << QByteArray("Bidoule");
     }
     void codeEditChangesOnlyItsBytes()
     {
