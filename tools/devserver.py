@@ -48,6 +48,8 @@ FAULT_MODES = {
     "web-injects-banner": "HTTP pages get a host's banner the FTP file does not have (as some hosts add)",
     "site-redirect-loop": "files of download/ redirect to themselves (a new query each time), for ever",
     "site-redirect-file": "files of download/ redirect to file:///etc/passwd",
+    "rename-refused": "every rename (RNTO) is refused with 550",
+    "rename-no-overwrite": "a rename (RNTO) onto a file that exists is refused with 550",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -183,6 +185,15 @@ def fault_dtp_handle_read(self):
         self.dropping = True
         self.cmd_channel.close()
         self.close()
+
+
+def fault_rnto(self, path):
+    """Renames refused: always, or only onto an existing file."""
+    if "rename-refused" in FAULTS or os.path.exists(path):
+        self._rnfr = None
+        self.respond("550 Rename refused.")
+        return
+    return FTPHandler.ftp_RNTO(self, path)
 
 
 def make_http_handler(root, site):
@@ -412,6 +423,8 @@ def main():
         dtp.send = fault_dtp_send
     if "drop-mid-upload" in FAULTS:
         dtp.handle_read = dtp.handle_read_event = fault_dtp_handle_read
+    if FAULTS & {"rename-refused", "rename-no-overwrite"}:
+        handler.ftp_RNTO = fault_rnto
     dtp.ac_in_buffer_size = BUFFER
     dtp.ac_out_buffer_size = BUFFER
     handler.dtp_handler = dtp

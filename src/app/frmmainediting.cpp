@@ -95,6 +95,7 @@ void TfrmMain::wireEditing()
     };
     h.addCurrentToList = [this] { mi_historyaddExecute(); };
     h.uploadPage = [this] { return savePage ? savePage() : Upload(); };
+    h.uploadSourcePane = [this] { return mi_save1Execute(); };
     h.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     h.mainVisible = [this] { return isVisible(); };
     h.highlighterHint = [this](const QString &hint) {

@@ -34,6 +34,7 @@ void TfrmMain::wireRecovery()
         keepRecovery();
     });
     connect(&m_synedit->editor(), &QsciScintilla::textChanged, this, [this] { scheduleRecovery(); });
+    connect(&m_synCode->editor(), &QsciScintilla::textChanged, this, [this] { scheduleRecovery(); });
     connect(m_pageEditor.get(), &PageEditor::editsDropped, this, [this] { dropRecovery(); });
 }
 
@@ -62,10 +63,12 @@ void TfrmMain::keepRecovery()
             if (modified)
                 edit.text = m_synedit->text();
         } else if (m_pg->currentIndex() == 1) {
-            modified = m_pageEditor->visualModified();
+            // text typed into the source pane is the page's whole source
+            const bool pane = m_pageEditor->sourcePaneModified();
+            modified = pane || m_pageEditor->visualModified();
             edit.kind = QStringLiteral("1");
             if (modified)
-                edit.text = m_wb->pageSource();
+                edit.text = pane ? m_synCode->text() : m_wb->pageSource();
         }
     }
     if (!modified) {

@@ -53,6 +53,11 @@ QString PageEditor::offlineDetail()
     return Messages::GM(135, {CRLF, CRLF + CRLF, CRLF, QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+C")});
 }
 
+bool PageEditor::sourcePaneModified() const
+{
+    return page() == ViewPage::Visual && m_sourcePane && m_synCode.isModified();
+}
+
 bool PageEditor::ActFileisReal(const QString &name, bool report)
 {
     return AddressMap::ActFileisReal(name, report, m_wb.locationAddress(), m_openedWebAddress, m_reporter);
@@ -381,8 +386,9 @@ bool PageEditor::CheckNeedSave()
     if (m_store.currentSession().isEmpty() || m_store.FTPPar(SessionCol::User).isEmpty())
         return true;
     bool modified = false;
+    const bool paneEdits = sourcePaneModified();
     if (page() == ViewPage::Visual)
-        modified = visualModified();
+        modified = visualModified() || paneEdits;
     else if (page() == ViewPage::Code)
         modified = m_synedit.isModified() && m_currentDocument != u"a"; // the offline copy has no document
     if (!modified)
@@ -391,7 +397,9 @@ bool PageEditor::CheckNeedSave()
         emit editsDropped();
         return true;
     }
-    const bool saved = hooks.uploadPage && hooks.uploadPage();
+    // text typed into the source pane is the page's whole source
+    const bool saved = paneEdits ? hooks.uploadSourcePane && hooks.uploadSourcePane()
+                                 : hooks.uploadPage && hooks.uploadPage();
     if (saved && page() == ViewPage::Visual)
         m_wb.refresh();
     return saved;
@@ -447,7 +455,8 @@ void PageEditor::mi_viewcodeExecute()
         return;
     }
     m_sourcePane = !m_sourcePane;
-    if (m_sourcePane)
+    // a pane shown again keeps what was typed into it
+    if (m_sourcePane && !m_synCode.isModified())
         m_synCode.setText(visualSourceText());
     call(hooks.sourcePaneVisible, m_sourcePane);
     if (m_sourcePane)

@@ -43,6 +43,7 @@ struct PageEditorHooks
     std::function<void()> readUsedElements;      // pictures and links of the page
     std::function<void()> addCurrentToList;      // mi_historyaddExecute
     std::function<bool()> uploadPage;            // the save command; true when saved
+    std::function<bool()> uploadSourcePane;      // the save of the source pane's text; true when saved
     std::function<void()> showSearch;            // the search dialog
     std::function<void()> processEvents;         // let a progress text paint
     std::function<bool()> mainVisible;
@@ -89,6 +90,8 @@ public:
     bool editMode() const { return m_editMode; }
     int autoEditMarker() const { return m_autoEdit; }
     bool sourcePaneOpen() const { return m_sourcePane; }
+    // the source pane holds text typed there and not yet saved
+    bool sourcePaneModified() const;
     int caretMark() const { return m_caretMark; }
     void setCaretMark(int mark) { m_caretMark = mark; }
     // How the code document's file writes its text, as downloaded; the

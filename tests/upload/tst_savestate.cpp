@@ -351,6 +351,84 @@ private slots:
         QCOMPARE(r.prompter.count("confirm"), 0);
     }
 
+    // Text typed into the source pane is unsaved text of the page: another
+    // opening asks about it (and Yes saves that text), hiding and showing the
+    // pane keeps it, and the recovery copy holds it.
+    void sourcePaneEditsAreUnsavedText_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("another opening, No") << "open no";
+        QTest::newRow("another opening, Yes") << "open yes";
+        QTest::newRow("pane hidden and shown") << "toggle";
+        QTest::newRow("recovery copy") << "recovery";
+    }
+    void sourcePaneEditsAreUnsavedText()
+    {
+        QFETCH(QString, step);
+        Run r(m_server);
+        r.openVisual("index.html");
+        r.m()->action("mi_viewcode")->trigger();
+        QVERIFY(r.pane()->isVisible());
+        r.pane()->setText(r.pane()->text().replace("Árvíztűrő", "Árvíztűrő forrásból"));
+        QVERIFY(r.pane()->isModified());
+        if (step.startsWith("open")) {
+            r.prompter.answerConfirm(step == "open yes");
+            r.select("masik.html|1");
+            r.m()->filesDblClick();
+            QCOMPARE(r.prompter.count("confirm"), 1);
+            QCOMPARE(readFile(m_server.root() + "/index.html").contains("forrásból"), step == "open yes");
+        } else if (step == "toggle") {
+            r.m()->action("mi_viewcode")->trigger();
+            r.m()->action("mi_viewcode")->trigger();
+            QVERIFY(r.pane()->isVisible());
+            QVERIFY(r.pane()->text().contains("forrásból"));
+            QVERIFY(r.pane()->isModified());
+        } else {
+            const RecoveryFile copy(r.dir.path());
+            QTRY_VERIFY_WITH_TIMEOUT(copy.exists(), 60000);
+            QVERIFY(copy.read()->text.contains("forrásból"));
+        }
+    }
+
+    // The upload lands under the test file name and is renamed onto the
+    // page. A server that refuses the rename keeps its page whole and the
+    // edit stays unsaved; one that only refuses to rename over a file gets
+    // the new page all the same, with nothing left beside it.
+    void refusedRenameKeepsThePage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("every rename refused") << "rename-refused" << false;
+        QTest::newRow("no rename over a file") << "rename-no-overwrite" << true;
+    }
+    void refusedRenameKeepsThePage()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, saved);
+        test::DevServer::Options o;
+        o.faults = QStringList{fault};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/index.html", kPage);
+        Run r(own);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- új sor -->");
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.m()->log().lines().contains(Messages::GM(6, {"index.html"})), saved);
+        QCOMPARE(r.synedit()->isModified(), !saved);
+        QCOMPARE(r.m()->statusArea()->isAlert(), !saved);
+        const QByteArray onServer = readFile(own.root() + "/index.html");
+        if (saved)
+            QVERIFY(onServer.contains("<!-- új sor -->"));
+        else
+            QCOMPARE(onServer, kPage);
+        QStringList left = QDir(own.root()).entryList(QDir::Files);
+        left.removeAll("index.html");
+        if (saved)
+            QCOMPARE(left, QStringList());
+    }
+
     // The offline copy names the page it shows and is no modified document:
     // later openings ask nothing.
     void offlineCopyNamesItsPageAndIsNotModified_data()
