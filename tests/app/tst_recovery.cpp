@@ -178,6 +178,79 @@ private slots:
         QCOMPARE(app.main()->currentDocument(), QString());
     }
 
+    // A restored copy saved after its one change gives back the file's own
+    // bytes with that change: charset, line ends and the missing final line
+    // end as the file had them.
+    void restoredTextKeepsTheFilesBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("latin-2, CR LF, no final line end")
+            << QByteArray("<html><head><meta charset=\"iso-8859-2\"></head>\r\n<body><p>\xa9\xf5r</p>"
+                          "\r\n</body></html>")
+            << QByteArray("<html><head><meta charset=\"iso-8859-2\"></head>\r\n<body><p>\xa9\xf5rX</p>"
+                          "\r\n</body></html>");
+        QTest::newRow("LF and CR LF mixed")
+            << QByteArray("<html>\n<body>\r\n<p>\xc5\x91r</p>\n</body>\r\n</html>\n")
+            << QByteArray("<html>\n<body>\r\n<p>\xc5\x91rX</p>\n</body>\r\n</html>\n");
+        QTest::newRow("utf-8 with its mark")
+            << QByteArray("\xef\xbb\xbf<p>\xc5\x91r</p>\n") << QByteArray("\xef\xbb\xbf<p>\xc5\x91rX</p>\n");
+    }
+    void restoredTextKeepsTheFilesBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        writeFile(m_server.root() + "/kodolt.html", file);
+        test::TempProgramDir dir;
+        QString restoredText;
+        {
+            // the text as the code view held it, with the change typed
+            test::ScriptedPrompter prompter;
+            test::RecordingShell shell;
+            Application app(&prompter, &shell);
+            app.start();
+            TfrmMain *m = app.main();
+            m->sessions().addSession(test::devSession(m_server));
+            m->ChangeFTPConnect("Dev");
+            m->AddFileToList("kodolt.html|2");
+            m->files().select(m->files().find("kodolt.html"));
+            m->filesDblClick();
+            auto *synedit = m->findChild<QsciScintilla *>("synedit");
+            restoredText = synedit->text();
+            QVERIFY(restoredText.contains("r</p>"));
+            restoredText.replace("r</p>", "rX</p>");
+        }
+        QVERIFY(RecoveryFile(dir.path()).write({"Dev", "kodolt.html", "2", restoredText}));
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        prompter.answerConfirm(true);
+        Application app(&prompter, &shell);
+        app.start();
+        TfrmMain *m = app.main();
+        QCOMPARE(m->currentDocument(), "kodolt.html");
+        QVERIFY(m->findChild<QsciScintilla *>("synedit")->isModified());
+        m->action("mi_save")->trigger();
+        QCOMPARE(readFile(m_server.root() + "/kodolt.html"), saved);
+        QVERIFY(!RecoveryFile(dir.path()).exists());
+    }
+
+    // A recovery "file" that is a folder is no copy: nothing is asked, the
+    // start goes on, and the next copy can still be written.
+    void aFolderInTheCopysPlaceIsMovedAside()
+    {
+        test::TempProgramDir dir;
+        const RecoveryFile copy(dir.path());
+        QVERIFY(QDir().mkpath(copy.path()));
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        Application app(&prompter, &shell);
+        app.start();
+        QVERIFY(prompter.records().isEmpty());
+        QVERIFY(!QFileInfo(copy.path()).isDir());
+        QVERIFY(copy.write({"Dev", "index.html", "2", "új"}));
+        QCOMPARE(copy.read()->text, "új");
+    }
+
     // Typing in either view keeps a copy after the quiet time; leaving the
     // document without saving (No to the save check) drops it.
     void typedTextIsKeptUntilItIsDropped_data()

@@ -325,6 +325,32 @@ private slots:
         QVERIFY(!r.m()->ftp().isConnected());
     }
 
+    // Closed with unsaved text and Yes to the save check: a save that fails
+    // keeps the window, the text and its recovery copy.
+    void closeWhoseSaveFailsKeepsTheWindow()
+    {
+        test::DevServer::Options o;
+        o.faults = QStringList{"drop-mid-upload"};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/index.html", kPage);
+        Run r(own);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- bezáráskor -->");
+        const RecoveryFile copy(r.dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(copy.exists(), 60000);
+        r.prompter.answerConfirm(true);
+        QVERIFY(!r.m()->close());
+        QCOMPARE(r.prompter.count("confirm"), 1);
+        QVERIFY(r.m()->isVisible());
+        QVERIFY(r.synedit()->text().contains("<!-- bezáráskor -->"));
+        QVERIFY(r.synedit()->isModified());
+        QCOMPARE(readFile(own.root() + "/index.html"), kPage);
+        QVERIFY(copy.exists());
+        QVERIFY(copy.read()->text.contains("<!-- bezáráskor -->"));
+    }
+
     // The connection drops half way through the upload: the save is a
     // failure, the page on the server is the old one, and the edit stays
     // modified and kept in the recovery file.
