@@ -20,7 +20,10 @@ namespace xet {
 
 void TfrmMain::wireRecovery()
 {
-    m_recovery = std::make_unique<RecoveryFile>(m_programDir);
+    // another run on this program directory keeps its own copy there
+    auto recovery = std::make_unique<RecoveryFile>(m_programDir);
+    if (recovery->claim())
+        m_recovery = std::move(recovery);
     m_recoveryTimer = new QTimer(this);
     m_recoveryTimer->setSingleShot(true);
     m_recoveryTimer->setInterval(RecoveryFile::DelayMs);

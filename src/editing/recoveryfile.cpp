@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 
 namespace xet {
@@ -20,6 +21,21 @@ QByteArray headerValue(const QString &value)
 } // namespace
 
 RecoveryFile::RecoveryFile(const QString &programDir) : m_path(programDir + kFileName) {}
+
+RecoveryFile::~RecoveryFile() = default;
+
+bool RecoveryFile::claim()
+{
+    QString lockPath = m_path;
+    lockPath.chop(4);
+    auto lock = std::make_unique<QLockFile>(lockPath + QStringLiteral(".lock"));
+    // only a run that is gone leaves a stale lock, however long a live one has held it
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    m_lock = std::move(lock);
+    return true;
+}
 
 bool RecoveryFile::exists() const
 {

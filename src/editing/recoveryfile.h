@@ -3,7 +3,10 @@
 // is unsaved, so that a crash or a killed process loses none of it. The
 // file is replaced whole (written beside it, then renamed over it).
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QLockFile;
 
 namespace xet {
 
@@ -22,6 +25,12 @@ public:
     static constexpr int DelayMs = 3000;
 
     explicit RecoveryFile(const QString &programDir);
+    ~RecoveryFile();
+
+    // The copy belongs to one running program: false while another run on
+    // the same program directory holds it (that run's copy is left alone).
+    // A run that was killed holds nothing.
+    bool claim();
 
     QString path() const { return m_path; }
     bool exists() const;
@@ -37,6 +46,7 @@ public:
 
 private:
     QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
 } // namespace xet

@@ -136,6 +136,46 @@ private slots:
         QCOMPARE(prompter.records().size(), 1);
     }
 
+    // A second run on the same program directory while the first still
+    // types: the first run's copy is neither offered nor removed nor written
+    // over by the second, and is there when the first is killed.
+    void aSecondRunLeavesTheFirstRunsCopyAlone()
+    {
+        test::TempProgramDir dir;
+        const RecoveryFile copy(dir.path());
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(QStringLiteral(XET_DRIVER), driverArgs("type", m_server, "index.html", "elsofutas"));
+        QVERIFY(driver.waitForStarted());
+        const auto stop = qScopeGuard([&] { stopDriver(driver); });
+        QCOMPARE(nextLine(driver), "opened index.html");
+        QCOMPARE(nextLine(driver), "typed");
+        QTRY_VERIFY_WITH_TIMEOUT(copy.exists(), 60000);
+        {
+            test::ScriptedPrompter prompter;
+            test::RecordingShell shell;
+            prompter.answerConfirm(false);
+            Application app(&prompter, &shell);
+            app.start();
+            QCOMPARE(prompter.count("confirm"), 0);
+            TfrmMain *m = app.main();
+            m->sessions().addSession(test::devSession(m_server));
+            m->ChangeFTPConnect("Dev");
+            m->AddFileToList("index.html|2");
+            m->files().select(m->files().find("index.html"));
+            m->filesDblClick();
+            auto *synedit = m->findChild<QsciScintilla *>("synedit");
+            synedit->append("masodikfutas");
+            prompter.answerConfirm(false);
+            QVERIFY(m->pageEditor().CheckNeedSave()); // No: the second run's text goes
+            QVERIFY(copy.exists());
+            QVERIFY(copy.read()->text.contains("elsofutas"));
+        }
+        ::kill(driver.processId(), SIGKILL);
+        QVERIFY(driver.waitForFinished(60000));
+        QVERIFY(readFile(copy.path()).contains("elsofutas"));
+    }
+
     // A copy that cannot be restored now is never lost: one not written by
     // the program is moved aside unasked; one whose document cannot be
     // opened (server away) is moved aside and named.
