@@ -362,8 +362,11 @@ bool TfrmMain::Upload(const QString &referencedName, bool fromSourcePane)
 {
     const bool saved = m_uploader->Upload(referencedName, fromSourcePane);
     // a saved document needs no copy; one changed meanwhile gets its new text
-    if (saved && referencedName.isEmpty())
+    if (saved && referencedName.isEmpty()) {
+        if (fromSourcePane)
+            m_synCode->setModified(false);
         keepRecovery();
+    }
     return saved;
 }
 

@@ -31,10 +31,10 @@ bool RecoveryFile::claim()
     auto lock = std::make_unique<QLockFile>(lockPath + QStringLiteral(".lock"));
     // only a run that is gone leaves a stale lock, however long a live one has held it
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return false;
-    m_lock = std::move(lock);
-    return true;
+    if (lock->tryLock(0))
+        m_lock = std::move(lock);
+    // a lock that cannot be written (a full or read-only folder) is no other run
+    return m_lock || lock->error() != QLockFile::LockFailedError;
 }
 
 bool RecoveryFile::exists() const

@@ -355,6 +355,13 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             try {
                 ftp.deleteFile(aside);
             } catch (const FtpError &) {
+                // no file was replaced (a folder has the page's name): all goes back
+                try {
+                    ftp.rename(target, testName);
+                    ftp.rename(aside, target);
+                } catch (const FtpError &) {
+                }
+                throw;
             }
         }
         call(hooks.lg, Messages::GM(6, {target}));

@@ -387,6 +387,7 @@ private slots:
         QTest::newRow("another opening, Yes") << "open yes";
         QTest::newRow("pane hidden and shown") << "toggle";
         QTest::newRow("recovery copy") << "recovery";
+        QTest::newRow("saved from the pane") << "save";
     }
     void sourcePaneEditsAreUnsavedText()
     {
@@ -409,6 +410,19 @@ private slots:
             QVERIFY(r.pane()->isVisible());
             QVERIFY(r.pane()->text().contains("forrásból"));
             QVERIFY(r.pane()->isModified());
+        } else if (step == "save") {
+            // saved, the page's refresh has nothing to ask about
+            r.m()->activateWindow();
+            QApplication::setActiveWindow(r.m());
+            r.pane()->setFocus();
+            QTRY_VERIFY(r.pane()->hasFocus());
+            QSignalSpy loaded(&r.m()->wb(), &HtmlView::downloadComplete);
+            r.m()->action("mi_save")->trigger();
+            QVERIFY(readFile(m_server.root() + "/index.html").contains("forrásból"));
+            QVERIFY(loaded.count() > 0 || loaded.wait(30000));
+            QCOMPARE(r.prompter.count("confirm"), 0);
+            QVERIFY(!r.pane()->isModified());
+            QVERIFY(!QFile::exists(RecoveryFile(r.dir.path()).path()));
         } else {
             const RecoveryFile copy(r.dir.path());
             QTRY_VERIFY_WITH_TIMEOUT(copy.exists(), 60000);
