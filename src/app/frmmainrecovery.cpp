@@ -71,7 +71,10 @@ void TfrmMain::keepRecovery()
             modified = pane || m_pageEditor->visualModified();
             edit.kind = QStringLiteral("1");
             if (modified)
-                edit.text = pane ? m_synCode->text() : m_wb->pageSource();
+                edit.text = pane ? m_synCode->text() : m_pageEditor->visualSourceText();
+            // as the visual save writes it; the browser's own text when the source is not at hand
+            if (modified && edit.text.isEmpty())
+                edit.text = m_wb->pageSource();
         }
     }
     if (!modified) {

@@ -341,6 +341,39 @@ private slots:
         QCOMPARE(readFile(m_server.root() + "/index.html"), kPage);
     }
 
+    // A copy of a visual edit is the file as the visual save writes it: its
+    // untouched parts keep the file's own spelling, so restoring and saving
+    // it changes only what was edited.
+    void aVisualEditsCopyKeepsTheFilesOwnText()
+    {
+        const QByteArray head
+            = "<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET=utf-8><TITLE>T</TITLE></HEAD>\r\n";
+        writeFile(m_server.root() + "/sajat.html", head + "<BODY><P CLASS=a>Eredeti</P></BODY></HTML>\r\n");
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        Application app(&prompter, &shell);
+        app.start();
+        TfrmMain *m = app.main();
+        m->sessions().addSession(test::devSession(m_server));
+        m->options().OBS(Opt::AutoEdit, "1");
+        m->ChangeFTPConnect("Dev");
+        m->AddFileToList("sajat.html|1");
+        m->files().select(m->files().find("sajat.html"));
+        QSignalSpy editable(&m->pageEditor(), &PageEditor::pageEditable);
+        m->filesDblClick();
+        QVERIFY(editable.wait(30000));
+        QWidget *target = m->wb().view()->focusProxy();
+        QVERIFY(target);
+        QVERIFY(m->wb().execCommand("selectAll"));
+        QVERIFY(m->wb().execCommand("insertText", false, "gepeltem"));
+        QTRY_VERIFY_WITH_TIMEOUT(m->wb().pageSource().contains("gepeltem"), 30000);
+        QTest::keyClick(target, Qt::Key_End);
+        const RecoveryFile copy(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(copy.exists() && copy.read()->text.contains("gepeltem"), 60000);
+        QVERIFY2(copy.read()->text.startsWith(QString::fromUtf8(head)), qPrintable(copy.read()->text));
+    }
+
     // Closed while it waits for a slow server (not a transfer), the program
     // ends: no nested loop keeps it, no new server call starts.
     void closingWhileWaitingForTheServerEndsTheProgram_data()
