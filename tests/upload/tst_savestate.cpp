@@ -430,6 +430,35 @@ private slots:
         }
     }
 
+    // A download cut half way is no document: nothing of it can be saved
+    // over the page.
+    void pageCutWhileOpeningIsNeverSaved_data()
+    {
+        QTest::addColumn<bool>("visual");
+        QTest::newRow("code view") << false;
+        QTest::newRow("visual view") << true;
+    }
+    void pageCutWhileOpeningIsNeverSaved()
+    {
+        QFETCH(bool, visual);
+        test::DevServer::Options o;
+        o.faults = QStringList{"drop-mid-download"};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        // larger than one transfer buffer, so the cut falls inside the page
+        QByteArray big = kPage;
+        for (int i = 0; i < 4000; ++i)
+            big.insert(big.indexOf("</body>"), "<p>sor " + QByteArray::number(i) + "</p>\r\n");
+        writeFile(own.root() + "/index.html", big);
+        Run r(own);
+        r.select(visual ? "index.html|1" : "index.html|2");
+        r.m()->filesDblClick();
+        r.synedit()->append("<!-- x -->");
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(readFile(own.root() + "/index.html"), big);
+    }
+
     // The upload lands under the test file name and is renamed onto the
     // page. A server that refuses the rename keeps its page whole and the
     // edit stays unsaved; one that only refuses to rename over a file gets
