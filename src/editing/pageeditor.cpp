@@ -282,11 +282,22 @@ void PageEditor::openCode(const QString &address)
     const AddressMap::ServerLocation where
         = AddressMap::downloadLocation(m_store.FTPPar(SessionCol::RootFolder), docAddress);
     bool ok = false;
+    bool filling = false;
     try {
         for (const QString &folder : where.folders)
             ftp.changeDir(folder);
-        const QByteArray bytes = ftp.get(where.fileName);
-        DecodedText decoded = decodeServerFile(bytes);
+        // The text goes into the editor while the rest is still on the wire;
+        // the decoder keeps the charset decision exact and says when what was
+        // shown has to be read again in another charset.
+        IncrementalServerDecoder decoder;
+        m_synedit.beginFill();
+        filling = true;
+        ftp.getChunks(where.fileName, [&](QByteArrayView chunk) {
+            const QByteArrayView shown = decoder.feed(chunk);
+            if (!shown.isEmpty())
+                m_synedit.appendUtf8(shown);
+        });
+        DecodedText decoded = decoder.finish();
         if (!decoded.refusal.isEmpty()) {
             // a file that is not text would be cut or changed by the editor
             m_reporter.ShowM(kError, decoded.refusal);
@@ -294,10 +305,10 @@ void PageEditor::openCode(const QString &address)
             m_codeFormat = decoded.format;
             m_codeMixedLineEnds = hasMixedLineEnds(decoded.text);
             m_synedit.setLineEnd(decoded.format.lineEnd);
-            if (decoded.format.charset == "utf-8" && !decoded.format.bom)
-                m_synedit.setUtf8Text(bytes);
-            else
+            if (!decoder.shownIsFinal())
                 m_synedit.setText(decoded.text);
+            m_synedit.endFill();
+            filling = false;
             m_synedit.setModified(false);
             // the editor holds exactly this text; reading 5 MB back out costs time
             m_savedSource = std::move(decoded.text);
@@ -309,6 +320,8 @@ void PageEditor::openCode(const QString &address)
         // Never leave the previous document's text under this one's name:
         // a later save would write it over this document on the server.
         m_synedit.setText(QString());
+        if (filling)
+            m_synedit.endFill();
         m_synedit.setModified(false);
         m_codeDocument.clear();
         m_currentDocument.clear();

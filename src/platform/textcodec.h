@@ -59,6 +59,27 @@ struct DecodedText
 // is not text. A charset no codec here can write is refused.
 DecodedText decodeServerFile(const QByteArray &bytes);
 
+// A server file decoded while it arrives. As long as every byte so far can
+// only be UTF-8 text, feed() hands back the newly complete UTF-8 (without
+// its byte order mark) so it can be shown at once; a sequence cut by the
+// chunk boundary waits for its rest. finish() decides on all the bytes
+// exactly as decodeServerFile does; shownIsFinal() then says whether the
+// UTF-8 handed out is that text, or it has to be shown again from finish().
+class IncrementalServerDecoder
+{
+public:
+    QByteArrayView feed(QByteArrayView chunk);
+    DecodedText finish();
+    bool shownIsFinal() const { return m_shownIsFinal; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_shown = 0;  // bytes handed out (with the byte order mark)
+    bool m_started = false; // the first bytes were looked at
+    bool m_streaming = true;
+    bool m_shownIsFinal = false;
+};
+
 struct EncodedText
 {
     QByteArray bytes;

@@ -228,6 +228,58 @@ private slots:
         QCOMPARE(back, expected);
     }
 
+    // Large pages reach the editor in many pieces; the user sees the same
+    // text, charset and undo history as if it had come in one.
+    void largeCodePageArrivesWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("charset");
+        const QByteArray body
+            = QByteArray("<p class=\"x\">\xc3\x81rv\xc3\xadzt\xc5\xb1r\xc5\x91 \xe2\x82\xac</p>\n")
+                  .repeated(60000);
+        QTest::newRow("utf-8") << "<meta charset=\"utf-8\">\n" + body << QByteArray("utf-8");
+        QTest::newRow("utf-8 after its mark") << "\xef\xbb\xbf" + body << QByteArray("utf-8");
+        QTest::newRow("a late byte makes it windows-1250") << body + "<p>\xe9</p>\n"
+                                                           << QByteArray("windows-1250");
+    }
+    void largeCodePageArrivesWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, charset);
+        writeFile(m_server.root() + "/nagy.html", bytes);
+        Run r(m_server);
+        r.synedit()->setText("az előző dokumentum");
+        r.synedit()->setModified(false);
+        r.synedit()->setWrapMode(QsciScintilla::WrapWord);
+        QSignalSpy changed(r.synedit(), &QsciScintilla::textChanged);
+        r.openCode("nagy.html");
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(r.synedit()->wrapMode(), QsciScintilla::WrapWord);
+        const DecodedText whole = decodeServerFile(bytes);
+        QCOMPARE(r.editor().codeFormat().charset, charset);
+        QCOMPARE(r.editor().codeFormat().bom, whole.format.bom);
+        QVERIFY(r.synedit()->text() == whole.text);
+        QVERIFY(!r.synedit()->isModified());
+        QVERIFY(!r.synedit()->isUndoAvailable());
+        QCOMPARE(encodeServerFile(r.synedit()->text(), r.editor().codeFormat(), false).bytes, bytes);
+        // the first edit is one step back to the page as it came
+        r.synedit()->insertAt("x", 0, 0);
+        r.synedit()->undo();
+        QVERIFY(r.synedit()->text() == whole.text);
+        QVERIFY(!r.synedit()->isUndoAvailable());
+    }
+
+    void notTextLateInALargeFileIsRefused()
+    {
+        writeFile(m_server.root() + "/nul.html",
+                  QByteArray("<p>x</p>\n").repeated(300000) + QByteArray("\0", 1));
+        Run r(m_server);
+        r.openCode("nul.html");
+        QCOMPARE(r.synedit()->text(), QString());
+        QCOMPARE(r.editor().codeDocumentAddress(), QString());
+        QVERIFY(r.prompter.hasText(Messages::GM(145)));
+    }
+
     void failedCodeDownloadLeavesNoStaleText()
     {
         Run r(m_server);

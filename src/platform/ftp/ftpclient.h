@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace xet {
 
 // ftASCII: uploads turn a bare LF into CR LF on the wire; downloads keep the
@@ -81,6 +83,12 @@ public:
     // leaves the local file as it was.
     virtual void get(const QString &remoteName, const QString &localPath, bool overwrite) = 0;
     virtual QByteArray get(const QString &remoteName) = 0;
+    // The file's bytes handed to `sink` while they arrive, so a caller can
+    // show them before the end; a failure throws as get() does.
+    virtual void getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink)
+    {
+        sink(get(remoteName));
+    }
     virtual void put(const QString &localPath, const QString &remoteName) = 0;
     virtual void putData(const QByteArray &data, const QString &remoteName) = 0;
     virtual void makeDir(const QString &name) = 0;

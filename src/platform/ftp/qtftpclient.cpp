@@ -980,6 +980,17 @@ QByteArray QtFtpClient::get(const QString &remoteName)
     return bytes;
 }
 
+void QtFtpClient::getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink)
+{
+    BusyGuard guard(this);
+    Transfer t;
+    t.sink = [&sink](const char *p, qint64 n) {
+        sink(QByteArrayView(p, n));
+        return true;
+    };
+    runTransfer(withArgument("RETR", remoteName), t);
+}
+
 void QtFtpClient::put(const QString &localPath, const QString &remoteName)
 {
     BusyGuard guard(this);
