@@ -15,6 +15,7 @@
 #include "settings/optiontable.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace xet {
@@ -290,6 +291,9 @@ void PageEditor::openCode(const QString &address)
         // the decoder keeps the charset decision exact and says when what was
         // shown has to be read again in another charset.
         IncrementalServerDecoder decoder;
+        const QMetaObject::Connection sized = connect(&ftp, &FtpClient::workBegin, this,
+                                                      [&decoder](qint64 total) { decoder.reserve(total); });
+        const auto unsized = qScopeGuard([&sized] { disconnect(sized); });
         m_synedit.beginFill();
         filling = true;
         ftp.getChunks(where.fileName, [&](QByteArrayView chunk) {

@@ -707,6 +707,13 @@ qsizetype completeUtf8Prefix(QByteArrayView bytes)
 
 } // namespace
 
+void IncrementalServerDecoder::reserve(qint64 size)
+{
+    // an announcement is only a hint: a server may lie about it
+    if (size > m_bytes.size() && size < (qint64(1) << 31))
+        m_bytes.reserve(qsizetype(size));
+}
+
 QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
 {
     m_bytes.append(chunk);

@@ -68,6 +68,9 @@ DecodedText decodeServerFile(const QByteArray &bytes);
 class IncrementalServerDecoder
 {
 public:
+    // The size the file is announced with, so its bytes are kept in one piece.
+    void reserve(qint64 size);
+    // The view is valid until the next call.
     QByteArrayView feed(QByteArrayView chunk);
     DecodedText finish();
     bool shownIsFinal() const { return m_shownIsFinal; }
