@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -733,12 +734,10 @@ QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
             m_shown = 3;
     }
     const QByteArrayView fresh = QByteArrayView(m_bytes).sliced(m_shown);
+    // Whole characters only. Whether the bytes are UTF-8 at all is decided
+    // once at the end (checking every piece as well costs as much again):
+    // the caller shows nothing before that, and shows it again when needed.
     const QByteArrayView piece = fresh.first(completeUtf8Prefix(fresh));
-    // a NUL or a byte UTF-8 cannot hold: the decision waits for the end
-    if (piece.contains('\0') || !TextCodec::isValidUtf8(piece)) {
-        m_streaming = false;
-        return {};
-    }
     m_shown += piece.size();
     return piece;
 }
@@ -751,10 +750,13 @@ DecodedText IncrementalServerDecoder::finish()
     } else if (m_bytes.isEmpty()) {
         m_shownIsFinal = true;
     } else if (m_streaming && m_started && m_shown == m_bytes.size()) {
-        // pure ASCII that follows its declaration reads the same in that charset
-        const qsizetype body = m_bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        m_shownIsFinal = out.format.charset == "utf-8"
-                         || out.text == QLatin1StringView(QByteArrayView(m_bytes).sliced(body));
+        // pure ASCII that follows its declaration may read the same in that charset
+        const QByteArrayView body
+            = QByteArrayView(m_bytes).sliced(m_bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+        const auto ascii = [&body] {
+            return std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; });
+        };
+        m_shownIsFinal = out.format.charset == "utf-8" || (ascii() && out.text == QLatin1StringView(body));
     } else {
         m_shownIsFinal = false;
     }

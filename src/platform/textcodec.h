@@ -59,12 +59,13 @@ struct DecodedText
 // is not text. A charset no codec here can write is refused.
 DecodedText decodeServerFile(const QByteArray &bytes);
 
-// A server file decoded while it arrives. As long as every byte so far can
-// only be UTF-8 text, feed() hands back the newly complete UTF-8 (without
-// its byte order mark) so it can be shown at once; a sequence cut by the
-// chunk boundary waits for its rest. finish() decides on all the bytes
-// exactly as decodeServerFile does; shownIsFinal() then says whether the
-// UTF-8 handed out is that text, or it has to be shown again from finish().
+// A server file decoded while it arrives. feed() hands back the newly
+// complete characters as UTF-8 (without a UTF-8 byte order mark; nothing
+// after a UTF-16/32 one) so a caller can fill an editor meanwhile; a
+// sequence cut by the chunk boundary waits for its rest. finish() decides
+// on all the bytes exactly as decodeServerFile does; shownIsFinal() then
+// says whether the bytes handed out are that text, or it has to be set
+// again from finish() (the bytes were not UTF-8 after all, or not text).
 class IncrementalServerDecoder
 {
 public:

@@ -367,6 +367,10 @@ private slots:
             << QByteArray("<meta charset=\"iso-8859-2\">\n") + QByteArray("<p>x</p>\n").repeated(2000)
                    + "\xf5"
             << false;
+        QTest::newRow("a late byte that reads the same in latin-1")
+            << QByteArray("<meta charset=\"iso-8859-1\">\n") + QByteArray("<p>x</p>\n").repeated(2000)
+                   + "\xe9</p>\n"
+            << false;
         QTest::newRow("pure ascii that declares a charset")
             << QByteArray("<meta charset=\"iso-8859-2\">\n") + QByteArray("<p>x</p>\n").repeated(2000)
             << true;
@@ -386,8 +390,14 @@ private slots:
                                       qMax(bytes.size(), qsizetype(1))}) {
             IncrementalServerDecoder decoder;
             QByteArray shown;
-            for (qsizetype at = 0; at < bytes.size(); at += chunk)
-                shown += decoder.feed(QByteArrayView(bytes).sliced(at, qMin(chunk, bytes.size() - at)));
+            for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+                const QByteArrayView piece
+                    = decoder.feed(QByteArrayView(bytes).sliced(at, qMin(chunk, bytes.size() - at)));
+                // every piece of a UTF-8 file is whole characters
+                if (whole.format.charset == "utf-8")
+                    QVERIFY(piece.isValidUtf8());
+                shown += piece;
+            }
             const DecodedText d = decoder.finish();
             QCOMPARE(d.refusal, whole.refusal);
             QCOMPARE(d.text, whole.text);
@@ -396,7 +406,6 @@ private slots:
             QCOMPARE(d.format.lineEnd, whole.format.lineEnd);
             QCOMPARE(d.format.finalLineEnd, whole.format.finalLineEnd);
             QCOMPARE(decoder.shownIsFinal(), shownIsFinal);
-            QVERIFY(shown.isValidUtf8());
             if (shownIsFinal)
                 QCOMPARE(QString::fromUtf8(shown), d.text);
             else if (d.refusal.isEmpty() && d.format.charset == "utf-8")
