@@ -738,6 +738,11 @@ QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
     // once at the end (checking every piece as well costs as much again):
     // the caller shows nothing before that, and shows it again when needed.
     const QByteArrayView piece = fresh.first(completeUtf8Prefix(fresh));
+    // a NUL says the file is not text: no use filling an editor with the rest
+    if (piece.contains('\0')) {
+        m_streaming = false;
+        return {};
+    }
     m_shown += piece.size();
     return piece;
 }
