@@ -319,6 +319,211 @@ private slots:
             QCOMPARE(now, kHtml4);
     }
 
+    // Pages with constructs a parser fixes up, and edits a user makes on
+    // them: outside `region` (a piece of the page holding the edit) every
+    // byte stays; undone edits leave the page as it was.
+    void hostilePagesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("edit");       // run in our script world
+        QTest::addColumn<QByteArray>("region");  // the part of the page that may change
+        QTest::addColumn<QByteArray>("written"); // must appear in the saved file
+        const QByteArray head
+            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title></head>\n";
+        const QString caretAt
+            = QStringLiteral("(function(){ var it = document.createTreeWalker(document.body, 4), t = [];"
+                             "for (var n = it.nextNode(); n; n = it.nextNode()) if (n.data.trim()) t.push(n);"
+                             "var n = t[%1 < 0 ? t.length - 1 : 0], r = document.createRange();"
+                             "r.setStart(n, %1 < 0 ? n.data.length : 0); r.collapse(true);"
+                             "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                             "document.execCommand('insertText', false, 'QQ'); })()");
+        const QString replaceWord = QStringLiteral(
+            "(function(w){ var it = document.createTreeWalker(document.body, 4);"
+            "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
+            "continue;"
+            "var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + w.length);"
+            "getSelection().removeAllRanges(); getSelection().addRange(r);"
+            "document.execCommand('insertText', false, 'QQ'); return; } throw 'no ' + w; })('%1')");
+        const QByteArray misnested
+            = head + "<body>\n<p>egy <b>kettő <i>három</b> négy</i> öt</p>\n<p>hat</p>\n</body></html>\n";
+        QTest::newRow("misnested b/i, word after")
+            << misnested << replaceWord.arg("hat") << QByteArray("hat") << QByteArray("QQ");
+        QTest::newRow("misnested b/i, inside")
+            << misnested << replaceWord.arg("négy") << QByteArray("négy") << QByteArray("QQ");
+        const QByteArray foster
+            = head
+              + "<body>\n<table>stray text<tr><td>cella</td></tr></table>\n<p>vége</p>\n</body></html>\n";
+        QTest::newRow("foster-parented text, edit in cell")
+            << foster << replaceWord.arg("cella") << QByteArray("cella") << QByteArray("QQ");
+        QTest::newRow("foster-parented text, edit it")
+            << foster << replaceWord.arg("stray") << QByteArray("stray") << QByteArray("QQ");
+        const QByteArray implied
+            = head + "<body>\n<table><tr><td>egy<td>kettő<tr><td>három</table>\n<p>vége\n</body></html>\n";
+        QTest::newRow("implied tbody and td, edit cell")
+            << implied << replaceWord.arg("három") << QByteArray("három") << QByteArray("QQ");
+        const QByteArray tmpl
+            = head + "<body>\n<template><p>sablon</p></template>\n<p>szöveg</p>\n</body></html>\n";
+        QTest::newRow("template") << tmpl << replaceWord.arg("szöveg") << QByteArray("szöveg")
+                                  << QByteArray("QQ");
+        const QByteArray noscript
+            = head + "<body>\n<noscript><p>nincs szkript</p></noscript>\n<p>szöveg</p>\n</body></html>\n";
+        QTest::newRow("noscript, edit after")
+            << noscript << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ");
+        QTest::newRow("noscript, edit inside")
+            << noscript << replaceWord.arg("nincs") << QByteArray("nincs") << QByteArray("QQ");
+        const QByteArray pre
+            = head
+              + "<body>\n<pre>\nelső "
+                "sor\nmásodik</pre>\n<textarea>\nmező</textarea>\n<p>x</p>\n</body></html>\n";
+        QTest::newRow("pre with leading newline, first word")
+            << pre << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ");
+        QTest::newRow("pre with leading newline, caret at start")
+            << pre << caretAt.arg(0) << QByteArray("\nelső") << QByteArray("QQ");
+        const QByteArray svg = head
+                               + "<body>\n<svg width=\"10\" height=\"10\"><style><![CDATA[ a < b "
+                                 "]]></style><text>ábra</text></svg>\n<p>szöveg</p>\n</body></html>\n";
+        QTest::newRow("svg with CDATA")
+            << svg << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ");
+        const QByteArray cond = head
+                                + "<body>\n<!--[if IE]><p>IE</p><![endif]-->\n<p>szöveg</p>\n<![if "
+                                  "!IE]><p>nem IE</p><![endif]>\n</body></html>\n";
+        QTest::newRow("conditional comments")
+            << cond << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ");
+        const QByteArray attrs = head
+                                 + "<body>\n<p class=a class=b id=x "
+                                   "title=egy&amp;ketto>első</p>\n<p>második</p>\n</body></html>\n";
+        QTest::newRow("unquoted and duplicate attributes")
+            << attrs << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ");
+        const QByteArray controls = head
+                                    + "<body>\n<p>a\x01"
+                                      "b\x7f"
+                                      "c szó\x0b</p>\n<p>más</p>\n</body></html>\n";
+        QTest::newRow("control characters")
+            << controls << replaceWord.arg("más") << QByteArray("más") << QByteArray("QQ");
+        const QByteArray bare
+            = head + "<body>\n<p>&copy 2001 &amp more &nbspx&lt;y &#64 &#x41</p>\n</body></html>\n";
+        QTest::newRow("references without semicolon, next word")
+            << bare << replaceWord.arg("more") << QByteArray("more") << QByteArray("QQ");
+        QTest::newRow("references without semicolon, word after")
+            << bare << replaceWord.arg("2001") << QByteArray("2001") << QByteArray("QQ");
+        const QByteArray plain
+            = head + "<body>\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n</body></html>\n";
+        QTest::newRow("typed at the start of the body")
+            << plain << caretAt.arg(0) << QByteArray("első") << QByteArray("QQ");
+        QTest::newRow("typed at the end of the body")
+            << plain << caretAt.arg(-1) << QByteArray("bekezdés</p>\n</body>") << QByteArray("QQ");
+        QTest::newRow("a whole paragraph deleted")
+            << plain
+            << QStringLiteral(
+                   "var r = document.createRange(); r.selectNode(document.querySelectorAll('p')[1]);"
+                   "getSelection().removeAllRanges(); getSelection().addRange(r); "
+                   "document.execCommand('delete');")
+            << QByteArray("\n<p>második bekezdés</p>\n") << QByteArray("első bekezdés</p>");
+        QTest::newRow("select all and delete")
+            << plain << QStringLiteral("document.execCommand('selectAll'); document.execCommand('delete');")
+            << QByteArray("\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n") << QByteArray("<body>");
+        QTest::newRow("HTML pasted from another page")
+            << plain
+            << QStringLiteral(
+                   "var r = document.createRange(); var t = document.querySelector('p').firstChild;"
+                   "r.setStart(t, 4); r.collapse(true); getSelection().removeAllRanges(); "
+                   "getSelection().addRange(r);"
+                   "document.execCommand('insertHTML', false, '<span style=\"color:red\">más &amp; "
+                   "<i>lap</i></span>');")
+            << QByteArray(" bekezdés</p>\n<p>második") << QByteArray("lap</i>");
+        QTest::newRow("bold across two paragraphs")
+            << plain
+            << QStringLiteral("var p = document.querySelectorAll('p'), r = document.createRange();"
+                              "r.setStart(p[0].firstChild, 5); r.setEnd(p[1].firstChild, 5);"
+                              "getSelection().removeAllRanges(); getSelection().addRange(r); "
+                              "document.execCommand('bold');")
+            << QByteArray("bekezdés</p>\n<p>második") << QByteArray("<b>");
+        const QString typeOver = QStringLiteral(
+            "(function(w, x){ var it = document.createTreeWalker(document.body, 4);"
+            "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
+            "continue;"
+            "var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + w.length);"
+            "getSelection().removeAllRanges(); getSelection().addRange(r);"
+            "document.execCommand('insertText', false, x); return; } throw 'no ' + w; })('%1', '%2')");
+        const QByteArray latin2
+            = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\">"
+              "</head><body>\n<p>\xe1rv\xedzt\xfbr\xf5 "
+              "t\xfck\xf6rf\xfar\xf3g\xe9p</p>\n<p>sz\xf3</p>\n</body></html>\n";
+        QTest::newRow("latin-2, typed characters it lacks")
+            << latin2 << typeOver.arg("szó", "ő€中") << QByteArray("sz\xf3")
+            << QByteArray("\xf5&#8364;&#20013;");
+        const QByteArray lying
+            = "<html><head><meta "
+              "charset=\"utf-8\"></head><body>\n<p>\xe1rv\xedzt\xfbr\xf5</p>\n<p>plain</p>\n</body></html>\n";
+        QTest::newRow("declared utf-8 over latin-2 bytes")
+            << lying << typeOver.arg("plain", "x") << QByteArray("plain") << QByteArray("<p>x</p>");
+        const QByteArray lying2
+            = "<html><head><meta "
+              "charset=\"iso-8859-2\"></head><body>\n<p>\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91</p>\n<p>plain</"
+              "p>\n</body></html>\n";
+        QTest::newRow("declared latin-2 over utf-8 bytes")
+            << lying2 << typeOver.arg("plain", "ő") << QByteArray("plain") << QByteArray("<p>\xf5</p>");
+    }
+    void hostilePagesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, edit);
+        QFETCH(QByteArray, region);
+        QFETCH(QByteArray, written);
+        const qsizetype at = page.indexOf(region);
+        QVERIFY(at >= 0 && page.indexOf(region, at + 1) < 0);
+        writeFile(m_server.root() + "/hostile.html", page);
+        Run r(m_server);
+        r.openVisual("hostile.html");
+        QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
+        // untouched, it goes up as it came
+        QVERIFY(r.save("hostile.html"));
+        QCOMPARE(readFile(m_server.root() + "/hostile.html"), page);
+        QVERIFY(r.js(edit + QStringLiteral(";true")).toBool());
+        QVERIFY(r.save("hostile.html"));
+        QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ")));
+        const QByteArray saved = readFile(m_server.root() + "/hostile.html");
+        const QByteArray tail = page.mid(at + region.size());
+        QVERIFY2(saved.startsWith(page.left(at)) && saved.endsWith(tail)
+                     && saved.size() >= at + qsizetype(tail.size()),
+                 parting(saved, page).constData());
+        QVERIFY2(saved.contains(written), saved.constData());
+        // every edit undone: the page's own bytes again
+        QVERIFY(r.js(QStringLiteral("for (var i = 0; i < 50 && document.queryCommandEnabled('undo'); ++i)"
+                                    " document.execCommand('undo'); true"))
+                    .toBool());
+        QVERIFY(r.save("hostile.html"));
+        const QByteArray undone = parting(readFile(m_server.root() + "/hostile.html"), page);
+        QVERIFY2(undone.isEmpty(), undone.constData());
+    }
+
+    // The web server goes away while a page is open; the next page cannot
+    // load. Neither file may get the other's source or the error page.
+    void aWebServerGoneAfterOpeningSavesNothingWrong()
+    {
+        test::DevServer web;
+        QString error;
+        QVERIFY2(web.start(&error), qPrintable(error));
+        writeFile(m_server.root() + "/first.html", kHtml4);
+        writeFile(web.root() + "/first.html", kHtml4);
+        writeFile(m_server.root() + "/second.html", kXhtml);
+        Run r(m_server, web.httpBase());
+        r.openVisual("first.html");
+        QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
+        QVERIFY(r.select("kettő"));
+        QVERIFY(r.wb().execCommand("insertText", false, "három"));
+        web.stop();
+        r.prompter.answerQuestion(Answer::No);
+        r.prompter.answerConfirm(false);
+        r.openVisual("second.html");
+        QVERIFY(!r.save("second.html"));
+        QCOMPARE(readFile(m_server.root() + "/second.html"), kXhtml);
+        const QByteArray first = readFile(m_server.root() + "/first.html");
+        QVERIFY2(first == kHtml4 || first == QByteArray(kHtml4).replace("kett\xc5\x91", "h\xc3\xa1rom"),
+                 first.constData());
+        QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"second.html"})));
+    }
+
     void withoutAnEditNothingIsAsked()
     {
         writeFile(m_banner.root() + "/banner2.html", kHtml4);
