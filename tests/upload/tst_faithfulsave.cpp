@@ -295,15 +295,22 @@ private slots:
     void theUserSeesTheChangesAndDecides_data()
     {
         QTest::addColumn<bool>("yes");
-        QTest::newRow("declined") << false;
-        QTest::newRow("accepted") << true;
+        QTest::addColumn<bool>("savedFirst"); // saved once without an edit before
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("accepted") << true << false;
+        QTest::newRow("declined after a save without an edit") << false << true;
     }
     void theUserSeesTheChangesAndDecides()
     {
         QFETCH(bool, yes);
+        QFETCH(bool, savedFirst);
         writeFile(m_banner.root() + "/banner.html", kHtml4);
         Run r(m_banner);
         r.openVisual("banner.html");
+        if (savedFirst) {
+            QVERIFY(r.save("banner.html"));
+            QCOMPARE(readFile(m_banner.root() + "/banner.html"), kHtml4);
+        }
         QVERIFY(r.select("kettő"));
         QVERIFY(r.wb().execCommand("insertText", false, "három"));
         r.prompter.answerConfirm(yes);
@@ -513,8 +520,7 @@ private slots:
         QVERIFY(r.select("kettő"));
         QVERIFY(r.wb().execCommand("insertText", false, "három"));
         web.stop();
-        r.prompter.answerQuestion(Answer::No);
-        r.prompter.answerConfirm(false);
+        r.prompter.answerConfirm(false); // the edit of the first page is not saved
         r.openVisual("second.html");
         QVERIFY(!r.save("second.html"));
         QCOMPARE(readFile(m_server.root() + "/second.html"), kXhtml);
