@@ -335,6 +335,7 @@ private slots:
         QTest::addColumn<QString>("edit");       // run in our script world
         QTest::addColumn<QByteArray>("region");  // the part of the page that may change
         QTest::addColumn<QByteArray>("written"); // must appear in the saved file
+        QTest::addColumn<bool>("asks");          // cannot be matched: the user sees the changes first
         const QByteArray head
             = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title></head>\n";
         const QString caretAt
@@ -354,81 +355,82 @@ private slots:
         const QByteArray misnested
             = head + "<body>\n<p>egy <b>kettő <i>három</b> négy</i> öt</p>\n<p>hat</p>\n</body></html>\n";
         QTest::newRow("misnested b/i, word after")
-            << misnested << replaceWord.arg("hat") << QByteArray("hat") << QByteArray("QQ");
+            << misnested << replaceWord.arg("hat") << QByteArray("hat") << QByteArray("QQ") << false;
         QTest::newRow("misnested b/i, inside")
-            << misnested << replaceWord.arg("négy") << QByteArray("négy") << QByteArray("QQ");
+            << misnested << replaceWord.arg("négy") << QByteArray("négy") << QByteArray("QQ") << false;
         const QByteArray foster
             = head
               + "<body>\n<table>stray text<tr><td>cella</td></tr></table>\n<p>vége</p>\n</body></html>\n";
         QTest::newRow("foster-parented text, edit in cell")
-            << foster << replaceWord.arg("cella") << QByteArray("cella") << QByteArray("QQ");
+            << foster << replaceWord.arg("cella") << QByteArray("cella") << QByteArray("QQ") << true;
         QTest::newRow("foster-parented text, edit it")
-            << foster << replaceWord.arg("stray") << QByteArray("stray") << QByteArray("QQ");
+            << foster << replaceWord.arg("stray") << QByteArray("stray") << QByteArray("QQ") << true;
         const QByteArray implied
             = head + "<body>\n<table><tr><td>egy<td>kettő<tr><td>három</table>\n<p>vége\n</body></html>\n";
         QTest::newRow("implied tbody and td, edit cell")
-            << implied << replaceWord.arg("három") << QByteArray("három") << QByteArray("QQ");
+            << implied << replaceWord.arg("három") << QByteArray("három") << QByteArray("QQ") << false;
         const QByteArray tmpl
             = head + "<body>\n<template><p>sablon</p></template>\n<p>szöveg</p>\n</body></html>\n";
         QTest::newRow("template") << tmpl << replaceWord.arg("szöveg") << QByteArray("szöveg")
-                                  << QByteArray("QQ");
+                                  << QByteArray("QQ") << false;
         const QByteArray noscript
             = head + "<body>\n<noscript><p>nincs szkript</p></noscript>\n<p>szöveg</p>\n</body></html>\n";
         QTest::newRow("noscript, edit after")
-            << noscript << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ");
+            << noscript << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
         QTest::newRow("noscript, edit inside")
-            << noscript << replaceWord.arg("nincs") << QByteArray("nincs") << QByteArray("QQ");
+            << noscript << replaceWord.arg("nincs") << QByteArray("nincs") << QByteArray("QQ") << false;
         const QByteArray pre
             = head
               + "<body>\n<pre>\nelső "
                 "sor\nmásodik</pre>\n<textarea>\nmező</textarea>\n<p>x</p>\n</body></html>\n";
         QTest::newRow("pre with leading newline, first word")
-            << pre << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ");
+            << pre << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ") << false;
         QTest::newRow("pre with leading newline, caret at start")
-            << pre << caretAt.arg(0) << QByteArray("\nelső") << QByteArray("QQ");
+            << pre << caretAt.arg(0) << QByteArray("\nelső") << QByteArray("QQ") << false;
         const QByteArray svg = head
                                + "<body>\n<svg width=\"10\" height=\"10\"><style><![CDATA[ a < b "
                                  "]]></style><text>ábra</text></svg>\n<p>szöveg</p>\n</body></html>\n";
         QTest::newRow("svg with CDATA")
-            << svg << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ");
+            << svg << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
         const QByteArray cond = head
                                 + "<body>\n<!--[if IE]><p>IE</p><![endif]-->\n<p>szöveg</p>\n<![if "
                                   "!IE]><p>nem IE</p><![endif]>\n</body></html>\n";
         QTest::newRow("conditional comments")
-            << cond << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ");
+            << cond << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
         const QByteArray attrs = head
                                  + "<body>\n<p class=a class=b id=x "
                                    "title=egy&amp;ketto>első</p>\n<p>második</p>\n</body></html>\n";
         QTest::newRow("unquoted and duplicate attributes")
-            << attrs << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ");
+            << attrs << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ") << false;
         const QByteArray controls = head
                                     + "<body>\n<p>a\x01"
                                       "b\x7f"
                                       "c szó\x0b</p>\n<p>más</p>\n</body></html>\n";
         QTest::newRow("control characters")
-            << controls << replaceWord.arg("más") << QByteArray("más") << QByteArray("QQ");
+            << controls << replaceWord.arg("más") << QByteArray("más") << QByteArray("QQ") << false;
         const QByteArray bare
             = head + "<body>\n<p>&copy 2001 &amp more &nbspx&lt;y &#64 &#x41</p>\n</body></html>\n";
         QTest::newRow("references without semicolon, next word")
-            << bare << replaceWord.arg("more") << QByteArray("more") << QByteArray("QQ");
+            << bare << replaceWord.arg("more") << QByteArray("more") << QByteArray("QQ") << false;
         QTest::newRow("references without semicolon, word after")
-            << bare << replaceWord.arg("2001") << QByteArray("2001") << QByteArray("QQ");
+            << bare << replaceWord.arg("2001") << QByteArray("2001") << QByteArray("QQ") << false;
         const QByteArray plain
             = head + "<body>\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n</body></html>\n";
         QTest::newRow("typed at the start of the body")
-            << plain << caretAt.arg(0) << QByteArray("első") << QByteArray("QQ");
+            << plain << caretAt.arg(0) << QByteArray("első") << QByteArray("QQ") << false;
         QTest::newRow("typed at the end of the body")
-            << plain << caretAt.arg(-1) << QByteArray("bekezdés</p>\n</body>") << QByteArray("QQ");
+            << plain << caretAt.arg(-1) << QByteArray("bekezdés</p>\n</body>") << QByteArray("QQ") << false;
         QTest::newRow("a whole paragraph deleted")
             << plain
             << QStringLiteral(
                    "var r = document.createRange(); r.selectNode(document.querySelectorAll('p')[1]);"
                    "getSelection().removeAllRanges(); getSelection().addRange(r); "
                    "document.execCommand('delete');")
-            << QByteArray("\n<p>második bekezdés</p>\n") << QByteArray("első bekezdés</p>");
+            << QByteArray("\n<p>második bekezdés</p>\n") << QByteArray("első bekezdés</p>") << false;
         QTest::newRow("select all and delete")
             << plain << QStringLiteral("document.execCommand('selectAll'); document.execCommand('delete');")
-            << QByteArray("\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n") << QByteArray("<body>");
+            << QByteArray("\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n") << QByteArray("<body>")
+            << false;
         QTest::newRow("HTML pasted from another page")
             << plain
             << QStringLiteral(
@@ -437,14 +439,14 @@ private slots:
                    "getSelection().addRange(r);"
                    "document.execCommand('insertHTML', false, '<span style=\"color:red\">más &amp; "
                    "<i>lap</i></span>');")
-            << QByteArray(" bekezdés</p>\n<p>második") << QByteArray("lap</i>");
+            << QByteArray(" bekezdés</p>\n<p>második") << QByteArray("lap</i>") << false;
         QTest::newRow("bold across two paragraphs")
             << plain
             << QStringLiteral("var p = document.querySelectorAll('p'), r = document.createRange();"
                               "r.setStart(p[0].firstChild, 5); r.setEnd(p[1].firstChild, 5);"
                               "getSelection().removeAllRanges(); getSelection().addRange(r); "
                               "document.execCommand('bold');")
-            << QByteArray("bekezdés</p>\n<p>második") << QByteArray("<b>");
+            << QByteArray("bekezdés</p>\n<p>második") << QByteArray("<b>") << false;
         const QString typeOver = QStringLiteral(
             "(function(w, x){ var it = document.createTreeWalker(document.body, 4);"
             "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
@@ -458,18 +460,19 @@ private slots:
               "t\xfck\xf6rf\xfar\xf3g\xe9p</p>\n<p>sz\xf3</p>\n</body></html>\n";
         QTest::newRow("latin-2, typed characters it lacks")
             << latin2 << typeOver.arg("szó", "ő€中") << QByteArray("sz\xf3")
-            << QByteArray("\xf5&#8364;&#20013;");
+            << QByteArray("\xf5&#8364;&#20013;") << false;
         const QByteArray lying
             = "<html><head><meta "
               "charset=\"utf-8\"></head><body>\n<p>\xe1rv\xedzt\xfbr\xf5</p>\n<p>plain</p>\n</body></html>\n";
         QTest::newRow("declared utf-8 over latin-2 bytes")
-            << lying << typeOver.arg("plain", "x") << QByteArray("plain") << QByteArray("<p>x</p>");
+            << lying << typeOver.arg("plain", "x") << QByteArray("plain") << QByteArray("<p>x</p>") << true;
         const QByteArray lying2
             = "<html><head><meta "
               "charset=\"iso-8859-2\"></head><body>\n<p>\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91</p>\n<p>plain</"
               "p>\n</body></html>\n";
         QTest::newRow("declared latin-2 over utf-8 bytes")
-            << lying2 << typeOver.arg("plain", "ő") << QByteArray("plain") << QByteArray("<p>\xf5</p>");
+            << lying2 << typeOver.arg("plain", "ő") << QByteArray("plain") << QByteArray("<p>\xf5</p>")
+            << false;
     }
     void hostilePagesKeepTheirBytes()
     {
@@ -477,6 +480,7 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(QByteArray, region);
         QFETCH(QByteArray, written);
+        QFETCH(bool, asks);
         const qsizetype at = page.indexOf(region);
         QVERIFY(at >= 0 && page.indexOf(region, at + 1) < 0);
         writeFile(m_server.root() + "/hostile.html", page);
@@ -487,6 +491,13 @@ private slots:
         QVERIFY(r.save("hostile.html"));
         QCOMPARE(readFile(m_server.root() + "/hostile.html"), page);
         QVERIFY(r.js(edit + QStringLiteral(";true")).toBool());
+        if (asks) {
+            r.prompter.answerConfirm(false);
+            QVERIFY(!r.save("hostile.html"));
+            QCOMPARE(r.prompter.count("confirm"), 1);
+            QCOMPARE(readFile(m_server.root() + "/hostile.html"), page);
+            return;
+        }
         QVERIFY(r.save("hostile.html"));
         QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ")));
         const QByteArray saved = readFile(m_server.root() + "/hostile.html");
