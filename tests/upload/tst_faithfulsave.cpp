@@ -6,6 +6,7 @@
 #include "core/operationlog.h"
 #include "dialog/frminput.h"
 #include "editing/pageeditor.h"
+#include "editing/sourcesplice.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
@@ -513,6 +514,54 @@ private slots:
         QVERIFY(r.save("hostile.html"));
         const QByteArray undone = parting(readFile(m_server.root() + "/hostile.html"), page);
         QVERIFY2(undone.isEmpty(), undone.constData());
+    }
+
+    // Real pages nobody here wrote, a large one among them: a word typed at
+    // the start or end of the text goes in as those bytes alone, and undoing
+    // it gives the page back.
+    void realPagesTakeATypedWordInPlace_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("atEnd");
+        const QString xslt = QStringLiteral("/usr/share/doc/libxslt1-dev/html/xslt.html");
+        const QString news = QStringLiteral("/usr/share/doc/valgrind/html/dist.news.html");
+        QTest::newRow("xslt.html, start") << xslt << false;
+        QTest::newRow("xslt.html, end") << xslt << true;
+        QTest::newRow("dist.news.html, start") << news << false;
+        QTest::newRow("dist.news.html, end") << news << true;
+        QTest::newRow("8 MB page, end") << QStringLiteral("/usr/share/doc/nodejs/api/all.html") << true;
+    }
+    void realPagesTakeATypedWordInPlace()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, atEnd);
+        const QByteArray page = readFile(path);
+        QVERIFY2(!page.isEmpty(), qPrintable(path + " (tools/install-deps.sh installs it)"));
+        writeFile(m_server.root() + "/real-page.html", page);
+        Run r(m_server);
+        r.openVisual("real-page.html");
+        QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
+        QVERIFY(r.js(QStringLiteral(
+                         "(function(){ var it = document.createTreeWalker(document.body, 4), t = [];"
+                         "for (var n = it.nextNode(); n; n = it.nextNode())"
+                         "  if (n.data.trim() && n.parentNode.closest('script,style') === null) t.push(n);"
+                         "var n = t[%1 ? t.length - 1 : 0], r = document.createRange(), d = n.data;"
+                         "r.setStart(n, %1 ? d.trimEnd().length : d.length - d.trimStart().length);"
+                         "r.collapse(true); getSelection().removeAllRanges(); getSelection().addRange(r);"
+                         "return document.execCommand('insertText', false, 'QQ'); })()")
+                         .arg(atEnd ? "true" : "false"))
+                    .toBool());
+        QVERIFY(r.save("real-page.html"));
+        QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ").left(2000)));
+        const QByteArray saved = readFile(m_server.root() + "/real-page.html");
+        const SourceSplice::Difference d = SourceSplice::difference(page, saved);
+        QCOMPARE(page.size() - d.head - d.tail, 0);
+        QCOMPARE(saved.mid(d.head, saved.size() - d.head - d.tail), QByteArray("QQ"));
+        QVERIFY(r.js(QStringLiteral("for (var i = 0; i < 50 && document.queryCommandEnabled('undo'); ++i)"
+                                    " document.execCommand('undo'); true"))
+                    .toBool());
+        QVERIFY(r.save("real-page.html"));
+        QVERIFY(readFile(m_server.root() + "/real-page.html") == page);
     }
 
     // The web server goes away while a page is open; the next page cannot
