@@ -415,6 +415,15 @@ private slots:
             << bare << replaceWord.arg("more") << QByteArray("more") << QByteArray("QQ") << false;
         QTest::newRow("references without semicolon, word after")
             << bare << replaceWord.arg("2001") << QByteArray("2001") << QByteArray("QQ") << false;
+        const QByteArray refs = head
+                                + "<body>\n<p>egy&mdash;kett\xc5\x91&amp;h\xc3\xa1rom&nbspn\xc3\xa9gy&#64;"
+                                  "\xc3\xb6t</p>\n</body></html>\n";
+        QTest::newRow("word between two references")
+            << refs << replaceWord.arg("kettő") << QByteArray("kett\xc5\x91") << QByteArray("&mdash;QQ&amp;")
+            << false;
+        QTest::newRow("word after a reference without semicolon")
+            << refs << replaceWord.arg("négy") << QByteArray("n\xc3\xa9gy") << QByteArray("&nbspQQ&#64;")
+            << false;
         const QByteArray plain
             = head + "<body>\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n</body></html>\n";
         QTest::newRow("typed at the start of the body")
@@ -512,6 +521,10 @@ private slots:
                                     " document.execCommand('undo'); true"))
                     .toBool());
         QVERIFY(r.save("hostile.html"));
+        // the saved "&nbspQQ&#64;" is read as one reference "&nbspQQ": the
+        // whole text is written anew when the edit is undone
+        QEXPECT_FAIL("word after a reference without semicolon", "a reference run up to the next one",
+                     Continue);
         const QByteArray undone = parting(readFile(m_server.root() + "/hostile.html"), page);
         QVERIFY2(undone.isEmpty(), undone.constData());
     }
