@@ -303,6 +303,57 @@ int Messages::placeholders(int index)
     return int(GM(index).count(QStringLiteral("%s")));
 }
 
+QString Messages::errorClass(ErrorClass c)
+{
+    switch (c) {
+    case ErrorClass::None:
+        return {};
+    case ErrorClass::ConnectionRefused:
+        return QStringLiteral("A kiszolgáló visszautasította a kapcsolódást (nem fut rajta FTP szolgáltatás "
+                              "ezen a porton, vagy tűzfal zárja el).");
+    case ErrorClass::HostNotFound:
+        return QStringLiteral("A kiszolgáló neve nem található. Ellenőrizd a kiszolgáló címét!");
+    case ErrorClass::NetworkUnreachable:
+        return QStringLiteral("A hálózat nem érhető el. Van élő internetkapcsolat?");
+    case ErrorClass::TimedOut:
+        return QStringLiteral("Letelt a várakozási idő: a kiszolgáló nem válaszolt időben.");
+    case ErrorClass::NotConnected:
+        return QStringLiteral("Nincs kapcsolat a kiszolgálóval.");
+    case ErrorClass::ConnectionLost:
+        return QStringLiteral("Megszakadt a kapcsolat a kiszolgálóval.");
+    case ErrorClass::Tls:
+        return QStringLiteral("A titkosított kapcsolat (TLS) nem jött létre, vagy a kiszolgáló tanúsítványa "
+                              "nem megbízható.");
+    case ErrorClass::LoginRefused:
+        return QStringLiteral(
+            "A kiszolgáló nem fogadta el a bejelentkezést. Ellenőrizd a felhasználónevet és "
+            "a jelszót!");
+    case ErrorClass::ServerUnavailable:
+        return QStringLiteral("A kiszolgáló bontotta a kapcsolatot (a szolgáltatás most nem elérhető).");
+    case ErrorClass::ServerTemporary:
+        return QStringLiteral(
+            "A kiszolgáló átmenetileg nem tudta teljesíteni a kérést. Kis idő múlva próbáld "
+            "újra.");
+    case ErrorClass::ServerRefused:
+        return QStringLiteral("A kiszolgáló visszautasította a kérést.");
+    case ErrorClass::LocalFile:
+        return QStringLiteral("Egy helyi fájl nem írható vagy nem olvasható.");
+    }
+    return {};
+}
+
+QString Messages::desktop(DesktopText t, const QStringList &args)
+{
+    switch (t) {
+    case DesktopText::NoTextEditor:
+        return fill(QStringLiteral("Nem sikerült szövegszerkesztőt indítani a következő fájlhoz:%s%s%s"
+                                   "Állítsd be a VISUAL vagy EDITOR környezeti változót, vagy az asztali "
+                                   "környezetben a szöveges fájlok (text/plain) alapértelmezett programját."),
+                    args);
+    }
+    return {};
+}
+
 QString Messages::LNo(const QString &text)
 {
     return text.endsWith(u':') ? text.left(text.size() - 1) : text;

@@ -7,6 +7,29 @@ namespace xet {
 
 inline const QString CRLF = QStringLiteral("\r\n");
 
+// What kind of failure a network or server error is; each has a Hungarian
+// sentence shown before the component's own words.
+enum class ErrorClass {
+    None,
+    ConnectionRefused,
+    HostNotFound,
+    NetworkUnreachable,
+    TimedOut,
+    NotConnected,
+    ConnectionLost,
+    Tls,
+    LoginRefused,
+    ServerUnavailable, // 421: the server closes the connection
+    ServerTemporary,   // other 4xx replies
+    ServerRefused,     // other 5xx replies
+    LocalFile,
+};
+
+// Sentences of the Linux desktop beside the numbered table.
+enum class DesktopText {
+    NoTextEditor, // %s: the file that could not be opened
+};
+
 class Messages
 {
 public:
@@ -20,6 +43,9 @@ public:
     static int placeholders(int index);
 
     // A field label ("Port:") turned into the field's name: one ':' removed.
+    static QString errorClass(ErrorClass c);
+    static QString desktop(DesktopText t, const QStringList &args = {});
+
     static QString LNo(const QString &text);
 
     // Hints have the form short "|" long; without "|" both are the whole.

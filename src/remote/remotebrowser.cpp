@@ -66,7 +66,7 @@ QString RemoteBrowser::ChageDir(const QString &path, bool showErrors)
         m_browser.changeDir(path);
         m_path = m_browser.currentDir();
     } catch (const FtpError &e) {
-        error = e.text();
+        error = e.shown();
         // the path line shows the folder actually reached, which the list shows too
         try {
             m_path = m_browser.currentDir();
@@ -100,7 +100,7 @@ QString RemoteBrowser::AUpload(const QString &localFile, const QString &remoteFo
         ftp.put(localFile, remote);
     } catch (const FtpError &e) {
         if (showErrors)
-            m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.text()));
+            m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.shown()));
         return e.text();
     }
     return remote != name ? Messages::GM(76, {remote}) : Messages::GM(77);
@@ -159,7 +159,7 @@ bool RemoteBrowser::FTPCreateDir(const QString &remoteFolder)
         ftp.changeDir(remoteFolder);
         ftp.makeDir(*name);
     } catch (const FtpError &e) {
-        m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.text()));
+        m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.shown()));
         return false;
     }
     ChageDir(*name, false);
@@ -197,7 +197,7 @@ bool RemoteBrowser::FTPRename(const QString &oldName, const QString &remoteFolde
         ftp.changeDir(remoteFolder);
         ftp.rename(oldName, *name);
     } catch (const FtpError &e) {
-        m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.text()));
+        m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.shown()));
         return false;
     }
     ChageDir(remoteFolder, true);
@@ -432,7 +432,7 @@ void RemoteBrowser::connectOnce(const QString &folder, bool positioning, const Q
         try {
             m_browser.connectToServer();
         } catch (const FtpError &e) {
-            m_connectError = e.text();
+            m_connectError = e.shown();
         }
         if (m_browser.isConnected()) {
             *cancelled = false;

@@ -218,7 +218,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             ftp.changeDir(serverFolder);
             return true;
         } catch (const FtpError &e) {
-            errorReport(e.text());
+            errorReport(e.shown());
             hide();
             return false;
         }
@@ -284,7 +284,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     try {
         ftp.list(QString(), true);
     } catch (const FtpError &e) {
-        errorReport(e.text());
+        errorReport(e.shown());
         finalSteps(document);
         return false;
     }
@@ -297,7 +297,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         try {
             lines = ftp.list(referencedName, true);
         } catch (const FtpError &e) {
-            errorReport(e.text());
+            errorReport(e.shown());
         }
         if (!lines.isEmpty()) {
             decision = hooks.conflict
@@ -382,7 +382,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             }
         }
     } catch (const FtpError &e) {
-        errorReport(e.text());
+        errorReport(e.shown());
     }
     try {
         ftp.setTransferType(typeBefore);

@@ -208,7 +208,9 @@ private slots:
         const auto &box = r.prompter.records()[0];
         QCOMPARE(box.kind, QStringLiteral("error"));
         QVERIFY(box.text.startsWith(Messages::GM(39, {"\r\n\r\n"})));
-        QVERIFY2(box.text.endsWith("\r\n\r\nOk:\r\nAuthentication failed."), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith("\r\n\r\nOk:\r\n" + Messages::errorClass(ErrorClass::LoginRefused)
+                                   + "\r\nAuthentication failed."),
+                 qPrintable(box.text));
         QVERIFY(!box.text.contains("nem-ez-a-jelszo"));
         QVERIFY(r.main()->sessions().currentSession().isEmpty());
     }

@@ -5,8 +5,10 @@
 #include "platform/ftp/qtftpclient.h"
 #include "support/testmain.h"
 
+#include <QLibraryInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTranslator>
 
 using namespace xet;
 using xet::test::FakeFtpServer;
@@ -14,6 +16,7 @@ using xet::test::FakeFtpServer;
 Q_DECLARE_METATYPE(FakeFtpServer::Greeting)
 Q_DECLARE_METATYPE(FakeFtpServer::Retr)
 Q_DECLARE_METATYPE(FakeFtpServer::Pasv)
+Q_DECLARE_METATYPE(xet::ErrorClass)
 
 namespace {
 
@@ -47,6 +50,17 @@ QString errorOf(const std::function<void()> &fn)
     return QStringLiteral("<no error>");
 }
 
+// The kind of failure `fn` ends with, as the user is told it.
+ErrorClass classOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const FtpError &e) {
+        return e.errorClass();
+    }
+    return ErrorClass::None;
+}
+
 // The same client object must work against a healthy server afterwards.
 bool worksAgain(QtFtpClient &c)
 {
@@ -73,16 +87,22 @@ private slots:
         QTest::addColumn<FakeFtpServer::Greeting>("greeting");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("connection refused") << FakeFtpServer::Greeting::Normal << true << "refused";
-        QTest::newRow("accepts, never answers") << FakeFtpServer::Greeting::Silent << false << "timed out";
-        QTest::newRow("closes at once") << FakeFtpServer::Greeting::CloseAtOnce << false << "closed";
-        QTest::newRow("not an FTP server") << FakeFtpServer::Greeting::Garbage << false << "invalid reply";
+        QTest::addColumn<ErrorClass>("kind");
+        QTest::newRow("connection refused")
+            << FakeFtpServer::Greeting::Normal << true << "refused" << ErrorClass::ConnectionRefused;
+        QTest::newRow("accepts, never answers")
+            << FakeFtpServer::Greeting::Silent << false << "timed out" << ErrorClass::TimedOut;
+        QTest::newRow("closes at once")
+            << FakeFtpServer::Greeting::CloseAtOnce << false << "closed" << ErrorClass::ConnectionLost;
+        QTest::newRow("not an FTP server")
+            << FakeFtpServer::Greeting::Garbage << false << "invalid reply" << ErrorClass::None;
     }
     void connectFaults()
     {
         QFETCH(FakeFtpServer::Greeting, greeting);
         QFETCH(bool, refused);
         QFETCH(QString, textPart);
+        QFETCH(ErrorClass, kind);
         FakeFtpServer server;
         server.greeting = greeting;
         quint16 port = server.port();
@@ -97,9 +117,73 @@ private slots:
         c.setReadTimeout(greeting == FakeFtpServer::Greeting::Silent ? 300 : 10000);
         const QString text = errorOf([&] { c.connectToServer(); });
         QVERIFY2(text.contains(textPart, Qt::CaseInsensitive), qPrintable(text));
+        QCOMPARE(FtpError::classify(text), kind);
+        // what the user reads: the kind's sentence, then the words unchanged
+        const QString shown = FtpError::describe(text);
+        QCOMPARE(shown, kind == ErrorClass::None ? text : Messages::errorClass(kind) + CRLF + text);
         QVERIFY(!c.isConnected());
         QVERIFY(!c.isBusy());
         QVERIFY(worksAgain(c));
+    }
+
+    void refusalIsRecognisedInQtsHungarianWordsToo()
+    {
+        // with Qt's translation loaded the socket layer speaks Hungarian
+        QTranslator hu;
+        if (!hu.load(QStringLiteral("qtbase_hu"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QSKIP("qtbase_hu.qm is not installed (qt6-translations-l10n)");
+        QCoreApplication::installTranslator(&hu);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        QtFtpClient c;
+        configure(c, closed);
+        QString text;
+        ErrorClass kind = ErrorClass::None;
+        try {
+            c.connectToServer();
+        } catch (const FtpError &e) {
+            text = e.text();
+            kind = e.errorClass();
+        }
+        QCoreApplication::removeTranslator(&hu);
+        QVERIFY2(!text.contains(QStringLiteral("refused")), qPrintable(text));
+        QCOMPARE(kind, ErrorClass::ConnectionRefused);
+    }
+
+    void serverRepliesAreClassedByTheirCode_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<ErrorClass>("kind");
+        QTest::newRow("login refused")
+            << QByteArray("PASS") << QByteArray("530 Nope, try again.") << ErrorClass::LoginRefused;
+        QTest::newRow("closing") << QByteArray("PASS") << QByteArray("421 Too many users.")
+                                 << ErrorClass::ServerUnavailable;
+        QTest::newRow("temporary") << QByteArray("PASS") << QByteArray("450 Connection refused, come back.")
+                                   << ErrorClass::ServerTemporary;
+        QTest::newRow("refused") << QByteArray("PASS") << QByteArray("553 Host not found in my table.")
+                                 << ErrorClass::ServerRefused;
+    }
+    void serverRepliesAreClassedByTheirCode()
+    {
+        // the code decides, whatever words the server chose
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, reply);
+        QFETCH(ErrorClass, kind);
+        FakeFtpServer server;
+        server.replies.insert(verb, reply);
+        QtFtpClient c;
+        configure(c, server.port());
+        QString shown;
+        try {
+            c.connectToServer();
+        } catch (const FtpError &e) {
+            QCOMPARE(e.errorClass(), kind);
+            shown = e.shown();
+        }
+        QCOMPARE(shown, Messages::errorClass(kind) + CRLF + QString::fromLatin1(reply.mid(4)));
     }
 
     void disconnectWhileConnecting()
