@@ -72,8 +72,9 @@ bool Uploader::offlineFallback()
         return false;
     const QString path = m_programDir + QStringLiteral("actual_file.bak");
     QFile::remove(path);
-    if (Save2File(text, path, m_reporter, TextEncoding::Utf8))
-        m_shell.textEditor(path);
+    if (Save2File(text, path, m_reporter, TextEncoding::Utf8) && !m_shell.textEditor(path))
+        m_reporter.ShowM(QStringLiteral("w"),
+                         Messages::desktop(DesktopText::NoTextEditor, {CRLF, path, CRLF + CRLF}));
     return true;
 }
 
