@@ -146,7 +146,7 @@ void TfrmMain::FormCreate()
 
     // 8. configuration with geometry
     applyDefaultGeometry();
-    m_config->applyLogHeight = [this](int h) { m_sp3->setSizes({qMax(1, height() - h), qMax(20, h)}); };
+    m_config->applyLogHeight = [this](int h) { setLogHeight(h); };
     m_config->applyCodeEditor = [this](bool wrap, bool margin) {
         if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit"))) {
             ed->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
@@ -310,6 +310,10 @@ QWidget *TfrmMain::buildLeftPanel()
     m_sp3->setStretchFactor(0, 1);
     m_sp3->setChildrenCollapsible(false);
     m_mftp->hide();
+    connect(m_sp3, &QSplitter::splitterMoved, this, [this] {
+        if (m_mftp->isVisible())
+            m_logHeight = m_mftp->height();
+    });
     v->addWidget(m_sp3, 1);
 
     connect(&m_log, &OperationLog::appended, this, [this](const QString &line) {
@@ -523,7 +527,31 @@ void TfrmMain::wbStatusTextChange(const QString &text)
 void TfrmMain::Lg(const QString &text)
 {
     m_log.Lg(text, saveLogOption());
-    m_mftp->setVisible(!m_log.isEmpty());
+    if (m_log.isEmpty())
+        m_mftp->hide();
+    else
+        showLogPanel();
+}
+
+void TfrmMain::setLogHeight(int h)
+{
+    m_logHeight = qMax(20, h);
+    if (m_mftp->isVisible())
+        showLogPanel();
+}
+
+void TfrmMain::showLogPanel()
+{
+    const bool wasHidden = m_mftp->isHidden();
+    m_mftp->show();
+    if (!wasHidden && !m_applyLogHeight)
+        return;
+    // the panel comes back at its stored height, not at the one line the
+    // splitter would give a widget that was hidden
+    const int total = qMax(m_sp3->height(), m_filesWidget->height() + m_mftp->height());
+    const int h = qMin(m_logHeight, qMax(20, total - 20));
+    m_sp3->setSizes({qMax(1, total - h), h});
+    m_applyLogHeight = m_sp3->height() < 40; // not laid out yet: again once it is
 }
 
 void TfrmMain::mftpClick()
@@ -621,7 +649,9 @@ void TfrmMain::finishClose()
 WindowGeometry TfrmMain::currentGeometry() const
 {
     const QRect g = geometry();
-    return {g.left(), g.top(), g.width(), g.height(), m_pgBal->width(), m_mftp->height()};
+    // a log that never showed this run keeps the height it came with
+    const int logHeight = m_mftp->isVisible() ? m_mftp->height() : m_logHeight;
+    return {g.left(), g.top(), g.width(), g.height(), m_pgBal->width(), logHeight};
 }
 
 void TfrmMain::applyGeometry(const WindowGeometry &g)
@@ -630,8 +660,7 @@ void TfrmMain::applyGeometry(const WindowGeometry &g)
     setGeometry(g.left, g.top, g.width, g.height);
     m_sp2->setSizes({qMax(1, g.leftWidth), qMax(1, g.width - g.leftWidth - m_sp2->handleWidth())});
     m_pgBal->resize(qMax(1, g.leftWidth), m_pgBal->height());
-    m_sp3->setSizes({qMax(1, g.height - g.logHeight), qMax(20, g.logHeight)});
-    m_mftp->resize(m_mftp->width(), qMax(20, g.logHeight));
+    setLogHeight(g.logHeight);
     m_filesWidget->setColumnWidth(0, qMax(1, g.leftWidth));
 }
 
@@ -678,6 +707,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (m_applyLogHeight && !m_mftp->isHidden())
+        QMetaObject::invokeMethod(this, [this] { showLogPanel(); }, Qt::QueuedConnection);
     if (!m_shown) {
         m_shown = true;
         FormShow();

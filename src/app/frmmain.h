@@ -256,6 +256,10 @@ private:
     QStackedWidget *m_pg = nullptr;
     QLabel *m_pftpsession = nullptr;
     bool m_logSync = false;
+    int m_logHeight = 100;
+    bool m_applyLogHeight = false;
+    void setLogHeight(int h);
+    void showLogPanel();
 
     std::unique_ptr<Configuration> m_config;
     std::unique_ptr<TempRegister> m_tmp;

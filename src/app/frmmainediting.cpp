@@ -179,7 +179,7 @@ void TfrmMain::wireEditing()
     u.activePage = [this] { return m_pg->currentIndex(); };
     u.showStatus = [this](const QString &t, const QString &d) { ShowStatus2(t, d); };
     u.statusPanel1 = [this](const QString &t) { m_status->setPanelText(1, t); };
-    u.showLog = [this] { m_mftp->show(); };
+    u.showLog = [this] { showLogPanel(); };
     u.lg = [this](const QString &line) { Lg(line); };
     u.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     u.focusView = [this] {

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusTipEvent>
 
 using namespace xet;
@@ -254,6 +255,56 @@ private slots:
         mftp->appendPlainText("kézzel írt sor");
         QCOMPARE(m.log().lines().last(), QStringLiteral("kézzel írt sor"));
         QCOMPARE(m.statusBarPanels()->panelText(1), QStringLiteral("kézzel írt sor"));
+    }
+
+    void logHeightSurvivesTheRun_data()
+    {
+        QTest::addColumn<bool>("logAppears");
+        QTest::addColumn<int>("dragBy"); // the user moves the splitter above the log
+        QTest::addColumn<int>("stored");
+        QTest::newRow("log never shown") << false << 0 << 140;
+        QTest::newRow("log shown") << true << 0 << 140;
+        QTest::newRow("log made taller") << true << -30 << 170;
+    }
+    void logHeightSurvivesTheRun()
+    {
+        QFETCH(bool, logAppears);
+        QFETCH(int, dragBy);
+        QFETCH(int, stored);
+        test::TempProgramDir dir;
+        dir.write("config.ini", "[Program]\r\nLogHeight=140\r\nSaveLog=0\r\n");
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        {
+            TfrmMain m(dir.path(), p, sh);
+            m.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&m));
+            auto *mftp = m.findChild<QPlainTextEdit *>("mftp");
+            if (logAppears) {
+                m.Lg("első sor");
+                // the panel opens at its stored height, not one line high
+                QTRY_COMPARE(mftp->height(), 140);
+            }
+            if (dragBy) {
+                auto *sp3 = m.findChild<QSplitter *>("sp3");
+                QSplitterHandle *handle = sp3->handle(1);
+                QTRY_COMPARE(handle->geometry().top(), sp3->sizes().at(0));
+                const QPointF from = handle->rect().center();
+                const QPointF to = from + QPointF(0, dragBy);
+                auto send = [handle](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                                     Qt::MouseButtons buttons) {
+                    QMouseEvent e(type, at, handle->mapToGlobal(at), button, buttons, {});
+                    QApplication::sendEvent(handle, &e);
+                };
+                send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+                send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+                send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+                QCOMPARE(mftp->height(), stored);
+            }
+            QVERIFY(m.close());
+        }
+        QVERIFY2(dir.read("config.ini").contains("LogHeight=" + QByteArray::number(stored)),
+                 dir.read("config.ini").constData());
     }
 
     void closeDuringTransferAsks_data()
