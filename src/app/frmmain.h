@@ -301,6 +301,7 @@ private:
     void wireConnection();
     void wireEditing();
     bool keyFilter(QObject *watched, QEvent *event);
+    static bool isTextField(QObject *o);
     // The tag and HTML of the element under the mouse go to the status bar.
     void elementUnderMouse(QWidget *watched, const QPoint &pos);
     void setTitles(const QString &document);

@@ -26,8 +26,11 @@
 #include "documents/dropdownmenus.h"
 
 #include <QAction>
+#include <QAbstractSpinBox>
+#include <QTextEdit>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QCursor>
 #include <QLabel>
@@ -449,6 +452,13 @@ bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     // The main window sees keys before its controls: a command's shortcut wins
     // over the page or an editor that would take the key for itself.
+    // ...except the editing keys in a text field (the find bar, the log): they
+    // copy, paste and select there, not in the page
+    if (event->type() == QEvent::ShortcutOverride && isTextField(watched)
+        && (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll)
+            || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)))
+        return false;
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == this && key->key() != Qt::Key_S
         && key->key() != Qt::Key_O) {
@@ -477,9 +487,17 @@ bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
         action(QStringLiteral("mi_save"))->trigger();
     else if (key->modifiers() & Qt::ShiftModifier)
         action(QStringLiteral("mi_fileedit"))->trigger();
-    else
+    else if (action(QStringLiteral("mi_historynew"))->isEnabled())
         action(QStringLiteral("mi_historynew"))->trigger();
+    else if (SessionSelected(true, false, false))
+        mi_ftpExecute(); // a session without a user name: its settings come up
     return true;
+}
+
+bool TfrmMain::isTextField(QObject *o)
+{
+    return qobject_cast<QLineEdit *>(o) || qobject_cast<QPlainTextEdit *>(o) || qobject_cast<QTextEdit *>(o)
+           || qobject_cast<QAbstractSpinBox *>(o);
 }
 
 } // namespace xet

@@ -24,7 +24,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QClipboard>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusTipEvent>
 
 using namespace xet;
@@ -305,6 +308,73 @@ private slots:
         }
         QVERIFY2(dir.read("config.ini").contains("LogHeight=" + QByteArray::number(stored)),
                  dir.read("config.ini").constData());
+    }
+
+    void editingKeysActInTheTextFieldThatHasFocus_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("find bar") << "findbar";
+        QTest::newRow("log") << "mftp";
+    }
+    void editingKeysActInTheTextFieldThatHasFocus()
+    {
+        QFETCH(QString, field);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QWidget *target = nullptr;
+        if (field == "mftp") {
+            m.Lg("naplósor");
+            target = m.findChild<QPlainTextEdit *>("mftp");
+        } else {
+            m.findChild<QStackedWidget *>("pg")->setCurrentIndex(1);
+            QWidget *bar = m.findChild<QWidget *>("findbar");
+            QVERIFY(bar);
+            bar->show();
+            auto *edit = bar->findChild<QLineEdit *>();
+            QVERIFY(edit);
+            edit->setText("naplósor");
+            target = edit;
+        }
+        QList<QSignalSpy *> spies;
+        for (const char *a : {"mi_edit5", "mi_edit6", "mi_edit7", "mi_edit8"})
+            spies << new QSignalSpy(m.action(a), &QAction::triggered);
+        m.activateWindow();
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QApplication::clipboard()->setText("vágólap");
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("naplósor"));
+        QTest::keyClick(target, Qt::Key_End);
+        QApplication::clipboard()->setText(" és több");
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        const QString now = field == "mftp" ? static_cast<QPlainTextEdit *>(target)->toPlainText()
+                                            : static_cast<QLineEdit *>(target)->text();
+        QCOMPARE(now, QStringLiteral("naplósor és több"));
+        for (QSignalSpy *spy : spies)
+            QCOMPARE(spy->count(), 0); // the page's commands stayed out of it
+        qDeleteAll(spies);
+    }
+
+    void openWithoutASessionAsks()
+    {
+        // Ctrl+O while the open command is disabled: the session question
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(!m.action("mi_historynew")->isEnabled());
+        p.answerConfirm(false);
+        QTest::keyClick(&m, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(p.records().size(), 1);
+        QCOMPARE(p.records()[0].kind, QStringLiteral("confirm"));
+        QCOMPARE(p.records()[0].text, Messages::GM(38, {"\r\n\r\n"}));
     }
 
     void closeDuringTransferAsks_data()
