@@ -77,6 +77,11 @@ void TfrmMain::wireEditing()
     };
     h.titles = [this](const QString &doc) { setTitles(doc); };
     h.singleTextStatus = [this](bool on) { m_status->setSingleTextMode(on); };
+    h.clearStatusBar = [this] {
+        m_status->setPanelText(0, QString());
+        m_status->setPanelText(1, QString());
+        m_status->setSingleText(QString());
+    };
     h.showStatus = [this](const QString &t, const QString &d) { ShowStatus2(t, d); };
     h.progress = [this](int p) { m_pload->setProgress(p); };
     h.sourcePaneVisible = [this](bool on) {

@@ -210,6 +210,8 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
     m_codeDocument.clear();
     const QString shownTitle = m_title;
     setTitle(address);
+    // what the status bar said belonged to the page being left
+    call(hooks.clearStatusBar);
 
     const bool online = m_connection.isFtpConnect2(m_connection.ftp(), false);
     if (m_connection.closing())
@@ -457,6 +459,11 @@ void PageEditor::mi_editpageExecute()
         m_wb.setDesignMode(false);
     else if (ActFileisReal(QString(), true) && m_wb.setDesignMode(true))
         emit pageEditable();
+    // the switch shows what the page does, also when the page refused
+    if (m_editMode != (m_wb.designMode() == u"On")) {
+        setEditMode(!m_editMode);
+        switchedOn = switchedOn && m_editMode;
+    }
     // listed after the page took the mode: the list's connection check
     // talks to the server, and the page need not wait for that
     if (switchedOn && m_options.OKB(Opt::AutoAddFav))
@@ -538,7 +545,14 @@ void PageEditor::wbDownloadComplete()
     call(hooks.readUsedElements);
     followShownCharset();
     syncVisualDocument();
-    if (m_autoEdit == 0 && m_options.OKB(Opt::AutoEdit) && !m_editMode) {
+    if (m_editMode && m_wb.designMode() != u"On") {
+        // a newly loaded document starts read-only: with the switch on, the
+        // page takes the mode too, or the switch goes off
+        if (m_visualSource.refusal.isEmpty() && ActFileisReal(QString(), false) && m_wb.setDesignMode(true))
+            emit pageEditable();
+        else
+            setEditMode(false);
+    } else if (m_autoEdit == 0 && m_options.OKB(Opt::AutoEdit) && !m_editMode) {
         mi_editpageExecute();
     }
     m_autoEdit = 1;

@@ -133,6 +133,35 @@ private slots:
         QVERIFY(r.main()->action("mi_editpage")->isChecked());
     }
 
+    void theEditSwitchFollowsTheNextPage_data()
+    {
+        QTest::addColumn<bool>("autoEdit");
+        QTest::addColumn<bool>("switchOnFirst"); // ✎ pressed by hand on the first page
+        QTest::newRow("auto edit") << true << false;
+        QTest::newRow("switched on by hand") << false << true;
+        QTest::newRow("left off") << false << false;
+    }
+    void theEditSwitchFollowsTheNextPage()
+    {
+        QFETCH(bool, autoEdit);
+        QFETCH(bool, switchOnFirst);
+        Run r(m_server);
+        r.main()->options().OBS(Opt::AutoEdit, autoEdit ? "1" : "0");
+        r.openVisual("index.html");
+        if (switchOnFirst)
+            r.main()->action("mi_editpage")->trigger();
+        r.main()->statusBarPanels()->setPanelText(0, "p");
+        r.main()->statusBarPanels()->setPanelText(1, "<p>az előző lap eleme</p>");
+        r.openVisual("page.html");
+        const bool shownOn = r.main()->action("mi_editpage")->isChecked();
+        QCOMPARE(shownOn, autoEdit || switchOnFirst);
+        QCOMPARE(r.editor().editMode(), shownOn);
+        // what the switch shows is what the page does
+        QCOMPARE(r.main()->wb().designMode(), shownOn ? QStringLiteral("On") : QStringLiteral("Off"));
+        QCOMPARE(r.main()->statusBarPanels()->panelText(0), QString());
+        QCOMPARE(r.main()->statusBarPanels()->panelText(1), QString());
+    }
+
     void boldAsksToSaveAndUndoingBackAsksNothing()
     {
         Run r(m_server);
