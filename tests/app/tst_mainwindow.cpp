@@ -15,8 +15,9 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
-#include <QClipboard>
+#include "sessions/sessionstore.h"
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QLineEdit>
@@ -358,6 +359,48 @@ private slots:
         for (QSignalSpy *spy : spies)
             QCOMPARE(spy->count(), 0); // the page's commands stayed out of it
         qDeleteAll(spies);
+    }
+
+    void sessionDropDownOpensOnlyWithEntries_data()
+    {
+        QTest::addColumn<bool>("withSession");
+        QTest::newRow("no session") << false;
+        QTest::newRow("one session") << true;
+    }
+    void sessionDropDownOpensOnlyWithEntries()
+    {
+        QFETCH(bool, withSession);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        if (withSession) {
+            SessionRecord s;
+            s.name = "Próba";
+            s.host = "127.0.0.1";
+            m.sessions().addSession(s);
+        }
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        auto *tbMain = m.findChild<QToolBar *>("tbMain");
+        auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(m.action("mi_ftp")));
+        QVERIFY(button);
+        QStringList shown;
+        bool popped = false;
+        // a menu runs its own loop; look at it from inside, then close it
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                popped = true;
+                for (QAction *a : menu->actions())
+                    shown << a->text();
+                menu->close();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(popped, withSession);
+        if (withSession)
+            QVERIFY2(shown.join('|').contains("Próba"), qPrintable(shown.join('|')));
     }
 
     void openWithoutASessionAsks()
