@@ -35,6 +35,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
@@ -76,6 +78,23 @@ QsciScintilla *makeCodeEditor(const QString &name, QWidget *parent)
     ed->setUtf8(true);
     ed->setEolMode(QsciScintilla::EolWindows);
     return ed;
+}
+
+// While the scroll bar is dragged, a hint names the line that comes to the top.
+void showScrollHint(QsciScintilla *ed)
+{
+    QScrollBar *bar = ed->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, ed, [ed, bar] {
+        if (!bar->isSliderDown())
+            return;
+        const long visible = ed->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        const long line = ed->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, visible);
+        const QString text = Messages::GM(104, {QString::number(line + 1)});
+        ed->setProperty("scrollHint", text);
+        const QPoint at = bar->mapToGlobal(QPoint(0, bar->height() / 2));
+        QToolTip::showText(at - QPoint(8, 0), text, bar);
+    });
+    QObject::connect(bar, &QScrollBar::sliderReleased, ed, [] { QToolTip::hideText(); });
 }
 
 } // namespace
@@ -133,6 +152,8 @@ void TfrmMain::FormCreate()
     }
     if (auto *si = findChild<QsciScintilla *>(QStringLiteral("synInserted")))
         setHint(si, GM(24));
+    if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit")))
+        showScrollHint(ed);
     if (auto *tt = findChild<QToolBar *>(QStringLiteral("toolTools")))
         setHint(tt, GM(62));
     for (const char *a : {"mi_editwysiwyg", "mi_editcode"}) {

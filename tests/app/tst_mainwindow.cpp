@@ -15,6 +15,9 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
+#include <Qsci/qsciscintilla.h>
+#include <QToolTip>
+#include <QScrollBar>
 #include "sessions/sessionstore.h"
 #include <QMenu>
 #include <QTimer>
@@ -401,6 +404,31 @@ private slots:
         QCOMPARE(popped, withSession);
         if (withSession)
             QVERIFY2(shown.join('|').contains("Próba"), qPrintable(shown.join('|')));
+    }
+
+    void draggingTheCodeEditorsScrollBarNamesTheTopLine()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.findChild<QStackedWidget *>("pg")->setCurrentIndex(2);
+        auto *ed = m.findChild<QsciScintilla *>("synedit");
+        QStringList lines;
+        for (int i = 1; i <= 400; ++i)
+            lines << QString("<p>%1</p>").arg(i);
+        ed->setText(lines.join('\n'));
+        QScrollBar *bar = ed->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 100);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(99);
+        const QString hint = Messages::GM(104, {QString::number(ed->firstVisibleLine() + 1)});
+        QCOMPARE(ed->firstVisibleLine(), 99);
+        QCOMPARE(ed->property("scrollHint").toString(), hint);
+        QCOMPARE(QToolTip::text(), hint);
+        bar->setSliderDown(false);
     }
 
     void openWithoutASessionAsks()
