@@ -65,6 +65,8 @@ void TfrmMain::wireEditing()
     auto *synCode = findChild<QsciScintilla *>(QStringLiteral("SynCode"));
     m_synedit = std::make_unique<QsciCodeEditor>(*synedit);
     m_synCode = std::make_unique<QsciCodeEditor>(*synCode);
+    // the source pane always holds the page's HTML
+    m_synCode->SetGetHigh(QStringLiteral("1"), QString());
     m_pageEditor = std::make_unique<PageEditor>(*m_wb, *m_synedit, *m_synCode, *m_connection, sessions(),
                                                 options(), m_files, m_reporter);
 

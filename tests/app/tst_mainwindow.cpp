@@ -431,6 +431,22 @@ private slots:
         bar->setSliderDown(false);
     }
 
+    void theSourcePaneIsColoured()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        auto *pane = m.findChild<QsciScintilla *>("SynCode");
+        QVERIFY(pane->lexer());
+        pane->setText("<p class=\"a\">szöveg</p>");
+        pane->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+        // a tag and its text are painted in different styles
+        const long tagStyle = pane->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1L);
+        const long textStyle = pane->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 14L);
+        QVERIFY(tagStyle != textStyle);
+    }
+
     void openWithoutASessionAsks()
     {
         // Ctrl+O while the open command is disabled: the session question
