@@ -729,7 +729,8 @@ void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_applyLogHeight && !m_mftp->isHidden())
-        QMetaObject::invokeMethod(this, [this] { showLogPanel(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { showLogPanel(); }, Qt::QueuedConnection);
     if (!m_shown) {
         m_shown = true;
         FormShow();

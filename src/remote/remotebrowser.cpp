@@ -394,14 +394,20 @@ bool RemoteBrowser::connectBrowser(bool positioning, const QString &currentDocum
         m_connection.CloseFTP(m_browser);
 
     bool cancelled = false;
+    bool kept = m_browser.isConnected();
     connectOnce(QString(), positioning, currentDocument, &cancelled);
     // One reconnect when a kept connection no longer answers.
     if (m_browser.isConnected() && !m_connection.isFtpConnect2(m_browser, false)) {
         if (showStatus)
             showStatus(QString(), QString());
         m_connection.CloseFTP(m_browser);
+        kept = false;
         connectOnce(m_path, positioning, currentDocument, &cancelled);
     }
+    // a kept connection shows its folder as the server has it now: a save
+    // since the last look changed sizes and times
+    if (kept && !positioning && m_browser.isConnected())
+        ChageDir(m_path.isEmpty() ? QStringLiteral("/") : m_path, false);
     if (m_browser.isConnected())
         return true;
     if (!cancelled)

@@ -669,6 +669,29 @@ private slots:
         QVERIFY(r.prompter.unexpected().isEmpty());
     }
 
+    void aKeptConnectionShowsTheFolderAsItIsNow()
+    {
+        test::TempProgramDir dir;
+        Run r;
+        r.useSession(m_server);
+        auto sizeOf = [&](const QString &name) {
+            for (const FtpListItem &item : r.page->browser().items())
+                if (item.name == name)
+                    return item.size;
+            return qint64(-1);
+        };
+        QVERIFY(r.inPage([&] { QCOMPARE(sizeOf("a.txt"), qint64(5)); }));
+        // a save (or anyone) changes the file while the page is closed
+        writeFile(site() + "a.txt", "alpha, most már hosszabb");
+        writeFile(site() + "new.txt", "új");
+        QVERIFY(r.inPage([&] {
+            QCOMPARE(sizeOf("a.txt"), qint64(QByteArray("alpha, most már hosszabb").size()));
+            QVERIFY(r.row("new.txt") >= 0);
+            QCOMPARE(r.path(), QStringLiteral("/www"));
+        }));
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
     void aSilentKeptConnectionIsReplaced()
     {
         test::TempProgramDir dir;
