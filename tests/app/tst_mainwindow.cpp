@@ -4,6 +4,7 @@
 #include "app/frmstart.h"
 #include "app/frmcontact.h"
 #include "app/helpwindow.h"
+#include "dialog/frminput.h"
 #include "core/messages.h"
 #include "dialog/frminput.h"
 #include "update/frmdownload.h"
@@ -35,6 +36,35 @@
 #include <QStatusTipEvent>
 
 using namespace xet;
+
+namespace {
+
+// Counts events of one type that reach a widget or anything inside it.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget *root, QEvent::Type type, int *count) : m_root(root), m_type(type), m_count(count)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type && watched->isWidgetType()
+            && (watched == m_root || m_root->isAncestorOf(static_cast<QWidget *>(watched))))
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+    QEvent::Type m_type;
+    int *m_count;
+};
+
+} // namespace
 
 class TstMainWindow : public QObject
 {
@@ -536,6 +566,44 @@ private slots:
         m->showHelpTopic("ftp.html");
         QVERIFY(m->helpWindow()->shownAddress().endsWith("Xetrovan.html#ftp"));
         qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
+    }
+
+    void helpFromAModalDialogTakesClicks()
+    {
+        test::TempProgramDir dir;
+        dir.write("Xetrovan.html", "<h1 id=\"ftp\">FTP</h1>");
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        TfrmMain *m = app.main();
+        TfrmInput *input = m->input();
+        HelpWindow *help = m->helpWindow();
+        int clicksOnHelp = -1;
+        bool helpShown = false;
+        auto c = connect(input, &TfrmInput::shown, input, [&](int) {
+            QTimer::singleShot(0, input, [&] {
+                QTest::keyClick(input, Qt::Key_F1); // F1 in the session manager
+                helpShown = help->isVisible();
+                // a click on the help window reaches it while the dialog is open
+                int presses = 0;
+                EventCounter counter(help, QEvent::MouseButtonPress, &presses);
+                QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+                clicksOnHelp = presses;
+                input->reject();
+            });
+        });
+        m->action("mi_ftp")->trigger();
+        disconnect(c);
+        QVERIFY(helpShown);
+        QVERIFY(help->shownAddress().endsWith("#ftp"));
+        QCOMPARE(clicksOnHelp, 1);
+        // and it stays open, still taking clicks, once the dialog is gone
+        QVERIFY(help->isVisible());
+        int presses = 0;
+        EventCounter counter(help, QEvent::MouseButtonPress, &presses);
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(presses, 1);
     }
 
     void startWindowsFirstButtonDownloadsWithoutAsking()
