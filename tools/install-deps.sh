@@ -9,7 +9,7 @@ libqscintilla2-qt6-dev qtkeychain-qt6-dev libzip-dev libssl-dev libbenchmark-dev
 qt6-image-formats-plugins
 python3 python3-pyftpdlib python3-openssl openssl curl xvfb xauth fonts-dejavu-core
 libgumbo-dev libssh-dev vsftpd openssh-server openssh-client libxslt1-dev
-qt6-translations-l10n desktop-file-utils appstream
+qt6-translations-l10n desktop-file-utils appstream libqt6svg6
 valgrind nodejs libffi-dev libjs-underscore base-passwd passwd
 bc bzip2-doc ccache fontconfig libexpat1-dev libjson-c5 ninja-build python3-dev shared-mime-info
 xtrans-dev zlib1g-dev"

@@ -39,6 +39,7 @@
 #include <QToolTip>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -58,14 +59,23 @@ void setHint(QWidget *w, const QString &hint)
     w->setStatusTip(Messages::longHint(hint));
 }
 
+// Toolbar icons as large as the style's small icons, and never smaller than
+// the text beside them: both grow with the screen's scale and font.
+QSize toolIconSize(const QWidget *w)
+{
+    const int side
+        = qMax(w->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, w), w->fontMetrics().height());
+    return {side, side};
+}
+
 QToolBar *makeToolBar(const QString &name, QWidget *parent, Qt::Orientation o = Qt::Horizontal)
 {
     auto *tb = new QToolBar(parent);
     tb->setObjectName(name);
     tb->setOrientation(o);
-    tb->setIconSize(QSize(16, 16));
-    // the top bar reads as text; the narrow side bars show their glyphs
-    tb->setToolButtonStyle(o == Qt::Vertical ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    tb->setIconSize(toolIconSize(tb));
+    // the top bar names its commands beside their icons; the narrow side bars show icons only
+    tb->setToolButtonStyle(o == Qt::Vertical ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     tb->setMovable(false);
     tb->setFloatable(false);
     return tb;
@@ -243,7 +253,8 @@ QWidget *TfrmMain::buildTopBar()
 {
     auto *pTools = new QWidget(this);
     pTools->setObjectName(QStringLiteral("pTools"));
-    pTools->setFixedHeight(25);
+    // 25 px at the least; taller when the font and icons need it
+    pTools->setMinimumHeight(25);
     auto *h = new QHBoxLayout(pTools);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(2);

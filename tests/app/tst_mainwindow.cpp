@@ -1,6 +1,7 @@
 // The main window and the start-up sequence, offscreen.
 #include "app/application.h"
 #include "app/frmmain.h"
+#include "app/mainactions.h"
 #include "app/frmstart.h"
 #include "app/frmcontact.h"
 #include "app/helpwindow.h"
@@ -16,6 +17,12 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
+#include <QScopeGuard>
+#include <QFile>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
 #include <Qsci/qsciscintilla.h>
 #include <QToolTip>
 #include <QScrollBar>
@@ -475,6 +482,70 @@ private slots:
         const long tagStyle = pane->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1L);
         const long textStyle = pane->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 14L);
         QVERIFY(tagStyle != textStyle);
+    }
+
+    void everyToolbarActionHasAnIcon_data()
+    {
+        QTest::addColumn<bool>("themeHasOne");
+        QTest::newRow("no icon theme: our own drawings") << false;
+        QTest::newRow("the desktop's theme first") << true;
+    }
+    void everyToolbarActionHasAnIcon()
+    {
+        QFETCH(bool, themeHasOne);
+        QTemporaryDir themes;
+        const QStringList oldPaths = QIcon::themeSearchPaths();
+        const QString oldTheme = QIcon::themeName();
+        if (themeHasOne) {
+            // a theme with one icon, painted plain red
+            QDir(themes.path()).mkpath("proba/16x16/actions");
+            QFile index(themes.path() + "/proba/index.theme");
+            QVERIFY(index.open(QIODevice::WriteOnly));
+            index.write("[Icon Theme]\nName=proba\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\n"
+                        "Type=Fixed\n");
+            index.close();
+            QImage red(16, 16, QImage::Format_ARGB32);
+            red.fill(Qt::red);
+            QVERIFY(red.save(themes.path() + "/proba/16x16/actions/document-open.png"));
+            QIcon::setThemeSearchPaths({themes.path()});
+            QIcon::setThemeName("proba");
+        } else {
+            QIcon::setThemeSearchPaths({themes.path()});
+            QIcon::setThemeName("nincs-ilyen");
+        }
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(oldPaths);
+            QIcon::setThemeName(oldTheme);
+        });
+        int checked = 0;
+        for (const char *bar : {"tbMain", "tbHelp", "tbFiles", "tbEdit", "tbSynEdit", "tbSynCode"}) {
+            auto *tb = m.findChild<QToolBar *>(bar);
+            QVERIFY2(tb, bar);
+            for (QAction *a : tb->actions()) {
+                if (a->isSeparator())
+                    continue;
+                ++checked;
+                const QIcon icon = a->icon();
+                QVERIFY2(!icon.isNull(), qPrintable(a->objectName()));
+                // sharp at the screen's scale: a 2x screen gets twice the pixels
+                const QPixmap px = icon.pixmap(QSize(16, 16), 2.0);
+                QVERIFY2(!px.isNull(), qPrintable(a->objectName()));
+                QCOMPARE(px.deviceIndependentSize().toSize(), QSize(16, 16));
+                // (the theme's loader also serves "document-open-recent" with "document-open")
+                if (!themeHasOne || !MainActions::iconName(a->objectName()).startsWith("document-open"))
+                    QVERIFY2(icon.pixmap(QSize(16, 16)).toImage().pixelColor(8, 8) != QColor(Qt::red),
+                             qPrintable(a->objectName()));
+            }
+        }
+        QVERIFY(checked > 20);
+        const QImage open = m.action("mi_historynew")->icon().pixmap(QSize(16, 16)).toImage();
+        QCOMPARE(open.pixelColor(8, 8) == QColor(Qt::red), themeHasOne);
+        // the top bar names its commands beside their icons
+        QCOMPARE(m.findChild<QToolBar *>("tbMain")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     }
 
     void openWithoutASessionAsks()
