@@ -31,6 +31,25 @@ QString quoted(const QString &s)
 }
 } // namespace
 
+namespace {
+
+// A button showing one sign: as high as a button, about as wide as high.
+class GlyphButton : public QPushButton
+{
+public:
+    GlyphButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const int h = QPushButton::sizeHint().height();
+        return {qMax(h + 2, fontMetrics().horizontalAdvance(text()) + 12), h};
+    }
+};
+
+} // namespace
+
 QLineEdit *SessionPage::edit(const QString &name, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
@@ -56,18 +75,16 @@ SessionPage::SessionPage(QWidget *page, TfrmInput &dialog, SessionStore &store, 
     m_list = new QListWidget(grp5);
     m_list->setObjectName(QStringLiteral("lstwiz4"));
     m_list->setMaximumHeight(80);
-    m_btnWiz6 = new QPushButton(QStringLiteral("-"), grp5);
+    m_btnWiz6 = new GlyphButton(QStringLiteral("-"), grp5);
     m_btnWiz6->setObjectName(QStringLiteral("btn_wiz6"));
     m_btnWiz6->setProperty("hint", QStringLiteral("A kiválasztott kapcsolat törlése"));
     m_btnWiz6->setToolTip(QStringLiteral("A kiválasztott kapcsolat törlése"));
-    m_btnWiz6->setFixedWidth(24);
     m_chkWiz5 = new QRadioButton(QStringLiteral("Új kapcsolat (név megadása):"), grp5);
     m_chkWiz5->setObjectName(QStringLiteral("chk_wiz5"));
     m_name = edit(QStringLiteral("edtwiz8"), grp5);
-    m_btnWiz10 = new QPushButton(QStringLiteral("+"), grp5);
+    m_btnWiz10 = new GlyphButton(QStringLiteral("+"), grp5);
     m_btnWiz10->setObjectName(QStringLiteral("btn_wiz10"));
     m_btnWiz10->setToolTip(QStringLiteral("A mezők alaphelyzetre állítása"));
-    m_btnWiz10->setFixedWidth(24);
     g5->addWidget(m_chkWiz4, 0, 0);
     g5->addWidget(m_list, 0, 1);
     g5->addWidget(m_btnWiz6, 0, 2, Qt::AlignTop);
