@@ -266,7 +266,37 @@ const char16_t *const kMessages[Messages::Count] = {
     u"cserélődött; egyszerűsítsd a mintát.",
 };
 
+const char16_t *const kNamed[int(Msg::MsgCount)] = {
+    /* TrustTitle */ u"Kiszolgáló azonossága",
+    /* TrustUnknown */
+    u"A(z) %s kiszolgáló azonosságát a rendszer nem tudja igazolni.%s%s%sCsak akkor fogadd el, ha biztosan "
+    u"tudod, hogy ez a kiszolgáló saját azonosítója. Megbízol benne, és a program jegyezze meg?",
+    /* TrustChanged */
+    u"FIGYELEM! A(z) %s kiszolgáló azonosítója megváltozott, mióta elfogadtad!%sKorábbi ujjlenyomat: %s%s"
+    u"Mostani ujjlenyomat: %s%s%sLehet szabályos csere, de az is lehet, hogy valaki a kiszolgáló és a gép "
+    u"közé állt, hogy megszerezze a jelszavadat.",
+    /* TrustReplace */
+    u"Elfogadod az új azonosítót a korábbi helyett? Csak akkor tedd, ha a kiszolgáló gazdája megerősítette a "
+    u"cserét.",
+    /* TrustNotSaved */ u"A megbízható kiszolgálók listája nem menthető: %s",
+    /* TrustSubject */ u"Tulajdonos: %s",
+    /* TrustIssuer */ u"Kibocsátó: %s",
+    /* TrustValidity */ u"Érvényes: %s – %s",
+    /* TrustFingerprint */ u"SHA-256 ujjlenyomat: %s",
+    /* TrustProblem */ u"Probléma: %s",
+    /* RenameOntoExisting */ u"%s már létezik ezen a helyen.%sAz átnevezés felülírja. Folytatod?",
+    /* DownloadFailed */ u"A(z) %s letöltése nem sikerült, ezért nem nyitható meg.%s%s",
+};
+
 } // namespace
+
+QString GM(Msg m, const QStringList &args)
+{
+    const int i = int(m);
+    if (i < 0 || i >= int(Msg::MsgCount))
+        return {};
+    return Messages::fill(QString::fromUtf16(kNamed[i]), args);
+}
 
 QString Messages::GM(int index)
 {

@@ -53,4 +53,23 @@ public:
     static QString shortHint(const QString &hint);
 };
 
+// Sentences of what the program does beyond its numbered table (server
+// identities, protocol guards), looked up by name; "%s" fills in order.
+enum class Msg {
+    TrustTitle,
+    TrustUnknown,
+    TrustChanged,
+    TrustReplace,
+    TrustNotSaved,
+    TrustSubject,
+    TrustIssuer,
+    TrustValidity,
+    TrustFingerprint,
+    TrustProblem,
+    RenameOntoExisting,
+    DownloadFailed,
+    MsgCount
+};
+QString GM(Msg m, const QStringList &args = {});
+
 } // namespace xet

@@ -63,6 +63,9 @@ FtpError::FtpError(QString text, int replyCode) : m_code(replyCode)
     text.replace(u'\r', u' ');
     text.replace(u'\n', u' ');
     m_text = text.trimmed();
+    // A server's reply may be long; what a box shows stays readable.
+    if (m_text.size() > MaxTextLength)
+        m_text = m_text.left(MaxTextLength) + QStringLiteral("…");
     m_utf8 = m_text.toUtf8();
 }
 

@@ -13,6 +13,8 @@ namespace xet {
 class FtpError : public std::exception
 {
 public:
+    static constexpr int MaxTextLength = 1000;
+
     explicit FtpError(QString text, int replyCode = 0);
     const QString &text() const { return m_text; }
     int replyCode() const { return m_code; } // 0 when no server reply caused it

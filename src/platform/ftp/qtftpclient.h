@@ -11,7 +11,12 @@
 #include <QSslError>
 #include <QStringList>
 
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QSslCertificate>
+
 #include <functional>
+#include <optional>
 
 class QEventLoop;
 class QIODevice;
@@ -56,11 +61,27 @@ public:
     // The last complete reply on the control connection.
     FtpReply lastReply() const { return m_lastReply; }
 
+    // Limits against a server that never stops sending.
+    static constexpr qint64 MaxListingBytes = 64 * 1024 * 1024;
+    static constexpr qint64 MaxListingLine = 64 * 1024;
+    // Replies nobody asked for that are dropped between two calls before
+    // the connection is given up.
+    static constexpr int MaxUnsolicited = 256;
+    // What the last connect learnt about a certificate it could not verify.
+    std::optional<ServerIdentity> unverifiedIdentity() const { return m_unverified; }
+
 private:
     struct Transfer;
     class BusyGuard;
 
     void waitUntil(const std::function<bool()> &done, int timeoutMs, const QString &timeoutText);
+    int idleInterval() const;
+    void connectOnce();
+    bool acceptCertificate(QSslSocket *s, const QList<QSslError> &errors);
+    void dropUnsolicited();
+    QByteArray wireName(const QString &name) const;
+    void rememberRawName(const QString &name, const QByteArray &bytes);
+    void refuseTransfer(const QString &text);
     void wake(bool activity);
     void fail(const QString &text);
     int effectiveTimeout() const;
@@ -100,6 +121,15 @@ private:
     int m_typeOnServer = -1;
     QString m_failure;
     QString m_sslErrorText;
+    QDeadlineTimer m_deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    int m_unsolicited = 0;
+    // The certificate this connection accepted on the user's word; data
+    // connections must show the same one.
+    QSslCertificate m_acceptedCert;
+    QString m_userTrusted; // fingerprint the user just said yes to
+    std::optional<ServerIdentity> m_unverified;
+    // Names a listing gave as bytes that are not UTF-8: sent back as those bytes.
+    QHash<QString, QByteArray> m_rawNames;
     QEventLoop *m_loop = nullptr;
     QTimer *m_idle = nullptr;
     int m_idleMs = 0;
