@@ -902,6 +902,11 @@ void QtFtpClient::onDataClosed()
     else if (!t->closing)
         t->truncated = true;
     t->dataClosed = true;
+    // Our side closes too, at once: after a TLS download some servers
+    // (vsftpd) send the transfer's final reply only once the client has
+    // closed the data connection.
+    if (!t->upload && m_transfer == t)
+        closeData();
     wake(true);
 }
 
@@ -1018,8 +1023,9 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
 
         const int dataTimeout = m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout;
         if (!t.haveFinal && !m_passive)
-            waitUntil([this, &t] { return (t.dataOpen && m_data) || t.aborted; }, dataTimeout,
-                      tr("The server did not open the data connection in time."));
+            // An empty transfer may come and go at once; a refusal comes as a reply.
+            waitUntil([this, &t] { return t.dataOpen || t.dataClosed || t.aborted || m_parser.hasReply(); },
+                      dataTimeout, tr("The server did not open the data connection in time."));
         if (tls && !t.haveFinal && m_data && !t.aborted) {
             QSslConfiguration conf = m_ctrl->sslConfiguration();
             m_data->setSslConfiguration(conf);
