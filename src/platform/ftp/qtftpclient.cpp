@@ -146,7 +146,8 @@ public:
         if (c->m_busy)
             throw FtpError(tr("Another FTP operation is still running."));
         if (needConnection && !c->isConnected())
-            throw FtpError(tr("Not connected."));
+            throw FtpError(c->m_lostReason.isEmpty() ? tr("Not connected.")
+                                                     : tr("Not connected: %1").arg(c->m_lostReason));
         c->m_busy = true;
         c->m_failure.clear();
         c->m_unsolicited = 0;
@@ -235,6 +236,7 @@ void QtFtpClient::fail(const QString &text)
 {
     if (m_failure.isEmpty())
         m_failure = text.isEmpty() ? tr("Connection lost.") : text;
+    m_lostReason = m_failure;
     wake(false);
 }
 
@@ -466,6 +468,7 @@ void QtFtpClient::connectOnce()
     m_eprtRefused = false;
     m_acceptedCert = QSslCertificate();
     m_unverified.reset();
+    m_lostReason.clear();
     // One deadline for connect, greeting, TLS and login: a server that
     // trickles its greeting does not keep the connect alive.
     m_deadline = QDeadlineTimer(m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout);

@@ -62,7 +62,7 @@ public:
     FtpReply lastReply() const { return m_lastReply; }
 
     // Limits against a server that never stops sending.
-    static constexpr qint64 MaxListingBytes = 64 * 1024 * 1024;
+    static constexpr qint64 MaxListingBytes = 16 * 1024 * 1024;
     static constexpr qint64 MaxListingLine = 64 * 1024;
     // Replies nobody asked for that are dropped between two calls before
     // the connection is given up.
@@ -121,6 +121,7 @@ private:
     int m_typeOnServer = -1;
     QString m_failure;
     QString m_sslErrorText;
+    QString m_lostReason; // why the connection ended, for the next call's error
     QDeadlineTimer m_deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     int m_unsolicited = 0;
     // The certificate this connection accepted on the user's word; data

@@ -6,6 +6,7 @@
 #include "support/testmain.h"
 
 #include <QLibraryInfo>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTranslator>
@@ -17,6 +18,7 @@ Q_DECLARE_METATYPE(FakeFtpServer::Greeting)
 Q_DECLARE_METATYPE(FakeFtpServer::Retr)
 Q_DECLARE_METATYPE(FakeFtpServer::Pasv)
 Q_DECLARE_METATYPE(xet::ErrorClass)
+Q_DECLARE_METATYPE(FakeFtpServer::Attack)
 
 namespace {
 
@@ -74,6 +76,25 @@ bool worksAgain(QtFtpClient &c)
         qWarning("%s", qPrintable(e.text()));
         return false;
     }
+}
+
+// Peak resident memory since the last reset, in MB (Linux).
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+qint64 peakMemoryMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
 }
 
 } // namespace
@@ -411,6 +432,113 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!c.isConnected(), 5000);
         QVERIFY(errorOf([&] { c.currentDir(); }).contains(QStringLiteral("Not connected")));
         QVERIFY(worksAgain(c));
+    }
+
+    // A server that never stops sending: each attack ends in one clear
+    // error, well before memory grows, and the client works again.
+    void hostileServer_data()
+    {
+        QTest::addColumn<FakeFtpServer::Attack>("attack");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("textPart");
+        using A = FakeFtpServer::Attack;
+        QTest::newRow("unsolicited reply flood") << A::ReplyFlood << "pwd"
+                                                 << "replies";
+        QTest::newRow("endless listing") << A::EndlessListing << "list"
+                                         << "listing is too large";
+        QTest::newRow("endless listing line") << A::EndlessListingLine << "list"
+                                              << "line that is too long";
+        QTest::newRow("endless reply line") << A::EndlessReplyLine << "pwd"
+                                            << "too long";
+        QTest::newRow("huge reply") << A::HugeReply << "pwd"
+                                    << "too long";
+        QTest::newRow("trickled greeting") << A::TrickledGreeting << "connect"
+                                           << "timed out";
+    }
+    void hostileServer()
+    {
+        QFETCH(FakeFtpServer::Attack, attack);
+        QFETCH(QString, operation);
+        QFETCH(QString, textPart);
+        FakeFtpServer server;
+        server.attack = attack;
+        QtFtpClient c;
+        configure(c, server.port());
+        c.setReadTimeout(1500);
+        resetPeakMemory();
+        const qint64 before = peakMemoryMb();
+        QString text = QStringLiteral("<no error>");
+        if (operation == QLatin1String("connect")) {
+            text = errorOf([&] { c.connectToServer(); });
+        } else {
+            FTP_TRY(c.connectToServer());
+            // A flood may let the first answer through; it must not go on.
+            for (int i = 0; i < 3 && text == QLatin1String("<no error>"); ++i)
+                text = errorOf([&] {
+                    if (operation == QLatin1String("pwd"))
+                        c.currentDir();
+                    else
+                        c.list();
+                });
+        }
+        QVERIFY2(text.contains(textPart, Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(text.size() <= FtpError::MaxTextLength + 1, qPrintable(QString::number(text.size())));
+        const qint64 grown = peakMemoryMb() - before;
+        QVERIFY2(grown < 200, qPrintable(QStringLiteral("peak memory grew by %1 MB").arg(grown)));
+        QVERIFY(!c.isBusy());
+        QVERIFY(worksAgain(c));
+    }
+
+    // A reply the server sends unasked, right after an answer, is not taken
+    // for the next command's answer.
+    void staleReplyIsDropped()
+    {
+        FakeFtpServer server;
+        server.attack = FakeFtpServer::Attack::StaleReply;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        FTP_TRY(c.changeDir(QStringLiteral("sub")));
+        FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));
+        FTP_TRY(c.changeDir(QStringLiteral("sub")));
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload));
+    }
+
+    // A refusal of many long lines is shown, but cut to a readable length.
+    void longErrorTextIsCut()
+    {
+        FakeFtpServer server;
+        server.attack = FakeFtpServer::Attack::LongErrorText;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        int code = 0;
+        QString text;
+        try {
+            c.changeDir(QStringLiteral("x"));
+        } catch (const FtpError &e) {
+            code = e.replyCode();
+            text = e.text();
+        }
+        QCOMPARE(code, 550);
+        QVERIFY(text.startsWith(QStringLiteral("No. eeee")));
+        QCOMPARE(text.size(), FtpError::MaxTextLength + 1);
+        FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));
+    }
+
+    // Text mode: the server may send more bytes than the size it announced
+    // (its line ends change on the way); that is no error.
+    void asciiDownloadLongerThanAnnounced()
+    {
+        FakeFtpServer server;
+        server.retr = FakeFtpServer::Retr::ShortButComplete; // announces twice the size
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        c.setTransferType(ftASCII);
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload));
+        c.setTransferType(ftBinary);
+        QVERIFY(errorOf([&] { c.get(QStringLiteral("x")); }).contains(QStringLiteral("ended early")));
     }
 
     void lineBreaksInNamesAreRefused_data()
