@@ -285,7 +285,6 @@ const char16_t *const kNamed[int(Msg::MsgCount)] = {
     /* TrustFingerprint */ u"SHA-256 ujjlenyomat: %s",
     /* TrustProblem */ u"Probléma: %s",
     /* RenameOntoExisting */ u"%s már létezik ezen a helyen.%sAz átnevezés felülírja. Folytatod?",
-    /* DownloadFailed */ u"A(z) %s letöltése nem sikerült, ezért nem nyitható meg.%s%s",
 };
 
 } // namespace

@@ -67,7 +67,6 @@ enum class Msg {
     TrustFingerprint,
     TrustProblem,
     RenameOntoExisting,
-    DownloadFailed,
     MsgCount
 };
 QString GM(Msg m, const QStringList &args = {});

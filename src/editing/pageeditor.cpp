@@ -286,6 +286,7 @@ void PageEditor::openCode(const QString &address)
         = AddressMap::downloadLocation(m_store.FTPPar(SessionCol::RootFolder), docAddress);
     bool ok = false;
     bool filling = false;
+    QString error;
     try {
         for (const QString &folder : where.folders)
             ftp.changeDir(folder);
@@ -320,7 +321,8 @@ void PageEditor::openCode(const QString &address)
             m_savedSource = std::move(decoded.text);
             ok = true;
         }
-    } catch (const FtpError &) {
+    } catch (const FtpError &e) {
+        error = e.text();
     }
     if (!ok) {
         // Never leave the previous document's text under this one's name:
@@ -336,6 +338,9 @@ void PageEditor::openCode(const QString &address)
     if (ok && (!hooks.mainVisible || hooks.mainVisible()))
         m_synedit.focus();
     call(hooks.infoText, QString());
+    // An empty editor alone would look like an empty page on the server.
+    if (!ok && !error.isEmpty())
+        m_reporter.ShowM(kError, SessionConnection::operationErrorText(error));
 }
 
 void PageEditor::readVisualSource(const QString &address)

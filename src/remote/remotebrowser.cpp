@@ -192,6 +192,13 @@ bool RemoteBrowser::FTPRename(const QString &oldName, const QString &remoteFolde
         = m_reporter.prompter().input(Messages::GM(89), Messages::GM(90) + u':', oldName);
     if (!name || name->isEmpty() || *name == oldName)
         return false;
+    // Servers replace an existing target without a word: the user decides first.
+    if (remoteFolder == m_path) {
+        const bool taken = std::any_of(m_items.cbegin(), m_items.cend(),
+                                       [&](const FtpListItem &i) { return i.name == *name; });
+        if (taken && !m_reporter.Conf(GM(Msg::RenameOntoExisting, {*name, CRLF}), true))
+            return false;
+    }
     FtpClient &ftp = m_connection.ftp();
     try {
         ftp.changeDir(remoteFolder);

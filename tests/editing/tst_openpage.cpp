@@ -318,7 +318,13 @@ private slots:
         QCOMPARE(r.page(), 2);
         QCOMPARE(r.synedit()->text(), QString());
         QCOMPARE(r.editor().codeDocumentAddress(), QString());
-        QVERIFY(r.prompter.records().isEmpty()); // no message, as for any failed download
+        // The server's refusal is shown: an empty editor alone would pass for an empty page.
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].kind, QStringLiteral("error"));
+        QVERIFY2(r.prompter.records()[0].text.startsWith(Messages::GM(0)),
+                 qPrintable(r.prompter.records()[0].text));
+        QVERIFY2(r.prompter.records()[0].text.contains(QStringLiteral("No such file")),
+                 qPrintable(r.prompter.records()[0].text));
     }
 
     void serverGoneGivesTheOfflineView()
