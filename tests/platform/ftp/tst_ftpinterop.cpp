@@ -8,6 +8,7 @@
 #include "platform/textcodec.h"
 #include "support/interopserver.h"
 #include "support/scriptedprompter.h"
+#include "support/filebytes.h"
 #include "support/testmain.h"
 
 #include <QCryptographicHash>
@@ -27,37 +28,19 @@
 
 using namespace xet;
 using xet::test::InteropServer;
+using xet::test::randomBytes;
+using xet::test::readAll;
 using xet::test::ScriptedPrompter;
+using xet::test::sha;
 
 Q_DECLARE_METATYPE(InteropServer::Kind)
 
 namespace {
 
-QByteArray randomBytes(qint64 size)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    QRandomGenerator gen(0x1e7);
-    gen.fillRange(reinterpret_cast<quint32 *>(b.data()), size / 4);
-    return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray sha(const QByteArray &b)
-{
-    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
 }
 
 #define FTP_TRY(stmt) \
@@ -106,6 +89,15 @@ struct Fixture
     QString why; // empty: running
 };
 
+// The row's server, started (or the test skipped), and its client in the row's mode.
+#define ROW_FIXTURE(f) \
+    QFETCH(InteropServer::Kind, kind); \
+    QFETCH(bool, tls); \
+    QFETCH(bool, passive); \
+    Fixture f(options(kind, tls)); \
+    START(f); \
+    f.client.setPassive(passive)
+
 #define START(fixture) \
     do { \
         if (!(fixture).why.isEmpty()) \
@@ -147,13 +139,8 @@ private slots:
     void everyOperation_data() { addServers(true); }
     void everyOperation()
     {
-        QFETCH(InteropServer::Kind, kind);
-        QFETCH(bool, tls);
-        QFETCH(bool, passive);
-        Fixture f(options(kind, tls));
-        START(f);
+        ROW_FIXTURE(f);
         QtFtpClient &c = f.client;
-        c.setPassive(passive);
         FTP_TRY(c.connectToServer());
         QVERIFY(c.isConnected());
 
@@ -214,17 +201,12 @@ private slots:
     void bigRoundTrip_data() { addServers(true); }
     void bigRoundTrip()
     {
-        QFETCH(InteropServer::Kind, kind);
-        QFETCH(bool, tls);
-        QFETCH(bool, passive);
-        Fixture f(options(kind, tls));
-        START(f);
-        const QByteArray data = randomBytes(50 * 1024 * 1024);
+        ROW_FIXTURE(f);
+        const QByteArray data = randomBytes(50 * 1024 * 1024, 0x1e7);
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("big.bin"));
         QVERIFY(writeFile(src, data));
         QtFtpClient &c = f.client;
-        c.setPassive(passive);
         FTP_TRY(c.connectToServer());
         QSignalSpy end(&c, &FtpClient::workEnd);
         FTP_TRY(c.put(src, QStringLiteral("nagy fájl.bin")));
@@ -238,17 +220,12 @@ private slots:
     void largeListing_data() { addServers(true); }
     void largeListing()
     {
-        QFETCH(InteropServer::Kind, kind);
-        QFETCH(bool, tls);
-        QFETCH(bool, passive);
-        Fixture f(options(kind, tls));
-        START(f);
+        ROW_FIXTURE(f);
         const int count = 2000;
         for (int i = 0; i < count; ++i)
             QVERIFY(writeFile(f.local(QStringLiteral("lap %1 ő.html").arg(i, 4, 10, QLatin1Char('0'))),
                               QByteArray(i % 50, 'x')));
         QtFtpClient &c = f.client;
-        c.setPassive(passive);
         FTP_TRY(c.connectToServer());
         FTP_TRY(c.list());
         QHash<QString, FtpListItem> byName;
@@ -266,13 +243,8 @@ private slots:
     void asciiMode_data() { addServers(true); }
     void asciiMode()
     {
-        QFETCH(InteropServer::Kind, kind);
-        QFETCH(bool, tls);
-        QFETCH(bool, passive);
-        Fixture f(options(kind, tls));
-        START(f);
+        ROW_FIXTURE(f);
         QtFtpClient &c = f.client;
-        c.setPassive(passive);
         c.setTransferType(ftASCII);
         FTP_TRY(c.connectToServer());
         const QByteArray page = "<html>\n<p>egy</p>\n<p>kettő</p>\n</html>\n";
@@ -291,12 +263,8 @@ private slots:
     void wrongPassword_data() { addServers(false); }
     void wrongPassword()
     {
-        QFETCH(InteropServer::Kind, kind);
-        QFETCH(bool, tls);
-        Fixture f(options(kind, tls));
-        START(f);
+        ROW_FIXTURE(f);
         QtFtpClient &c = f.client;
-        c.setPassive(true);
         c.setPassword(QStringLiteral("rossz-jelszo"));
         int code = 0;
         try {
@@ -459,14 +427,10 @@ private slots:
     void abortTlsDownload_data() { addServers(false); }
     void abortTlsDownload()
     {
-        QFETCH(InteropServer::Kind, kind);
-        QFETCH(bool, tls);
-        Fixture f(options(kind, tls));
-        START(f);
+        ROW_FIXTURE(f);
         QVERIFY(writeFile(f.local(QStringLiteral("big.bin")), randomBytes(64 * 1024 * 1024)));
         QVERIFY(writeFile(f.local(QStringLiteral("small.txt")), "small"));
         QtFtpClient &c = f.client;
-        c.setPassive(true);
         FTP_TRY(c.connectToServer());
         bool asked = false;
         connect(&c, &FtpClient::work, this, [&](qint64 done) {

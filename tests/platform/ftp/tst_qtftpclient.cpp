@@ -2,6 +2,7 @@
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
 #include "support/devserver.h"
+#include "support/filebytes.h"
 #include "support/testmain.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,9 @@
 
 using namespace xet;
 using xet::test::DevServer;
+using xet::test::randomBytes;
+using xet::test::readAll;
+using xet::test::sha;
 
 namespace {
 
@@ -26,33 +30,11 @@ struct Mode
     bool passive;
 };
 
-QByteArray randomBytes(qint64 size)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    auto *p = reinterpret_cast<quint32 *>(b.data());
-    QRandomGenerator gen(0x5eed);
-    gen.fillRange(p, size / 4);
-    return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray sha(const QByteArray &b)
-{
-    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
 }
 
 // A fresh server and a configured, not yet connected client.
