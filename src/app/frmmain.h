@@ -4,7 +4,6 @@
 #include "core/messages.h"
 #include "core/operationlog.h"
 #include "core/reporter.h"
-#include "core/servertrust.h"
 #include "documents/documentlist.h"
 #include "documents/dropdownmenus.h"
 #include "settings/configuration.h"
@@ -80,8 +79,6 @@ public:
     QString FTPPar(int column, bool write = false, const QString &value = QString());
     DocumentList &files() { return m_files; }
     FtpClient &ftp() { return *m_ftp; }
-    // Server identities the user trusted; every client asks it (through the prompter).
-    ServerTrust &serverTrust() { return *m_trust; }
     SessionConnection &connection() { return *m_connection; }
     TfrmInput *input() const { return m_input; }
     TfrmFTPConnect *connectWindow() const { return m_connectWindow; }
@@ -267,7 +264,6 @@ private:
     std::unique_ptr<Configuration> m_config;
     std::unique_ptr<TempRegister> m_tmp;
     DocumentList m_files;
-    std::unique_ptr<ServerTrust> m_trust;
     std::unique_ptr<FtpClient> m_ftp;
     std::unique_ptr<FtpClient> m_dialogFtp;
     std::unique_ptr<SessionConnection> m_connection;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <memory>
+
 namespace xet {
 
 namespace {
@@ -157,6 +159,15 @@ std::function<bool(const ServerIdentity &, bool)> ServerTrust::checker(Prompter 
 {
     return [this, &prompter, onChange](const ServerIdentity &id, bool mayAsk) {
         return check(id, mayAsk ? &prompter : nullptr, onChange);
+    };
+}
+
+std::function<bool(const ServerIdentity &, bool)> ServerTrust::checker(const QString &filePath,
+                                                                       Prompter &prompter, OnChange onChange)
+{
+    auto trust = std::make_shared<ServerTrust>(filePath);
+    return [trust, &prompter, onChange](const ServerIdentity &id, bool mayAsk) {
+        return trust->check(id, mayAsk ? &prompter : nullptr, onChange);
     };
 }
 

@@ -55,6 +55,10 @@ public:
     // only when the client may ask.
     std::function<bool(const ServerIdentity &, bool mayAsk)>
     checker(Prompter &prompter, OnChange onChange = OnChange::AskAfterWarning);
+    // The same for a trust file, owning its ServerTrust: e.g.
+    // client.setIdentityCheck(ServerTrust::checker(ServerTrust::pathIn(programDir), prompter)).
+    static std::function<bool(const ServerIdentity &, bool mayAsk)>
+    checker(const QString &filePath, Prompter &prompter, OnChange onChange = OnChange::AskAfterWarning);
 
 private:
     struct Entry

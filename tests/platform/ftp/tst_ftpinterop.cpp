@@ -328,7 +328,8 @@ private slots:
         QtFtpClient &c = f.client;
         c.setCaCertificates({});
         c.setPassive(true);
-        c.setIdentityCheck(trust.checker(prompter));
+        // As the window does: a checker that owns its own view of the file.
+        c.setIdentityCheck(ServerTrust::checker(trust.filePath(), prompter));
         bool connected = false;
         try {
             c.connectToServer();
