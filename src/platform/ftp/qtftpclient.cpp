@@ -361,25 +361,34 @@ QByteArray QtFtpClient::withArgument(const char *verb, const QString &arg) const
 // bytes that are not UTF-8 goes back as those bytes, the rest as UTF-8.
 QByteArray QtFtpClient::wireName(const QString &name) const
 {
-    if (m_rawNames.isEmpty())
+    const QHash<QString, QByteArray> &raw = rawNames();
+    if (raw.isEmpty())
         return name.toUtf8();
-    if (const auto it = m_rawNames.constFind(name); it != m_rawNames.constEnd())
+    if (const auto it = raw.constFind(name); it != raw.constEnd())
         return *it;
     QByteArray out;
     const QStringList parts = name.split(u'/');
     for (int i = 0; i < parts.size(); ++i) {
         if (i)
             out += '/';
-        const auto it = m_rawNames.constFind(parts[i]);
-        out += it != m_rawNames.constEnd() ? *it : parts[i].toUtf8();
+        const auto it = raw.constFind(parts[i]);
+        out += it != raw.constEnd() ? *it : parts[i].toUtf8();
     }
     return out;
+}
+
+// Shared by every client of one server: the remote browser lists with one
+// client and renames or deletes with another.
+QHash<QString, QByteArray> &QtFtpClient::rawNames() const
+{
+    static QHash<QString, QHash<QString, QByteArray>> byServer;
+    return byServer[m_host.trimmed().toLower() + u':' + QString::number(m_port)];
 }
 
 void QtFtpClient::rememberRawName(const QString &name, const QByteArray &bytes)
 {
     if (!name.isEmpty() && !bytes.isEmpty())
-        m_rawNames.insert(name, bytes);
+        rawNames().insert(name, bytes);
 }
 
 void QtFtpClient::ensureType()
@@ -408,7 +417,6 @@ void QtFtpClient::connectToServer()
     BusyGuard guard(this, false);
     m_userTrusted.clear();
     m_unverified.reset();
-    m_rawNames.clear();
     std::optional<FtpError> first;
     try {
         connectOnce();
@@ -1159,9 +1167,10 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
     if (details)
         m_listing = std::move(items);
     // Bounded by the listing limit; kept for the names of every folder seen.
-    if (m_rawNames.size() > 200000)
-        m_rawNames.clear();
-    m_rawNames.insert(rawNames);
+    QHash<QString, QByteArray> &known = this->rawNames();
+    if (known.size() > 200000)
+        known.clear();
+    known.insert(rawNames);
     return lines;
 }
 

@@ -81,6 +81,8 @@ private:
     void dropUnsolicited();
     QByteArray wireName(const QString &name) const;
     void rememberRawName(const QString &name, const QByteArray &bytes);
+    // Names listings of this server gave as bytes that are not UTF-8: sent back as those bytes.
+    QHash<QString, QByteArray> &rawNames() const;
     void refuseTransfer(const QString &text);
     void wake(bool activity);
     void fail(const QString &text);
@@ -129,8 +131,7 @@ private:
     QSslCertificate m_acceptedCert;
     QString m_userTrusted; // fingerprint the user just said yes to
     std::optional<ServerIdentity> m_unverified;
-    // Names a listing gave as bytes that are not UTF-8: sent back as those bytes.
-    QHash<QString, QByteArray> m_rawNames;
+
     QEventLoop *m_loop = nullptr;
     QTimer *m_idle = nullptr;
     int m_idleMs = 0;

@@ -420,6 +420,19 @@ private slots:
         FTP_TRY(c.changeDir(folder));
         FTP_TRY(c.rename(name, QStringLiteral("uj.html")));
         FTP_TRY(c.rename(QStringLiteral("uj.html"), name));
+        {
+            // Another client of the same server that never listed the
+            // folder, as the remote browser lists with one and acts with another.
+            QtFtpClient other;
+            other.setHost(c.host());
+            other.setPort(c.port());
+            other.setUsername(c.username());
+            other.setPassword(c.password());
+            other.setPassive(passive);
+            FTP_TRY(other.connectToServer());
+            FTP_TRY(other.changeDir(folder));
+            FTP_TRY(QCOMPARE(other.get(name), QByteArray("legacy")));
+        }
         QCOMPARE(contents(), QByteArray("legacy"));
         FTP_TRY(c.deleteFile(name));
         QVERIFY(!exists());
