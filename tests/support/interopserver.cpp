@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace xet::test {
@@ -45,19 +48,14 @@ Run run(const QString &program, const QStringList &args, const QByteArray &input
     return r;
 }
 
-// The test account: made once, given a fresh random password per process,
-// locked again when the process ends.
+// The test account: made once, with a random password shared by the
+// processes that use it.
 struct Account
 {
     QString password;
     QString error;
     uint uid = 0, gid = 0;
 };
-
-void lockAccount()
-{
-    run(QStringLiteral("usermod"), {QStringLiteral("-L"), kUser});
-}
 
 const Account &account()
 {
@@ -78,19 +76,41 @@ const Account &account()
                 return a;
             }
         }
+        // One password for every process that runs these servers at the same
+        // time (tests and the bench): made once, kept in a file only root
+        // reads, on /run so it is gone after a restart.
+        const QByteArray dir = "/run/xetrovan-test";
+        ::mkdir(dir.constData(), 0700);
+        const int lock = ::open((dir + "/account.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX);
+        QFile stored(QString::fromLatin1(dir + "/xetftp.password"));
         QByteArray pw;
-        const char *alphabet = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-        for (int i = 0; i < 24; ++i)
-            pw += alphabet[QRandomGenerator::system()->bounded(int(qstrlen(alphabet)))];
-        a.password = QString::fromLatin1(pw);
-        // vsftpd changes into the home folder before the served one.
-        run(QStringLiteral("usermod"), {QStringLiteral("-d"), QStringLiteral("/"), QStringLiteral("-s"),
-                                        QStringLiteral("/bin/sh"), kUser});
-        if (run(QStringLiteral("chpasswd"), {}, kUser.toLatin1() + ':' + pw + '\n').code != 0) {
-            a.error = QStringLiteral("chpasswd failed for the test account");
-            return a;
+        if (stored.open(QIODevice::ReadOnly))
+            pw = stored.readAll().trimmed();
+        stored.close();
+        if (pw.size() < 24) {
+            pw.clear();
+            const char *alphabet = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+            for (int i = 0; i < 24; ++i)
+                pw += alphabet[QRandomGenerator::system()->bounded(int(qstrlen(alphabet)))];
+            // vsftpd changes into the home folder before the served one.
+            run(QStringLiteral("usermod"), {QStringLiteral("-d"), QStringLiteral("/"), QStringLiteral("-s"),
+                                            QStringLiteral("/bin/sh"), kUser});
+            if (run(QStringLiteral("chpasswd"), {}, kUser.toLatin1() + ':' + pw + '\n').code != 0) {
+                a.error = QStringLiteral("chpasswd failed for the test account");
+            } else if (!stored.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                       || !stored.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                       || stored.write(pw) != pw.size()) {
+                a.error = QStringLiteral("cannot keep the test account's password in ") + stored.fileName();
+            }
+            stored.close();
         }
-        std::atexit(lockAccount);
+        if (lock >= 0)
+            ::close(lock);
+        if (!a.error.isEmpty())
+            return a;
+        a.password = QString::fromLatin1(pw);
         a.uid = run(QStringLiteral("id"), {QStringLiteral("-u"), kUser}).out.trimmed().toUInt();
         a.gid = run(QStringLiteral("id"), {QStringLiteral("-g"), kUser}).out.trimmed().toUInt();
         return a;

@@ -5,8 +5,9 @@
 // switch to the test account after the login); without it, or without the
 // server's files, start() says why and the test skips.
 //
-// The login is a system account made for these tests ("xetftp", no home,
-// a fresh random password per run, locked again at exit).
+// The login is a system account made for these tests ("xetftp", no home);
+// its random password is made once and kept for root alone in
+// /run/xetrovan-test, so tests and the bench can run side by side.
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
