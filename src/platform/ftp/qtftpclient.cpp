@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace xet {
@@ -188,9 +190,20 @@ void QtFtpClient::waitUntil(const std::function<bool()> &done, int timeoutMs, co
     const int outerIdleMs = m_idleMs;
     m_idleMs = timeoutMs;
     auto conn = connect(m_idle, &QTimer::timeout, &loop, [&] {
+        // Activity only notes the time (a timer restart per chunk costs);
+        // the timer looks at it when it fires.
+        const qint64 silent = m_activity.elapsed();
+        if (m_idleMs > 0 && silent < m_idleMs && !m_deadline.hasExpired()) {
+            qint64 next = m_idleMs - silent;
+            if (!m_deadline.isForever())
+                next = std::min<qint64>(next, std::max<qint64>(0, m_deadline.remainingTime()));
+            m_idle->start(int(std::max<qint64>(1, next)));
+            return;
+        }
         timedOut = true;
         loop.quit();
     });
+    m_activity.start();
     if (const int ms = idleInterval(); ms >= 0)
         m_idle->start(ms);
     QEventLoop *outer = m_loop;
@@ -226,8 +239,8 @@ int QtFtpClient::idleInterval() const
 
 void QtFtpClient::wake(bool activity)
 {
-    if (activity && m_idle->isActive())
-        m_idle->start(std::max(0, idleInterval()));
+    if (activity)
+        m_activity.start();
     if (m_loop)
         m_loop->quit();
 }
@@ -1179,12 +1192,23 @@ void QtFtpClient::get(const QString &remoteName, const QString &localPath, bool 
     BusyGuard guard(this);
     if (!overwrite && QFileInfo::exists(localPath))
         throw FtpError(tr("The local file already exists: %1").arg(localPath));
-    // Written beside the target and renamed at the end: a failed download
-    // leaves the old file (or none) in place.
-    QSaveFile file(localPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the target and renamed over it at the end: a failed
+    // download leaves the old file (or none) in place. No fsync: it cost more
+    // than the transfer itself (QSaveFile syncs on commit).
+    const QFileInfo info(localPath);
+    QFile file;
+    for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
+        file.setFileName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                         + QStringLiteral(".part-%1")
+                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!file.isOpen())
         throw FtpError(tr("The local file could not be created: %1").arg(file.errorString()));
+    auto dropPart = qScopeGuard([&file] {
+        file.close();
+        file.remove();
+    });
     Transfer t;
     t.sink = [&file, &t](const char *p, qint64 n) {
         if (file.write(p, n) == n)
@@ -1192,14 +1216,16 @@ void QtFtpClient::get(const QString &remoteName, const QString &localPath, bool 
         t.localError = tr("The local file could not be written: %1").arg(file.errorString());
         return false;
     };
-    try {
-        runTransfer(withArgument("RETR", remoteName), t);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        throw FtpError(tr("The local file could not be written: %1").arg(file.errorString()));
+    runTransfer(withArgument("RETR", remoteName), t);
+    const bool flushed = file.flush();
+    if (QFileInfo::exists(localPath))
+        file.setPermissions(QFile::permissions(localPath)); // a replaced file keeps its permissions
+    file.close();
+    if (!flushed || file.error() != QFileDevice::NoError
+        || ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(localPath).constData())
+               != 0)
+        throw FtpError(tr("The local file could not be written: %1").arg(localPath));
+    dropPart.dismiss();
 }
 
 QByteArray QtFtpClient::get(const QString &remoteName)

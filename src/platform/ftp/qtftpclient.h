@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSslCertificate>
 
@@ -134,6 +135,7 @@ private:
 
     QEventLoop *m_loop = nullptr;
     QTimer *m_idle = nullptr;
+    QElapsedTimer m_activity; // since the last sign of life of the waited-for server
     int m_idleMs = 0;
 
     // Data connection of the running transfer.

@@ -173,6 +173,8 @@ private slots:
         EXPECT_FTP_ERROR(c.rename(QStringLiteral("nowhere.txt"), QStringLiteral("b")), "No such file");
         EXPECT_FTP_ERROR(c.get(QStringLiteral("nowhere.txt"), target, true), "No such file");
         QCOMPARE(readAll(target), body); // a failed download keeps the old file
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("copy.html"), QStringLiteral("up.bin")}));
         FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));
 
         FTP_TRY(c.quit());
@@ -437,6 +439,9 @@ private slots:
         QVERIFY(thrown);
         QCOMPARE(end.size(), 1);
         QVERIFY(!QFileInfo::exists(target)); // no half-written file
+        // nor a piece of one beside it
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 upload ? QStringList{QStringLiteral("big.bin")} : QStringList{});
         c.disconnect(this);
 
         // Still connected and in step.
