@@ -1195,7 +1195,10 @@ void QtFtpClient::get(const QString &remoteName, const QString &localPath, bool 
     // Written beside the target and renamed over it at the end: a failed
     // download leaves the old file (or none) in place. No fsync: it cost more
     // than the transfer itself (QSaveFile syncs on commit).
-    const QFileInfo info(localPath);
+    // A link is followed, as writing through it would: its target is replaced.
+    const QString target
+        = QFileInfo(localPath).isSymLink() ? QFileInfo(localPath).symLinkTarget() : localPath;
+    const QFileInfo info(target);
     QFile file;
     for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
         file.setFileName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
@@ -1218,11 +1221,11 @@ void QtFtpClient::get(const QString &remoteName, const QString &localPath, bool 
     };
     runTransfer(withArgument("RETR", remoteName), t);
     const bool flushed = file.flush();
-    if (QFileInfo::exists(localPath))
-        file.setPermissions(QFile::permissions(localPath)); // a replaced file keeps its permissions
+    if (QFileInfo::exists(target))
+        file.setPermissions(QFile::permissions(target)); // a replaced file keeps its permissions
     file.close();
     if (!flushed || file.error() != QFileDevice::NoError
-        || ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(localPath).constData())
+        || ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData())
                != 0)
         throw FtpError(tr("The local file could not be written: %1").arg(localPath));
     dropPart.dismiss();

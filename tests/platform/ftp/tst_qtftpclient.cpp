@@ -324,6 +324,30 @@ private slots:
         QCOMPARE(probe.size, qint64(12345 % 97));
     }
 
+    // A download over an existing file replaces what the name points at and
+    // keeps the file's permissions, as writing into it would.
+    void downloadReplacesInPlace()
+    {
+        Fixture f({false, true});
+        QVERIFY(f.started);
+        writeFile(f.local(QStringLiteral("p.html")), "new");
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("real.html"));
+        const QString link = dir.filePath(QStringLiteral("link.html"));
+        writeFile(real, "old");
+        QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(QFile::link(real, link));
+        FTP_TRY(f.client.connectToServer());
+        FTP_TRY(f.client.get(QStringLiteral("p.html"), link, true));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readAll(real), QByteArray("new"));
+        const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(real) & mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    }
+
     void symlinkInListing()
     {
         Fixture f({false, true});
