@@ -1,6 +1,7 @@
 // The clients made for a session's protocol, and the host-key prompts the
 // user sees for SFTP (through the Prompter, with the program's known_hosts).
 #include "core/messages.h"
+#include "core/servertrust.h"
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
 #include "platform/ftp/sftpclient.h"
@@ -11,6 +12,7 @@
 #include "support/tempprogramdir.h"
 #include "support/testmain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSslCertificate>
@@ -133,6 +135,55 @@ private slots:
         QFile page(server.root() + QStringLiteral("/a.html"));
         QVERIFY(page.open(QIODevice::ReadOnly));
         QCOMPARE(page.readAll(), QByteArray("elso"));
+    }
+
+    // A session's FTPS client shows a certificate the system does not vouch
+    // for, and keeps the user's yes in the program directory.
+    void ftpsCertificateIsTheUsersDecision_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void ftpsCertificateIsTheUsersDecision()
+    {
+        QFETCH(bool, yes);
+        test::DevServer::Options o;
+        o.tls = true;
+        test::DevServer server(o);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        prompter.answerConfirm(yes);
+        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
+        setClientProtocol(*c, FtpProtocol::Ftps);
+        c->setHost(QStringLiteral("127.0.0.1"));
+        c->setPort(server.ftpPort());
+        c->setUsername(server.user());
+        c->setPassword(server.password());
+        c->setPassive(true);
+        c->setReadTimeout(10000);
+        QString failure;
+        try {
+            c->connectToServer();
+            c->putData("titkos", QStringLiteral("a.html"));
+        } catch (const FtpError &e) {
+            failure = e.text();
+        }
+        QVERIFY2(failure.isEmpty() == yes, qPrintable(failure));
+        QCOMPARE(prompter.count(QStringLiteral("confirm")), 1);
+        QCOMPARE(prompter.records().first().title, GM(Msg::TrustTitle));
+        const QString fingerprint = QString::fromLatin1(QSslCertificate::fromPath(server.certPath())
+                                                            .value(0)
+                                                            .digest(QCryptographicHash::Sha256)
+                                                            .toHex(':')
+                                                            .toUpper());
+        QVERIFY(prompter.hasText(fingerprint));
+        ServerTrust trust(ServerTrust::pathIn(dir.path()));
+        QCOMPARE(trust.remembered(QStringLiteral("tls"), QStringLiteral("127.0.0.1"), server.ftpPort())
+                     .value_or(QString()),
+                 yes ? fingerprint : QString());
     }
 
     // known_hosts as users and other programs leave it: a key that is not
