@@ -162,7 +162,8 @@ std::optional<Command> terminalEditor(const QProcessEnvironment &env, const QStr
     if (editor.isEmpty())
         return std::nullopt;
     const QStringList words = splitWords(editor);
-    if (words.isEmpty())
+    // a terminal that cannot start the editor would flash and close, and look like success
+    if (words.isEmpty() || findProgram(env, words.first()).isEmpty())
         return std::nullopt;
     for (const char *terminal : {"x-terminal-emulator", "xterm"}) {
         const QString program = findProgram(env, QString::fromLatin1(terminal));

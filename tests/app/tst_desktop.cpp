@@ -145,6 +145,17 @@ private slots:
         QTest::newRow("no variable: the desktop's text program")
             << ""
             << "" << true << true << "desktop" << QStringList{"--new-window"};
+        QTest::newRow("VISUAL names no installed program: the desktop's text program")
+            << "no-such-editor --wait"
+            << "" << true << true << "desktop" << QStringList{"--new-window"};
+        QTest::newRow("VISUAL with shell syntax is no program")
+            << "$(touch pwned); vim"
+            << "" << true << true << "desktop" << QStringList{"--new-window"};
+        QTest::newRow("VISUAL of empty quotes")
+            << "''"
+            << "" << true << true << "desktop" << QStringList{"--new-window"};
+        QTest::newRow("missing editor, no desktop program") << "no-such-editor"
+                                                            << "" << true << false << "" << QStringList{};
         QTest::newRow("nothing at all") << ""
                                         << "" << false << false << "" << QStringList{};
     }
@@ -170,6 +181,9 @@ private slots:
         env.set("PATH", root + "/bin:/usr/bin:/bin");
         if (terminal)
             writeFile(root + "/bin/x-terminal-emulator", recorder(root + "/terminal.out"), true);
+        // the editors the rows name exist; the terminal only records how it was asked
+        writeFile(root + "/bin/vim", "#!/bin/sh\n", true);
+        writeFile(root + "/bin/my editor", "#!/bin/sh\n", true);
         if (desktopDefault) {
             writeFile(root + "/bin/plain-editor", recorder(root + "/desktop.out"), true);
             // a program that claims text/plain in the cache loses to the user's choice

@@ -64,8 +64,11 @@ FtpError::FtpError(QString text, int replyCode) : m_code(replyCode)
     text.replace(u'\n', u' ');
     m_text = text.trimmed();
     // A server's reply may be long; what a box shows stays readable.
-    if (m_text.size() > MaxTextLength)
-        m_text = m_text.left(MaxTextLength) + QStringLiteral("…");
+    if (m_text.size() > MaxTextLength) {
+        // never half of a character outside the basic plane
+        const int keep = m_text.at(MaxTextLength - 1).isHighSurrogate() ? MaxTextLength - 1 : MaxTextLength;
+        m_text = m_text.left(keep) + QStringLiteral("…");
+    }
     m_utf8 = m_text.toUtf8();
 }
 

@@ -347,7 +347,10 @@ FtpReply QtFtpClient::command(const QByteArray &line)
 
 void QtFtpClient::throwReply(const FtpReply &r)
 {
-    const QString text = r.text();
+    QString text = r.text();
+    // a server that echoes the password must not get it onto the screen or into the log
+    if (!m_password.isEmpty())
+        text.replace(m_password, QStringLiteral("********"));
     throw FtpError(text.isEmpty() ? QString::number(r.code) : text, r.code);
 }
 

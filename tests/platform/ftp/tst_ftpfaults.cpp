@@ -207,6 +207,42 @@ private slots:
         QCOMPARE(shown, Messages::errorClass(kind) + CRLF + QString::fromLatin1(reply.mid(4)));
     }
 
+    void hostileReplyTextsAreShownSafely_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("startOfShown");
+        QTest::newRow("password echoed")
+            << QByteArray("530 Login incorrect: user/pw-not-shown rejected (pw-not-shown).")
+            << "Login incorrect: user/******** rejected (********).";
+        QByteArray huge;
+        for (int i = 0; i < 200; ++i)
+            huge += "530-" + QByteArray(1000, 'x') + "\r\n";
+        huge += "530 end";
+        QTest::newRow("200 kB of reply") << huge << QString(10, u'x');
+    }
+    void hostileReplyTextsAreShownSafely()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, startOfShown);
+        FakeFtpServer server;
+        server.replies.insert("PASS", reply);
+        QtFtpClient c;
+        configure(c, server.port());
+        QString text;
+        QString shown;
+        try {
+            c.connectToServer();
+        } catch (const FtpError &e) {
+            QCOMPARE(e.errorClass(), ErrorClass::LoginRefused);
+            text = e.text();
+            shown = e.shown();
+        }
+        QVERIFY2(text.startsWith(startOfShown), qPrintable(text.left(200)));
+        QVERIFY(!shown.contains(QStringLiteral("pw-not-shown")));
+        QVERIFY2(text.size() <= FtpError::MaxTextLength + 1, qPrintable(QString::number(text.size())));
+        QCOMPARE(shown, Messages::errorClass(ErrorClass::LoginRefused) + CRLF + text);
+    }
+
     void disconnectWhileConnecting()
     {
         FakeFtpServer server;
