@@ -91,6 +91,10 @@ private:
     QString queryString(const QString &script);
     bool queryBool(const QString &script);
     static Element toElement(const QVariant &value);
+    static QWebEngineProfile *newProfile();
+    void connectPage();
+    // A new page on a new profile of our own in place of the old ones.
+    void renewPage();
     QPointF toPagePoint(const QPoint &point) const;
 
     QPointer<QWidget> m_container;
@@ -98,6 +102,7 @@ private:
     QPointer<QWebEnginePage> m_page;
     QWebEngineProfile *m_profile = nullptr;
     bool m_ownProfile = false;
+    bool m_renewPending = false; // the next navigation starts on a new page
     HtmlFindBar *m_findBar = nullptr;
     QString m_requested; // the address last given to navigate()
     bool m_busy = false;
