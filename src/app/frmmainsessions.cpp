@@ -177,6 +177,7 @@ void TfrmMain::attachInput(TfrmInput *input)
     input->mainGeometry = [this] { return geometry(); };
     m_sessionPage = new SessionPage(input->page(DialogPage::Sessions), *input, sessions(), options(),
                                     *m_connection, m_reporter);
+    m_sessionPage->setProgramDir(m_programDir);
     m_connection->SetActualFTPConnect();
     m_optionsPage = new OptionsPage(*input, options(), m_reporter);
     m_optionsPage->applyCodeEditor = m_config->applyCodeEditor;
@@ -260,10 +261,10 @@ void TfrmMain::SetActiveFile()
 {
     if (options().OKI(Opt::LastAutoLoad) != 1 || sessions().currentSession().isEmpty())
         return;
-    const QString key = asciiLower(sessions().currentSession());
     const Table &docs = sessions().documents();
     for (int r = 0; r < docs.rowCount(); ++r) {
-        if (asciiLower(docs.cell(r, DocCol::Session)) != key || docs.cell(r, DocCol::Current) != u"1")
+        if (!sameSessionName(docs.cell(r, DocCol::Session), sessions().currentSession())
+            || docs.cell(r, DocCol::Current) != u"1")
             continue;
         const QString address = docs.cell(r, DocCol::Address);
         for (int row = 0; row < m_files.rowCount() && !m_files.isEmpty(); ++row) {
@@ -363,7 +364,7 @@ void TfrmMain::pUniMenuClick(const MenuItemSpec &item)
     const QString text = menuItemText(item.caption);
     switch (item.kind) {
     case MenuItemKind::Session:
-        if (text != sessions().currentSession())
+        if (!sameSessionName(text, sessions().currentSession()))
             ChangeFTPConnect(text);
         break;
     case MenuItemKind::Disconnect:

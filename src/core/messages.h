@@ -7,10 +7,19 @@ namespace xet {
 
 inline const QString CRLF = QStringLiteral("\r\n");
 
+// Messages looked up by their use.
+namespace Msg {
+inline constexpr int TestFileRefused = 163;   // %s: the test file name
+inline constexpr int SessionNameBar = 164;    // "|" in a session name
+inline constexpr int HistoryOtherDoc = 165;   // %s: the history's document, %s: the open one
+inline constexpr int ServerCopyChanged = 166; // the conflict dialog's question for a changed server copy
+inline constexpr int PageNotLoaded = 167;     // %s: the load's outcome
+} // namespace Msg
+
 class Messages
 {
 public:
-    static constexpr int Count = 163;
+    static constexpr int Count = 168;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

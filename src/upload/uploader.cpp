@@ -196,6 +196,12 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
 
     // 8, 9
     const QString testName = testFileName();
+    // The test file is written and deleted in the program directory and
+    // stored under its name on the server: never a path, never our own file.
+    if (!isUsableTestFileName(testName, m_programDir, m_options.ownFileNames())) {
+        m_reporter.ShowM(kError, Messages::GM(Msg::TestFileRefused, {testName}));
+        return false;
+    }
     QString localFile = m_programDir + FileNameValidate(testName);
     if (document)
         call(hooks.showLog);

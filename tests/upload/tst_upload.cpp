@@ -498,6 +498,61 @@ private slots:
         QVERIFY(r.prompter.records().isEmpty());
     }
 
+    // The test file lives in the program directory and on the server for the
+    // moment of a save: a name that reaches elsewhere or names one of the
+    // program's own files is refused before anything is written.
+    void testFileNameThatIsAPathOrOurOwnFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("testFile");
+        QTest::addColumn<QString>("ownFile"); // a file of the program that must survive
+        QTest::newRow("config.ini") << "config.ini"
+                                    << "config.ini";
+        QTest::newRow("config.ini in capitals") << "CONFIG.INI"
+                                                << "config.ini";
+        QTest::newRow("the log") << "xet.log"
+                                 << "xet.log";
+        QTest::newRow("the template file") << "htmltags_hu.cfg"
+                                           << "htmltags_hu.cfg";
+        QTest::newRow("the help file") << "Xetrovan.html"
+                                       << "xetrovan.html";
+        QTest::newRow("the executable") << QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                        << QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QTest::newRow("the offline copy") << "actual_file.bak"
+                                          << "actual_file.bak";
+        QTest::newRow("the backup folder") << "backup"
+                                           << "";
+        QTest::newRow("a path upwards") << "../kint.tmp"
+                                        << "";
+        QTest::newRow("a path into a folder") << "regi/x.tmp"
+                                              << "";
+        QTest::newRow("a line break") << "x.tmp\r\nDELE index.html"
+                                      << "";
+    }
+    void testFileNameThatIsAPathOrOurOwnFileIsRefused()
+    {
+        QFETCH(QString, testFile);
+        QFETCH(QString, ownFile);
+        Run r(m_server);
+        if (!ownFile.isEmpty() && !r.dir.exists(ownFile))
+            r.dir.write(ownFile, "sajat\r\n");
+        const QByteArray ownBefore = ownFile.isEmpty() ? QByteArray() : r.dir.read(ownFile);
+        r.m()->FTPPar(SessionCol::TestFile, true, testFile);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- uj -->");
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].kind, QStringLiteral("error"));
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(Msg::TestFileRefused, {testFile}));
+        QCOMPARE(readFile(m_server.root() + "/index.html"), kUtf8);
+        QVERIFY(!QFile::exists(m_server.root() + "/../kint.tmp"));
+        QVERIFY(!QFile::exists(m_server.root() + "/regi/x.tmp"));
+        if (!ownFile.isEmpty()) {
+            QVERIFY2(r.dir.exists(ownFile), qPrintable(ownFile));
+            QCOMPARE(r.dir.read(ownFile), ownBefore);
+        }
+        QVERIFY(r.synedit()->isModified()); // the edit waits for a usable name
+    }
+
     void characterReferences_data()
     {
         QTest::addColumn<QString>("in");
