@@ -165,8 +165,10 @@ void TfrmMain::wireConnection()
     m_filesGrid->deletePressed = [this] { mi_historydelExecute(); };
     m_filesGrid->contextMenu = [this](const QPoint &at) { m_pFiles->popup(at); };
     connect(&m_files, &DocumentList::selectionChanged, this, [this](int) { filesClick(); });
-    connect(m_connection.get(), &SessionConnection::sessionChanged, this,
-            [this](const QString &) { m_files.select(-1); });
+    connect(m_connection.get(), &SessionConnection::sessionChanged, this, [this](const QString &) {
+        m_files.select(-1);
+        closeHistoryOfAnotherDocument();
+    });
 }
 
 void TfrmMain::attachInput(TfrmInput *input)

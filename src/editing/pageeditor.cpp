@@ -268,7 +268,15 @@ void PageEditor::openCode(const QString &address)
 {
     call(hooks.showPage, ViewPage::Info);
     m_savedSource.clear();
-    const int row = m_files.selectedRow();
+    int row = m_files.selectedRow();
+    if (row >= 0 && m_files.address(row) != address) {
+        // The text downloaded must be the document's that is named: another
+        // row's file under this name would be saved over this document.
+        row = -1;
+        for (int r = 0; r < m_files.rowCount() && row < 0; ++r)
+            if (m_files.address(r) == address)
+                row = r;
+    }
     if (row < 0)
         return;
     const QString docAddress = m_files.address(row);
