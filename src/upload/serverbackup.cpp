@@ -145,15 +145,16 @@ bool ServerBackup::backUp(const BackupPlace &place, const QString &targetName)
     if (folder.isEmpty())
         return failed(backupRoot(place), Messages::GM(70) + u' ' + place.documentAddress);
 
-    if (!QDir().mkpath(folder))
-        return true;
-
     // Renaming to its own name tells whether there is anything to protect.
     try {
         m_ftp.rename(targetName, targetName);
     } catch (const FtpError &) {
         return true;
     }
+
+    // Without its folder there is no copy: the user decides about overwriting.
+    if (!QDir().mkpath(folder))
+        return failed(folder, Messages::GM(14) + u' ' + folder);
 
     // Numbers only grow: a version that went missing is not written again.
     const int newest = detail::newestVersionNumber(folder, targetName);

@@ -306,9 +306,12 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             errorReport(e.text());
         }
         if (!lines.isEmpty()) {
-            decision = hooks.conflict
-                           ? hooks.conflict(m_store.FTPPar(SessionCol::WebBase) + referencedName, localFile)
-                           : UploadConflict{};
+            // the file found lies in the document's folder, not at the web root
+            const QString folder = AddressMap::split(docAddress).folder;
+            const QString serverWeb
+                = AddressMap::webAddress(m_store.FTPPar(SessionCol::WebBase),
+                                         folder.isEmpty() ? referencedName : folder + u'/' + referencedName);
+            decision = hooks.conflict ? hooks.conflict(serverWeb, localFile) : UploadConflict{};
             if (decision.kind == UploadConflict::Keep) {
                 hide();
                 return true;

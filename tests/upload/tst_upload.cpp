@@ -14,13 +14,16 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
 #include "support/tempprogramdir.h"
+#include "upload/frmconflict.h"
 #include "upload/uploader.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <Qsci/qsciscintilla.h>
@@ -551,6 +554,60 @@ private slots:
             QCOMPARE(r.dir.read(ownFile), ownBefore);
         }
         QVERIFY(r.synedit()->isModified()); // the edit waits for a usable name
+    }
+
+    // Without a backup folder there is no copy: the user is told and decides.
+    void backupFolderThatCannotBeMadeAsksBeforeOverwriting_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("yes: overwrite without a copy") << true;
+        QTest::newRow("no: keep the server's file") << false;
+    }
+    void backupFolderThatCannotBeMadeAsksBeforeOverwriting()
+    {
+        QFETCH(bool, goOn);
+        Run r(m_server);
+        r.m()->options().OBS(Opt::BackUpMode, "1");
+        r.dir.write("backup", "egy fájl a mappa helyén"); // the folder cannot be made
+        r.openCode("index.html");
+        r.synedit()->append("<!-- uj -->");
+        r.prompter.answerConfirm(goOn);
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.prompter.records().size(), 1);
+        const QString folder = r.dir.file("backup/dev/");
+        QCOMPARE(r.prompter.records()[0].text,
+                 Messages::GM(138, {"\r\n" + folder + "\r\n" + Messages::GM(88) + "\r\n" + Messages::GM(14)
+                                        + " " + folder,
+                                    "\r\n\r\n"}));
+        QCOMPARE(readFile(m_server.root() + "/index.html").contains("<!-- uj -->"), goOn);
+        QCOMPARE(r.synedit()->isModified(), !goOn);
+    }
+
+    // A picture for regi/cp.html goes to regi/ on the server: that is the file
+    // the conflict dialog shows as the one on the server.
+    void conflictShowsTheFileInTheDocumentsFolder()
+    {
+        Run r(m_server);
+        r.m()->options().OBS(Opt::CheckExistsOnServer, "1");
+        writeFile(m_server.root() + "/regi/kep.png", "regi kep");
+        r.dir.write("kep.png", "uj kep");
+        r.openCode("regi/cp.html");
+        QString shown;
+        auto *dlg = r.m()->findChild<TfrmConflict *>();
+        QVERIFY(dlg);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!dlg->isVisible())
+                return;
+            poll.stop();
+            shown = dlg->wbl()->widget()->toolTip();
+            dlg->findChild<QPushButton *>("btn_con3")->click();
+        });
+        poll.start(10);
+        QVERIFY(!r.m()->Upload("kep.png"));
+        QCOMPARE(shown, m_server.httpBase() + "regi/kep.png");
+        QCOMPARE(readFile(m_server.root() + "/regi/kep.png"), QByteArray("regi kep"));
+        QFile::remove(m_server.root() + "/regi/kep.png");
     }
 
     void characterReferences_data()
