@@ -43,6 +43,19 @@
 
 namespace xet {
 
+namespace {
+UploadConflict toUpload(const ConflictDecision &d)
+{
+    UploadConflict c;
+    c.kind = d.kind == ConflictDecision::Keep      ? UploadConflict::Keep
+             : d.kind == ConflictDecision::Replace ? UploadConflict::Replace
+                                                   : UploadConflict::Cancel;
+    c.backupWanted = d.backupWanted;
+    c.openBackupFolder = d.openBackupFolder;
+    return c;
+}
+} // namespace
+
 QString TfrmMain::currentDocument() const
 {
     return m_pageEditor ? m_pageEditor->currentDocument() : QString();
@@ -200,23 +213,20 @@ void TfrmMain::wireEditing()
         place.documentAddress = documentAddress;
         return place;
     };
-    u.backUp = [this, placeOf](const QString &target, const QString &documentAddress) {
-        return m_serverBackup->backUp(placeOf(documentAddress), target);
-    };
+    u.backUp
+        = [this, placeOf](const QString &target, const QString &documentAddress, const QByteArray *copy) {
+              return m_serverBackup->backUp(placeOf(documentAddress), target, copy);
+          };
     u.openBackupFolder = [this, placeOf](const QString &documentAddress) {
         openBackupFolder(m_shell, placeOf(documentAddress));
     };
     u.conflict = [this](const QString &serverWeb, const QString &localPath) {
-        UploadConflict c;
-        if (!m_conflict)
-            return c;
-        const ConflictDecision d = m_conflict->decide(serverWeb, localPath);
-        c.kind = d.kind == ConflictDecision::Keep      ? UploadConflict::Keep
-                 : d.kind == ConflictDecision::Replace ? UploadConflict::Replace
-                                                       : UploadConflict::Cancel;
-        c.backupWanted = d.backupWanted;
-        c.openBackupFolder = d.openBackupFolder;
-        return c;
+        return m_conflict ? toUpload(m_conflict->decide(serverWeb, localPath)) : UploadConflict{};
+    };
+    u.serverCopyChanged = [this](const QByteArray &serverCopy, const QByteArray &ours, bool asPage,
+                                 const QString &webAddress) {
+        return m_conflict ? toUpload(m_conflict->decideChanged(serverCopy, ours, asPage, webAddress))
+                          : UploadConflict{};
     };
     connect(action(QStringLiteral("mi_save")), &QAction::triggered, this, [this] { mi_saveExecute(); });
     wireRecovery();

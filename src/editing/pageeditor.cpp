@@ -227,6 +227,7 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
         call(hooks.showPage, ViewPage::Code);
         m_currentDocument = QStringLiteral("a");
         m_codeDocument.clear();
+        m_openedBytes.reset();
         return;
     }
     if (!online && m_synedit.text().isEmpty()) {
@@ -258,10 +259,44 @@ void PageEditor::openVisual(const QString &address)
     m_currentDocument = address;
     m_openedWebAddress = web;
     m_visualError.clear();
+    m_openedBytes.reset();
     readVisualSource(address);
     syncVisualDocument();
     m_wb.navigate(web);
     wbSetfocus();
+}
+
+void PageEditor::takeServerCopy(const QByteArray &bytes)
+{
+    if (page() == ViewPage::Code) {
+        if (showCodeBytes(bytes))
+            m_openedBytes = bytes;
+        return;
+    }
+    // the server's page, read and fetched afresh, takes the edited one's place
+    if (page() == ViewPage::Visual && !m_currentDocument.isEmpty())
+        openVisual(m_currentDocument);
+}
+
+bool PageEditor::showCodeBytes(const QByteArray &bytes)
+{
+    DecodedText decoded = decodeServerFile(bytes);
+    if (!decoded.refusal.isEmpty()) {
+        // a file that is not text would be cut or changed by the editor
+        m_reporter.ShowM(kError, decoded.refusal);
+        return false;
+    }
+    m_codeFormat = decoded.format;
+    m_codeMixedLineEnds = hasMixedLineEnds(decoded.text);
+    m_synedit.setLineEnd(decoded.format.lineEnd);
+    if (decoded.format.charset == "utf-8" && !decoded.format.bom)
+        m_synedit.setUtf8Text(bytes);
+    else
+        m_synedit.setText(decoded.text);
+    m_synedit.setModified(false);
+    // the editor holds exactly this text; reading 5 MB back out costs time
+    m_savedSource = std::move(decoded.text);
+    return true;
 }
 
 void PageEditor::openCode(const QString &address)
@@ -294,23 +329,9 @@ void PageEditor::openCode(const QString &address)
         for (const QString &folder : where.folders)
             ftp.changeDir(folder);
         const QByteArray bytes = ftp.get(where.fileName);
-        DecodedText decoded = decodeServerFile(bytes);
-        if (!decoded.refusal.isEmpty()) {
-            // a file that is not text would be cut or changed by the editor
-            m_reporter.ShowM(kError, decoded.refusal);
-        } else {
-            m_codeFormat = decoded.format;
-            m_codeMixedLineEnds = hasMixedLineEnds(decoded.text);
-            m_synedit.setLineEnd(decoded.format.lineEnd);
-            if (decoded.format.charset == "utf-8" && !decoded.format.bom)
-                m_synedit.setUtf8Text(bytes);
-            else
-                m_synedit.setText(decoded.text);
-            m_synedit.setModified(false);
-            // the editor holds exactly this text; reading 5 MB back out costs time
-            m_savedSource = std::move(decoded.text);
-            ok = true;
-        }
+        ok = showCodeBytes(bytes);
+        if (ok)
+            m_openedBytes = bytes;
     } catch (const FtpError &) {
     }
     if (!ok) {
@@ -320,6 +341,7 @@ void PageEditor::openCode(const QString &address)
         m_synedit.setModified(false);
         m_codeDocument.clear();
         m_currentDocument.clear();
+        m_openedBytes.reset();
     }
     call(hooks.showPage, ViewPage::Code);
     if (ok && (!hooks.mainVisible || hooks.mainVisible()))
@@ -342,6 +364,7 @@ void PageEditor::readVisualSource(const QString &address)
         for (const QString &folder : where.folders)
             ftp.changeDir(folder);
         m_visualBytes = ftp.get(where.fileName);
+        m_openedBytes = m_visualBytes;
     } catch (const FtpError &) {
         m_visualBytes.clear();
         return;

@@ -30,6 +30,13 @@ namespace {
 const QString kError = QStringLiteral("e");
 // used when a session names no test file of its own
 const QString kDefaultTestFile = QStringLiteral("xet_test.tmp");
+
+// Equal but for the line ends (a text-type download may have changed them).
+bool sameLines(const QByteArray &a, const QByteArray &b)
+{
+    const auto lf = [](QByteArray t) { return t.replace("\r\n", "\n").replace('\r', '\n'); };
+    return a == b || lf(a) == lf(b);
+}
 } // namespace
 
 QString withCharacterReferences(const QString &html)
@@ -265,8 +272,8 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             hide();
             return false;
         }
-        uploadedBytes = encoded.bytes;
         m_connection.setExpectedBytes(encoded.bytes.size());
+        uploadedBytes = encoded.bytes;
         if (!saveBytes(encoded.bytes, localFile, m_reporter)) {
             hide();
             return false;
@@ -327,10 +334,51 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     call(hooks.showStatus, Messages::GM(27, {uploadAddress}), QString());
     bool result = false;
     const TransferType typeBefore = ftp.transferType();
+    const auto restoreType = [&] {
+        try {
+            ftp.setTransferType(typeBefore);
+        } catch (const FtpError &) {
+        }
+    };
     try {
-        if (m_options.OKI(Opt::BackUpMode) == 1 || decision.backupWanted) {
-            if (hooks.backUp && !hooks.backUp(target, docAddress.isEmpty() ? referencedName : docAddress)) {
+        // The server's copy, read once: compared with what the document was
+        // opened from, so a change made there meanwhile is never overwritten
+        // unasked, and handed to the backup.
+        std::optional<QByteArray> serverCopy;
+        if (document && m_editor.openedBytes()) {
+            ftp.setTransferType(ftBinary);
+            try {
+                serverCopy = ftp.get(target);
+            } catch (const FtpError &) {
+                // not there (or unreadable): nothing of anyone's to lose here
+            }
+        }
+        if (serverCopy && !sameLines(*serverCopy, *m_editor.openedBytes())) {
+            const UploadConflict c
+                = hooks.serverCopyChanged ? hooks.serverCopyChanged(
+                      *serverCopy, uploadedBytes, page == ViewPage::Visual,
+                      AddressMap::webAddress(m_store.FTPPar(SessionCol::WebBase), docAddress))
+                                          : UploadConflict{};
+            if (c.kind != UploadConflict::Replace) {
                 hide();
+                restoreType();
+                if (c.kind == UploadConflict::Keep) {
+                    call(hooks.lg, Messages::GM(15));
+                    m_editor.takeServerCopy(*serverCopy);
+                    result = true;
+                }
+                finalSteps(document);
+                return result;
+            }
+            decision.backupWanted = c.backupWanted;
+            decision.openBackupFolder = c.openBackupFolder;
+        }
+        if (m_options.OKI(Opt::BackUpMode) == 1 || decision.backupWanted) {
+            if (hooks.backUp
+                && !hooks.backUp(target, docAddress.isEmpty() ? referencedName : docAddress,
+                                 serverCopy ? &*serverCopy : nullptr)) {
+                hide();
+                restoreType();
                 return false;
             }
         }
@@ -377,6 +425,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         result = true;
         hide();
         if (document) {
+            m_editor.setOpenedBytes(uploadedBytes);
             if (page == ViewPage::Visual) {
                 if (visualSave)
                     m_editor.visualUploaded(*visualSave);
@@ -393,10 +442,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     } catch (const FtpError &e) {
         errorReport(e.text());
     }
-    try {
-        ftp.setTransferType(typeBefore);
-    } catch (const FtpError &) {
-    }
+    restoreType();
     finalSteps(document);
     return result;
 }

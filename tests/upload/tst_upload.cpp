@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -608,6 +609,106 @@ private slots:
         QCOMPARE(shown, m_server.httpBase() + "regi/kep.png");
         QCOMPARE(readFile(m_server.root() + "/regi/kep.png"), QByteArray("regi kep"));
         QFile::remove(m_server.root() + "/regi/kep.png");
+    }
+
+    // Someone changed the page on the server after it was opened: the save
+    // shows both and does what the answer says.
+    void serverChangeSinceOpeningAsks_data()
+    {
+        QTest::addColumn<bool>("visual");
+        QTest::addColumn<int>("answer"); // the conflict dialog's button: 1 keep, 2 replace, 3 cancel
+        for (const bool visual : {false, true}) {
+            const char *view = visual ? "visual" : "code";
+            QTest::addRow("%s, replace", view) << visual << 2;
+            QTest::addRow("%s, keep the server's", view) << visual << 1;
+            QTest::addRow("%s, cancel", view) << visual << 3;
+        }
+    }
+    void serverChangeSinceOpeningAsks()
+    {
+        QFETCH(bool, visual);
+        QFETCH(int, answer);
+        Run r(m_server);
+        auto edited
+            = [&] { return visual ? r.m()->pageEditor().visualModified() : r.synedit()->isModified(); };
+        if (visual) {
+            r.openVisual("index.html");
+            QVERIFY(r.m()->wb().execCommand("selectAll"));
+            r.m()->action("mi_edit1")->trigger();
+            QTRY_VERIFY(r.m()->wb().pageSource().contains("<b>"));
+        } else {
+            r.openCode("index.html");
+            r.synedit()->append("<!-- az enyém -->");
+        }
+        const QByteArray theirs = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head>\r\n"
+                                  "<body><p>Valaki más írta</p></body></html>\r\n";
+        writeFile(m_server.root() + "/index.html", theirs);
+
+        auto *dlg = r.m()->findChild<TfrmConflict *>();
+        QString question;
+        int shown = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!dlg->isVisible())
+                return;
+            ++shown;
+            question = dlg->findChild<QLabel *>("lblcon1")->text();
+            dlg->findChild<QPushButton *>(QStringLiteral("btn_con%1").arg(answer))->click();
+        });
+        poll.start(10);
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(shown, 1);
+        QVERIFY(question.startsWith(Messages::GM(Msg::ServerCopyChanged)));
+        const QByteArray onServer = readFile(m_server.root() + "/index.html");
+        switch (answer) {
+        case 2: // ours replaces theirs, and the next save has nothing to ask
+            QVERIFY(onServer.contains(visual ? "<b>" : "<!-- az enyém -->"));
+            QVERIFY(!edited());
+            if (!visual)
+                r.synedit()->append("<!-- még -->");
+            r.m()->action("mi_save")->trigger();
+            QCOMPARE(shown, 1);
+            break;
+        case 1: // theirs stays and is what the editor shows now
+            QCOMPARE(onServer, theirs);
+            if (visual)
+                QTRY_VERIFY(r.m()->wb().pageText().contains("Valaki más írta"));
+            else
+                QVERIFY(r.synedit()->text().contains("Valaki más írta"));
+            QVERIFY(!edited());
+            break;
+        default: // nothing changes: ours waits in the editor, the next save asks again
+            QCOMPARE(onServer, theirs);
+            QVERIFY(edited());
+            r.m()->action("mi_save")->trigger();
+            QCOMPARE(shown, 2);
+            break;
+        }
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // A store the server refuses saves nothing: the next save still compares
+    // with what the document was opened from.
+    void refusedStoreKeepsTheOpenedContent()
+    {
+        test::DevServer::Options o;
+        o.faults = {QStringLiteral("stor-refused")};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/index.html", kUtf8);
+        Run r(own);
+        r.openCode("index.html");
+        QCOMPARE(r.m()->pageEditor().openedBytes().value_or(QByteArray()), kUtf8);
+        r.synedit()->append("<!-- az enyém -->");
+        r.m()->action("mi_save")->trigger();
+        QVERIFY(r.m()->statusArea()->isAlert());
+        QVERIFY2(r.m()->statusArea()->toolTip().contains("Storing files is not allowed here."),
+                 qPrintable(r.m()->statusArea()->toolTip()));
+        QVERIFY(r.synedit()->isModified());
+        QCOMPARE(r.m()->pageEditor().openedBytes().value_or(QByteArray()), kUtf8);
+        QCOMPARE(readFile(own.root() + "/index.html"), kUtf8);
+        QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"index.html"})));
     }
 
     void characterReferences_data()

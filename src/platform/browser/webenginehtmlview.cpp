@@ -535,6 +535,16 @@ bool WebEngineHtmlView::setDocumentSource(const QString &html)
     return queryBool(Scripts::setDocumentSource(html));
 }
 
+void WebEngineHtmlView::showContent(const QByteArray &data, const QString &mimeType,
+                                    const QString &baseAddress)
+{
+    if (!m_page)
+        return;
+    m_busy = true;
+    m_requested.clear();
+    m_page->setContent(data, mimeType, QUrl(baseAddress));
+}
+
 void WebEngineHtmlView::showFind()
 {
     if (m_findBar)

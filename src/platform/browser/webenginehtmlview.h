@@ -83,6 +83,10 @@ public:
 
     void clearCache() override;
 
+    // Shows `data` as a document of type `mimeType`, its relative addresses
+    // taken against `baseAddress`; for views that show, not edit.
+    void showContent(const QByteArray &data, const QString &mimeType, const QString &baseAddress);
+
 private:
     // Runs `script` and waits for its answer in a local event loop (window
     // events keep flowing); an invalid QVariant after a time-out, without a
