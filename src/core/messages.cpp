@@ -277,8 +277,9 @@ const char16_t *const kMessages[Messages::Count] = {
     u"szerveren most lévő, jobbra a te változatod. Lecserélem: a tiéd kerül a helyére; Meghagyom: a "
     u"szerveren lévő marad és az töltődik be; Mégse: semmi sem változik.",
     /* 167 */
-    u"A weblap nem töltődött be rendben a kiszolgálóról (%s), így a látható oldal nem a dokumentum: nem "
-    u"menthető. Frissítsd vagy nyisd meg újra!",
+    u"A weblap (%s) nem töltődött be rendben a kiszolgálóról, így a látható oldal (például egy hibaoldal) "
+    u"nem "
+    u"a dokumentum: nem menthető. Frissítsd vagy nyisd meg újra!",
 };
 
 } // namespace

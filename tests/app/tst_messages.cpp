@@ -48,7 +48,9 @@ private slots:
                {49, 1},  {51, 0},  {95, 1},  {98, 5},  {100, 2}, {122, 4}, {129, 6}, {135, 5},
                {138, 2}, {142, 1}, {144, 0}, {145, 0}, {146, 1}, {147, 3}, {148, 1}, {149, 1},
                {150, 1}, {151, 2}, {152, 2}, {153, 1}, {154, 1}, {155, 1}, {156, 1}, {157, 2},
-               {158, 1}, {159, 7}, {160, 9}, {161, 0}, {162, 1}};
+               {158, 1}, {159, 7}, {160, 9}, {161, 0}, {162, 1},
+               {Msg::TestFileRefused, 1}, {Msg::SessionNameBar, 0}, {Msg::HistoryOtherDoc, 2},
+               {Msg::ServerCopyChanged, 0}, {Msg::PageNotLoaded, 1}};
         for (const auto &row : table)
             QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
     }

@@ -711,6 +711,35 @@ private slots:
         QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"index.html"})));
     }
 
+    // The web address answers with an error page while the file is there:
+    // what the view shows is not the document and is never saved over it.
+    void errorPageInTheDocumentsPlaceIsNotSaved_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("404") << "http-404";
+        QTest::newRow("500") << "http-500";
+    }
+    void errorPageInTheDocumentsPlaceIsNotSaved()
+    {
+        QFETCH(QString, fault);
+        test::DevServer::Options o;
+        o.faults = {fault};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/index.html", kUtf8);
+        Run r(own);
+        r.openVisual("index.html");
+        QTRY_VERIFY(r.m()->wb().pageText().contains("Hiba"));
+        QVERIFY(r.m()->wb().execCommand("selectAll"));
+        r.m()->action("mi_edit1")->trigger();
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].text,
+                 Messages::GM(Msg::PageNotLoaded, {own.httpBase() + "index.html"}));
+        QCOMPARE(readFile(own.root() + "/index.html"), kUtf8);
+    }
+
     void characterReferences_data()
     {
         QTest::addColumn<QString>("in");
