@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -661,8 +662,10 @@ private slots:
         QVERIFY(question.startsWith(Messages::GM(Msg::ServerCopyChanged)));
         const QByteArray onServer = readFile(m_server.root() + "/index.html");
         switch (answer) {
-        case 2: // ours replaces theirs, and the next save has nothing to ask
+        case 2: // ours replaces theirs, theirs kept in the backup, and the next save has nothing to ask
             QVERIFY(onServer.contains(visual ? "<b>" : "<!-- az enyém -->"));
+            QVERIFY(dlg->findChild<QCheckBox *>("chk_con1")->isChecked());
+            QCOMPARE(readFile(r.dir.file("backup/dev/index.html")), theirs);
             QVERIFY(!edited());
             if (!visual)
                 r.synedit()->append("<!-- még -->");
@@ -684,6 +687,43 @@ private slots:
             QCOMPARE(shown, 2);
             break;
         }
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // The usual case: nobody else touched the file, nothing is asked, in
+    // either transfer mode and whatever line ends the file has.
+    void unchangedServerCopyAsksNothing_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("auto, CR LF") << "auto" << kUtf8;
+        QTest::newRow("ascii, CR LF") << "ascii" << kUtf8;
+        QTest::newRow("ascii, LF") << "ascii" << QByteArray(kUtf8).replace("\r\n", "\n");
+        QTest::newRow("auto, LF") << "auto" << QByteArray(kUtf8).replace("\r\n", "\n");
+    }
+    void unchangedServerCopyAsksNothing()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, bytes);
+        writeFile(m_server.root() + "/index.html", bytes);
+        Run r(m_server, mode);
+        auto *dlg = r.m()->findChild<TfrmConflict *>();
+        int shown = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (dlg->isVisible()) {
+                ++shown;
+                dlg->findChild<QPushButton *>("btn_con3")->click();
+            }
+        });
+        poll.start(10);
+        r.openCode("index.html");
+        for (const char *line : {"<!-- 1 -->", "<!-- 2 -->"}) {
+            r.synedit()->append(line);
+            r.m()->action("mi_save")->trigger();
+            QVERIFY(readFile(m_server.root() + "/index.html").contains(line));
+        }
+        QCOMPARE(shown, 0);
         QVERIFY(r.prompter.records().isEmpty());
     }
 
