@@ -194,6 +194,7 @@ void WebEngineHtmlView::connectPage()
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loadError.clear();
             m_busy = true;
+            m_pageUsed = true;
             emit downloadBegin();
             return;
         case QWebEngineLoadingInfo::LoadFailedStatus: {
@@ -231,6 +232,7 @@ void WebEngineHtmlView::renewPage()
     QWebEngineProfile *oldProfile = m_profile;
     m_profile = newProfile();
     m_page = new EditorPage(m_profile, this);
+    m_pageUsed = false;
     if (oldPage) {
         // what was set for the document to come holds on the new page
         QWebEngineSettings *was = oldPage->settings();
@@ -268,7 +270,7 @@ QWidget *WebEngineHtmlView::widget() const
 
 void WebEngineHtmlView::navigate(const QString &address)
 {
-    if (m_renewPending && m_ownProfile && m_view) {
+    if (m_renewPending && m_pageUsed && m_ownProfile && m_view) {
         m_renewPending = false;
         renewPage();
     }

@@ -107,6 +107,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     bool m_ownProfile = false;
     bool m_renewPending = false; // the next navigation starts on a new page
+    bool m_pageUsed = false;     // the page has loaded something (a new one has nothing cached)
     HtmlFindBar *m_findBar = nullptr;
     QString m_requested; // the address last given to navigate()
     bool m_busy = false;
