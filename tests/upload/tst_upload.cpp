@@ -112,6 +112,31 @@ QByteArray converted(const QByteArray &page, const QString &how)
     return out;
 }
 
+// Answers the main window's conflict dialog each time it shows, with the
+// button of `tag` (1 keep, 2 replace, 3 cancel); what was shown is kept.
+struct ConflictAnswer
+{
+    TfrmConflict *dialog;
+    int tag;
+    int shown = 0;
+    QString question;   // lblcon1 at the last showing
+    QString serverPane; // the left pane's hint
+    QTimer poll;
+
+    ConflictAnswer(QObject *main, int buttonTag) : dialog(main->findChild<TfrmConflict *>()), tag(buttonTag)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (!dialog || !dialog->isVisible())
+                return;
+            ++shown;
+            question = dialog->findChild<QLabel *>("lblcon1")->text();
+            serverPane = dialog->wbl()->widget()->toolTip();
+            dialog->findChild<QPushButton *>(QStringLiteral("btn_con%1").arg(tag))->click();
+        });
+        poll.start(10);
+    }
+};
+
 struct Run
 {
     test::TempProgramDir dir;
@@ -594,20 +619,10 @@ private slots:
         writeFile(m_server.root() + "/regi/kep.png", "regi kep");
         r.dir.write("kep.png", "uj kep");
         r.openCode("regi/cp.html");
-        QString shown;
-        auto *dlg = r.m()->findChild<TfrmConflict *>();
-        QVERIFY(dlg);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!dlg->isVisible())
-                return;
-            poll.stop();
-            shown = dlg->wbl()->widget()->toolTip();
-            dlg->findChild<QPushButton *>("btn_con3")->click();
-        });
-        poll.start(10);
+        ConflictAnswer cancel(r.m(), 3);
         QVERIFY(!r.m()->Upload("kep.png"));
-        QCOMPARE(shown, m_server.httpBase() + "regi/kep.png");
+        QCOMPARE(cancel.shown, 1);
+        QCOMPARE(cancel.serverPane, m_server.httpBase() + "regi/kep.png");
         QCOMPARE(readFile(m_server.root() + "/regi/kep.png"), QByteArray("regi kep"));
         QFile::remove(m_server.root() + "/regi/kep.png");
     }
@@ -645,32 +660,21 @@ private slots:
                                   "<body><p>Valaki más írta</p></body></html>\r\n";
         writeFile(m_server.root() + "/index.html", theirs);
 
-        auto *dlg = r.m()->findChild<TfrmConflict *>();
-        QString question;
-        int shown = 0;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!dlg->isVisible())
-                return;
-            ++shown;
-            question = dlg->findChild<QLabel *>("lblcon1")->text();
-            dlg->findChild<QPushButton *>(QStringLiteral("btn_con%1").arg(answer))->click();
-        });
-        poll.start(10);
+        ConflictAnswer dialog(r.m(), answer);
         r.m()->action("mi_save")->trigger();
-        QCOMPARE(shown, 1);
-        QVERIFY(question.startsWith(Messages::GM(Msg::ServerCopyChanged)));
+        QCOMPARE(dialog.shown, 1);
+        QVERIFY(dialog.question.startsWith(Messages::GM(Msg::ServerCopyChanged)));
         const QByteArray onServer = readFile(m_server.root() + "/index.html");
         switch (answer) {
         case 2: // ours replaces theirs, theirs kept in the backup, and the next save has nothing to ask
             QVERIFY(onServer.contains(visual ? "<b>" : "<!-- az enyém -->"));
-            QVERIFY(dlg->findChild<QCheckBox *>("chk_con1")->isChecked());
+            QVERIFY(dialog.dialog->findChild<QCheckBox *>("chk_con1")->isChecked());
             QCOMPARE(readFile(r.dir.file("backup/dev/index.html")), theirs);
             QVERIFY(!edited());
             if (!visual)
                 r.synedit()->append("<!-- még -->");
             r.m()->action("mi_save")->trigger();
-            QCOMPARE(shown, 1);
+            QCOMPARE(dialog.shown, 1);
             break;
         case 1: // theirs stays and is what the editor shows now
             QCOMPARE(onServer, theirs);
@@ -684,7 +688,7 @@ private slots:
             QCOMPARE(onServer, theirs);
             QVERIFY(edited());
             r.m()->action("mi_save")->trigger();
-            QCOMPARE(shown, 2);
+            QCOMPARE(dialog.shown, 2);
             break;
         }
         QVERIFY(r.prompter.records().isEmpty());
@@ -707,23 +711,14 @@ private slots:
         QFETCH(QByteArray, bytes);
         writeFile(m_server.root() + "/index.html", bytes);
         Run r(m_server, mode);
-        auto *dlg = r.m()->findChild<TfrmConflict *>();
-        int shown = 0;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (dlg->isVisible()) {
-                ++shown;
-                dlg->findChild<QPushButton *>("btn_con3")->click();
-            }
-        });
-        poll.start(10);
+        ConflictAnswer cancel(r.m(), 3);
         r.openCode("index.html");
         for (const char *line : {"<!-- 1 -->", "<!-- 2 -->"}) {
             r.synedit()->append(line);
             r.m()->action("mi_save")->trigger();
             QVERIFY(readFile(m_server.root() + "/index.html").contains(line));
         }
-        QCOMPARE(shown, 0);
+        QCOMPARE(cancel.shown, 0);
         QVERIFY(r.prompter.records().isEmpty());
     }
 
