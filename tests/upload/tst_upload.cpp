@@ -112,6 +112,21 @@ QByteArray converted(const QByteArray &page, const QString &how)
     return out;
 }
 
+// A dev server of the test's own with one misbehaviour, serving index.html.
+std::unique_ptr<test::DevServer> faultyServer(const QString &fault)
+{
+    test::DevServer::Options o;
+    o.faults = {fault};
+    auto server = std::make_unique<test::DevServer>(o);
+    QString error;
+    if (!server->start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return nullptr;
+    }
+    writeFile(server->root() + "/index.html", kUtf8);
+    return server;
+}
+
 // Answers the main window's conflict dialog each time it shows, with the
 // button of `tag` (1 keep, 2 replace, 3 cancel); what was shown is kept.
 struct ConflictAnswer
@@ -726,13 +741,9 @@ private slots:
     // with what the document was opened from.
     void refusedStoreKeepsTheOpenedContent()
     {
-        test::DevServer::Options o;
-        o.faults = {QStringLiteral("stor-refused")};
-        test::DevServer own(o);
-        QString error;
-        QVERIFY2(own.start(&error), qPrintable(error));
-        writeFile(own.root() + "/index.html", kUtf8);
-        Run r(own);
+        const auto own = faultyServer(QStringLiteral("stor-refused"));
+        QVERIFY(own);
+        Run r(*own);
         r.openCode("index.html");
         QCOMPARE(r.m()->pageEditor().openedBytes().value_or(QByteArray()), kUtf8);
         r.synedit()->append("<!-- az enyém -->");
@@ -742,7 +753,7 @@ private slots:
                  qPrintable(r.m()->statusArea()->toolTip()));
         QVERIFY(r.synedit()->isModified());
         QCOMPARE(r.m()->pageEditor().openedBytes().value_or(QByteArray()), kUtf8);
-        QCOMPARE(readFile(own.root() + "/index.html"), kUtf8);
+        QCOMPARE(readFile(own->root() + "/index.html"), kUtf8);
         QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"index.html"})));
     }
 
@@ -757,13 +768,9 @@ private slots:
     void errorPageInTheDocumentsPlaceIsNotSaved()
     {
         QFETCH(QString, fault);
-        test::DevServer::Options o;
-        o.faults = {fault};
-        test::DevServer own(o);
-        QString error;
-        QVERIFY2(own.start(&error), qPrintable(error));
-        writeFile(own.root() + "/index.html", kUtf8);
-        Run r(own);
+        const auto own = faultyServer(fault);
+        QVERIFY(own);
+        Run r(*own);
         r.openVisual("index.html");
         QTRY_VERIFY(r.m()->wb().pageText().contains("Hiba"));
         QVERIFY(r.m()->wb().execCommand("selectAll"));
@@ -771,8 +778,8 @@ private slots:
         r.m()->action("mi_save")->trigger();
         QCOMPARE(r.prompter.records().size(), 1);
         QCOMPARE(r.prompter.records()[0].text,
-                 Messages::GM(Msg::PageNotLoaded, {own.httpBase() + "index.html"}));
-        QCOMPARE(readFile(own.root() + "/index.html"), kUtf8);
+                 Messages::GM(Msg::PageNotLoaded, {own->httpBase() + "index.html"}));
+        QCOMPARE(readFile(own->root() + "/index.html"), kUtf8);
     }
 
     void characterReferences_data()
