@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "editing/pageeditor.h"
 #include "history/frmbrowsers.h"
+#include "sessions/connection.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/sessionstore.h"
 #include "settings/optiontable.h"
@@ -144,6 +145,18 @@ private slots:
         QFile f(m_server.root() + "/masik.html");
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("<p>masik</p>\r\n"));
+    }
+
+    void leavingTheSessionClosesTheHistory()
+    {
+        Run r(m_server);
+        r.m()->AddFileToList("lap.html|2");
+        r.m()->filesDblClick();
+        r.saveWith("<p>egy</p>");
+        r.m()->action("mi_history")->trigger();
+        QVERIFY(r.m()->browsers()->isVisible());
+        r.m()->connection().disconnect(DisconnectSender::Menu);
+        QVERIFY(!r.m()->browsers()->isVisible());
     }
 
     void withoutADocumentThereIsNoHistory()
