@@ -737,6 +737,22 @@ private slots:
         QVERIFY(r.prompter.records().isEmpty());
     }
 
+    // Deleted on the server meanwhile: nothing of anyone's to lose, the save
+    // writes the document again without a question.
+    void serverCopyDeletedMeanwhileIsWrittenAgain()
+    {
+        Run r(m_server);
+        ConflictAnswer cancel(r.m(), 3);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- újra -->");
+        QVERIFY(QFile::remove(m_server.root() + "/index.html"));
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(cancel.shown, 0);
+        QVERIFY(readFile(m_server.root() + "/index.html").contains("<!-- újra -->"));
+        QVERIFY(!r.synedit()->isModified());
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
     // A store the server refuses saves nothing: the next save still compares
     // with what the document was opened from.
     void refusedStoreKeepsTheOpenedContent()
