@@ -276,10 +276,6 @@ const char16_t *const kMessages[Messages::Count] = {
     u"A szerveren lévő példány megváltozott, mióta megnyitottad (valaki más is módosította). Balra a "
     u"szerveren most lévő, jobbra a te változatod. Lecserélem: a tiéd kerül a helyére; Meghagyom: a "
     u"szerveren lévő marad és az töltődik be; Mégse: semmi sem változik.",
-    /* 167 */
-    u"A weblap (%s) nem töltődött be rendben a kiszolgálóról, így a látható oldal (például egy hibaoldal) "
-    u"nem "
-    u"a dokumentum: nem menthető. Frissítsd vagy nyisd meg újra!",
 };
 
 } // namespace

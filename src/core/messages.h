@@ -13,13 +13,12 @@ inline constexpr int TestFileRefused = 163;   // %s: the test file name
 inline constexpr int SessionNameBar = 164;    // "|" in a session name
 inline constexpr int HistoryOtherDoc = 165;   // %s: the history's document, %s: the open one
 inline constexpr int ServerCopyChanged = 166; // the conflict dialog's question for a changed server copy
-inline constexpr int PageNotLoaded = 167;     // %s: the web address
 } // namespace Msg
 
 class Messages
 {
 public:
-    static constexpr int Count = 168;
+    static constexpr int Count = 167;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

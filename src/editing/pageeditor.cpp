@@ -35,8 +35,6 @@ PageEditor::PageEditor(HtmlView &wb, CodeEditor &synedit, CodeEditor &synCode, S
     connect(&m_wb, &HtmlView::downloadComplete, this, &PageEditor::wbDownloadComplete);
     // a session change puts "-" in the title
     connect(&m_connection, &SessionConnection::sessionChanged, this, [this] { m_title.clear(); });
-    connect(&m_wb, &HtmlView::documentComplete, this,
-            [this](const QString &, bool ok) { m_pageLoaded = ok; });
 }
 
 int PageEditor::page() const
@@ -262,7 +260,6 @@ void PageEditor::openVisual(const QString &address)
     m_openedWebAddress = web;
     m_visualError.clear();
     m_openedBytes.reset();
-    m_pageLoaded = false;
     readVisualSource(address);
     syncVisualDocument();
     m_wb.navigate(web);

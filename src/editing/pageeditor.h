@@ -78,8 +78,6 @@ public:
     void wbDownloadBegin();
     void wbProgressChange(int progress, int maximum);
     void wbDownloadComplete();
-    // The opened page came from the server as the document (not an error page).
-    bool pageLoaded() const { return m_pageLoaded; }
 
     // State of the views.
     QString currentDocument() const { return m_currentDocument; }
@@ -204,7 +202,6 @@ private:
     VisualDocument m_visualDoc;
     QString m_visualError;
     std::optional<QByteArray> m_openedBytes;
-    bool m_pageLoaded = false;
 };
 
 } // namespace xet

@@ -172,11 +172,6 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             const QString location = m_editor.visual().locationAddress();
             if (location.isEmpty() || !location.contains(u'.') || docAddress.isEmpty())
                 return false;
-            // an error page in the document's place must never replace the document
-            if (!m_editor.pageLoaded()) {
-                m_reporter.ShowM(QStringLiteral("i"), Messages::GM(Msg::PageNotLoaded, {location}));
-                return false;
-            }
         } else if (page == ViewPage::Code) {
             if (m_editor.codeDocumentAddress().isEmpty())
                 return false;

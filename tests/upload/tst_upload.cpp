@@ -793,8 +793,10 @@ private slots:
         r.m()->action("mi_edit1")->trigger();
         r.m()->action("mi_save")->trigger();
         QCOMPARE(r.prompter.records().size(), 1);
-        QCOMPARE(r.prompter.records()[0].text,
-                 Messages::GM(Msg::PageNotLoaded, {own->httpBase() + "index.html"}));
+        // the load's failure in the engine's words
+        QVERIFY(r.prompter.records()[0].text.startsWith(Messages::GM(12)));
+        QVERIFY2(r.prompter.records()[0].text.contains(fault == "http-404" ? "HTTP 404" : "HTTP 500"),
+                 qPrintable(r.prompter.records()[0].text));
         QCOMPARE(readFile(own->root() + "/index.html"), kUtf8);
     }
 
