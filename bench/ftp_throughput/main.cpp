@@ -1,9 +1,13 @@
 // Uploads and downloads a large file and lists a 20,000-entry folder with our
 // client and with curl against the same dev server on loopback, interleaved,
-// and prints curl's time divided by ours for each; then the same for SFTP
-// against OpenSSH's sshd.
+// and prints curl's time divided by ours for each. Then the same file against
+// servers nobody here wrote (vsftpd plain and with explicit TLS, more targets
+// go into the list in main; SFTP against OpenSSH's sshd), again against curl
+// on the same server in the same run. Ratios are curl's time / ours: above 1
+// we are faster.
 //
-//   ftp_throughput [--size-mb N] [--rounds N] [--entries N]
+//   ftp_throughput [--size-mb N] [--rounds N] [--entries N] [--only devserver|vsftpd|ftps|sftp]
+#include "interopserver.h"
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
 #include "sftp.h"
@@ -17,11 +21,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 
 using namespace xet;
 
@@ -88,12 +95,85 @@ QByteArray fileHash(const QString &path)
     return h.result().toHex();
 }
 
+// One server to measure against: how our client reaches it, how curl does.
+struct Target
+{
+    QString prefix;                                     // "vsftpd", "ftps": the names of the printed ratios
+    QString root;                                       // the served folder, to check what arrived
+    QString url;                                        // curl's base address, ending in '/'
+    QStringList curlArgs;                               // extra arguments (TLS, credentials file)
+    std::function<std::unique_ptr<FtpClient>()> client; // configured, not connected
+    std::function<void(const QString &path)> prepare;   // makes a file we put there the server's
+};
+
+struct Ratios
+{
+    double upload = 0, download = 0;
+};
+
+// Interleaved rounds of curl and ours, each connecting, transferring and closing.
+std::optional<Ratios> measure(const Target &t, const QString &src, const QString &local, int rounds,
+                              double mb)
+{
+    const QByteArray srcHash = fileHash(src);
+    QFile::remove(t.root + QStringLiteral("/big.bin"));
+    QFile::copy(src, t.root + QStringLiteral("/big.bin"));
+    if (t.prepare)
+        t.prepare(t.root + QStringLiteral("/big.bin"));
+    QList<double> upOurs, upCurl, downOurs, downCurl;
+    try {
+        for (int r = 0; r < rounds; ++r) {
+            upCurl << seconds([&] {
+                curl(t.curlArgs
+                     + QStringList{QStringLiteral("-T"), src, t.url + QStringLiteral("up_curl.bin")});
+            });
+            upOurs << seconds([&] {
+                auto c = t.client();
+                c->connectToServer();
+                c->put(src, QStringLiteral("up_ours.bin"));
+                c->quit();
+            });
+            const QString dlCurl = local + QStringLiteral("/dl_curl.bin");
+            const QString dlOurs = local + QStringLiteral("/dl_ours.bin");
+            QFile::remove(dlCurl);
+            QFile::remove(dlOurs);
+            downCurl << seconds([&] {
+                curl(t.curlArgs
+                     + QStringList{QStringLiteral("-o"), dlCurl, t.url + QStringLiteral("big.bin")});
+            });
+            downOurs << seconds([&] {
+                auto c = t.client();
+                c->connectToServer();
+                c->get(QStringLiteral("big.bin"), dlOurs, true);
+                c->quit();
+            });
+            if (fileHash(dlOurs) != srcHash || fileHash(t.root + QStringLiteral("/up_ours.bin")) != srcHash
+                || fileHash(dlCurl) != srcHash) {
+                std::fprintf(stderr, "%s: wrong result in round %d\n", qPrintable(t.prefix), r);
+                return std::nullopt;
+            }
+            std::printf("%s round %d: upload ours %.3fs curl %.3fs | download ours %.3fs curl %.3fs\n",
+                        qPrintable(t.prefix), r + 1, upOurs.last(), upCurl.last(), downOurs.last(),
+                        downCurl.last());
+            std::fflush(stdout);
+        }
+    } catch (const FtpError &e) {
+        std::fprintf(stderr, "%s: FtpError: %s\n", qPrintable(t.prefix), e.what());
+        return std::nullopt;
+    }
+    std::printf("%s median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s\n",
+                qPrintable(t.prefix), mb / median(upOurs), mb / median(upCurl), mb / median(downOurs),
+                mb / median(downCurl));
+    return Ratios{median(upCurl) / median(upOurs), median(downCurl) / median(downOurs)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int sizeMb = 256, rounds = 3, entries = 20000;
+    QString only; // one target's figures alone
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--size-mb"))
@@ -102,6 +182,8 @@ int main(int argc, char **argv)
             rounds = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--entries"))
             entries = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
     }
 
     QTemporaryDir work;
@@ -128,6 +210,7 @@ int main(int argc, char **argv)
     }
     const QByteArray srcHash = fileHash(src);
 
+    const int devRounds = only.isEmpty() || only == QLatin1String("devserver") ? rounds : 0;
     Server server;
     if (!startServer(server, root)) {
         std::fprintf(stderr, "dev server did not start\n");
@@ -147,7 +230,7 @@ int main(int argc, char **argv)
 
     QList<double> upOurs, upCurl, downOurs, downCurl, listOurs, listCurl;
     try {
-        for (int r = 0; r < rounds; ++r) {
+        for (int r = 0; r < devRounds; ++r) {
             // Each side connects, logs in, transfers and closes, as one curl call does.
             upCurl << seconds([&] {
                 curl({QStringLiteral("-T"), src, base + QStringLiteral("up_curl.bin")});
@@ -204,15 +287,83 @@ int main(int argc, char **argv)
     }
     server.process.closeWriteChannel();
     server.process.waitForFinished(10000);
+    QFile::remove(root + QStringLiteral("/up_ours.bin"));
+    QFile::remove(root + QStringLiteral("/up_curl.bin"));
 
+    // Servers nobody here wrote, on loopback, started for this run.
+    using xet::test::InteropServer;
+    QList<std::shared_ptr<InteropServer>> running;
+    QList<Target> targets;
+    const QString netrc = work.filePath(QStringLiteral("netrc"));
+    for (const bool tls : {false, true}) {
+        InteropServer::Options o;
+        o.tls = tls;
+        auto srv = std::make_shared<InteropServer>(o);
+        if (const QString why = srv->start(); !why.isEmpty()) {
+            std::fprintf(stderr, "vsftpd%s not measured: %s\n", tls ? " (TLS)" : "", qPrintable(why));
+            continue;
+        }
+        running << srv;
+        {
+            QFile f(netrc);
+            f.open(QIODevice::WriteOnly);
+            f.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n")
+                        .arg(srv->user(), srv->password())
+                        .toUtf8());
+        }
+        Target t;
+        t.prefix = tls ? QStringLiteral("ftps") : QStringLiteral("vsftpd");
+        t.root = srv->root();
+        t.url = QStringLiteral("ftp://127.0.0.1:%1/").arg(srv->port());
+        t.curlArgs = {QStringLiteral("--netrc-file"), netrc};
+        if (tls)
+            t.curlArgs << QStringLiteral("--ssl-reqd") << QStringLiteral("--cacert") << srv->certPath();
+        t.client = [srv, tls] {
+            auto c = std::make_unique<QtFtpClient>();
+            c->setHost(QStringLiteral("127.0.0.1"));
+            c->setPort(srv->port());
+            c->setUsername(srv->user());
+            c->setPassword(srv->password());
+            c->setPassive(true);
+            c->setReadTimeout(60000);
+            if (tls) {
+                c->setTlsMode(FtpTlsMode::Explicit);
+                c->setCaCertificates(QSslCertificate::fromPath(srv->certPath()));
+            }
+            return std::unique_ptr<FtpClient>(std::move(c));
+        };
+        t.prepare = [srv](const QString &path) { srv->hand(path); };
+        targets << t;
+    }
+    QStringList ratioLines;
+    for (const Target &t : targets) {
+        if (!only.isEmpty() && only != t.prefix)
+            continue;
+        const auto r = measure(t, src, local, rounds, sizeMb);
+        if (!r)
+            return 3;
+        ratioLines << QStringLiteral("%1_upload_vs_curl=%2 %1_download_vs_curl=%3")
+                          .arg(t.prefix)
+                          .arg(r->upload, 0, 'f', 2)
+                          .arg(r->download, 0, 'f', 2);
+    }
+
+    const QString sftp = only.isEmpty() || only == QLatin1String("sftp")
+                             ? sftpVersusCurl(src, local, rounds, sizeMb)
+                             : QString();
     const double mb = sizeMb;
+    if (devRounds == 0) {
+        std::printf("%s%s%s\n", qPrintable(ratioLines.join(u' ')), ratioLines.isEmpty() ? "" : " ",
+                    qPrintable(sftp));
+        return 0;
+    }
     std::printf("median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s | "
                 "listing of %d entries ours %.3fs curl %.3fs\n",
                 mb / median(upOurs), mb / median(upCurl), mb / median(downOurs), mb / median(downCurl),
                 entries, median(listOurs), median(listCurl));
-    const QString sftp = sftpVersusCurl(src, local, rounds, sizeMb);
-    std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f %s\n",
+    std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f%s%s %s\n",
                 median(upCurl) / median(upOurs), median(downCurl) / median(downOurs),
-                median(listCurl) / median(listOurs), qPrintable(sftp));
+                median(listCurl) / median(listOurs), ratioLines.isEmpty() ? "" : " ",
+                qPrintable(ratioLines.join(u' ')), qPrintable(sftp));
     return 0;
 }

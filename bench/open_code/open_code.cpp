@@ -1,7 +1,8 @@
 // Opening a 5 MB HTML file in the code view (download, decoding, the editor
 // with HTML colouring) against curl downloading the same file from the same
 // server, interleaved rounds, medians. The last line is "code_open_vs_curl=R"
-// (our time / curl's time).
+// (our time / curl's time). "open_code_peak_mb=N" is the memory the first
+// opening adds at its peak (resident set, from the kernel's high-water mark).
 #include "app/frmmain.h"
 #include "editing/pageeditor.h"
 #include "sessions/sessionstore.h"
@@ -36,6 +37,26 @@ QByteArray bigPage(int bytes)
     }
     out += "</body></html>\n";
     return out;
+}
+
+// kB of a "Vm..." line of /proc/self/status
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The high-water mark starts again from the present size.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 double median(std::vector<double> v)
@@ -89,6 +110,13 @@ int main(int argc, char **argv)
     main.files().select(0);
     auto *synedit = main.findChild<QsciScintilla *>("synedit");
 
+    QCoreApplication::processEvents();
+    resetPeak();
+    const long before = statusKb("VmRSS:");
+    main.pageEditor().OpenPage("nagy.html", "2");
+    QCoreApplication::processEvents();
+    const double peakMb = (statusKb("VmHWM:") - before) / 1024.0;
+
     const QString curlUrl = QStringLiteral("ftp://127.0.0.1:%1/nagy.html").arg(server.ftpPort());
     std::vector<double> ours, curls;
     for (int i = 0; i < rounds; ++i) {
@@ -117,5 +145,6 @@ int main(int argc, char **argv)
     const double o = median(ours), c = median(curls);
     std::printf("median: ours=%.1fms curl=%.1fms\n", o, c);
     std::printf("code_open_vs_curl=%.2f\n", o / c);
+    std::printf("open_code_peak_mb=%.1f (file %.1f MB)\n", peakMb, page.size() / 1048576.0);
     return 0;
 }

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace xet {
 
@@ -32,6 +34,23 @@ Application::Application(Prompter *prompter, Shell *shell)
     }
     m_prompter = prompter;
     m_shell = shell;
+}
+
+bool Application::loadQtTranslations()
+{
+    // Qt's own texts (standard buttons, context menus, socket errors) in the
+    // program's language; once per process
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QStringLiteral("qtbase_hu"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
 }
 
 Application::~Application()
@@ -57,6 +76,7 @@ void Application::start(bool show)
     // The main window ends the program itself, once no call waits in a
     // nested loop; a quit from the last window's closing could come inside one.
     QApplication::setQuitOnLastWindowClosed(false);
+    loadQtTranslations();
     // 2. program directory
     m_programDir = programDirectory();
     // 3. a left-over update script goes; failures are ignored

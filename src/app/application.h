@@ -27,6 +27,8 @@ public:
 
     // Steps 1 to 8; the main window is shown at the end unless `show` is false.
     void start(bool show = true);
+    // Qt's Hungarian texts; false when the translation file is missing.
+    static bool loadQtTranslations();
 
     TfrmMain *main() const { return m_main.get(); }
     TfrmStart *startWindow() const { return m_start; }

@@ -35,8 +35,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -56,14 +59,23 @@ void setHint(QWidget *w, const QString &hint)
     w->setStatusTip(Messages::longHint(hint));
 }
 
+// Toolbar icons as large as the style's small icons, and never smaller than
+// the text beside them: both grow with the screen's scale and font.
+QSize toolIconSize(const QWidget *w)
+{
+    const int side
+        = qMax(w->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, w), w->fontMetrics().height());
+    return {side, side};
+}
+
 QToolBar *makeToolBar(const QString &name, QWidget *parent, Qt::Orientation o = Qt::Horizontal)
 {
     auto *tb = new QToolBar(parent);
     tb->setObjectName(name);
     tb->setOrientation(o);
-    tb->setIconSize(QSize(16, 16));
-    // the top bar reads as text; the narrow side bars show their glyphs
-    tb->setToolButtonStyle(o == Qt::Vertical ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    tb->setIconSize(toolIconSize(tb));
+    // the top bar names its commands beside their icons; the narrow side bars show icons only
+    tb->setToolButtonStyle(o == Qt::Vertical ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     tb->setMovable(false);
     tb->setFloatable(false);
     return tb;
@@ -76,6 +88,23 @@ QsciScintilla *makeCodeEditor(const QString &name, QWidget *parent)
     ed->setUtf8(true);
     ed->setEolMode(QsciScintilla::EolWindows);
     return ed;
+}
+
+// While the scroll bar is dragged, a hint names the line that comes to the top.
+void showScrollHint(QsciScintilla *ed)
+{
+    QScrollBar *bar = ed->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, ed, [ed, bar] {
+        if (!bar->isSliderDown())
+            return;
+        const long visible = ed->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        const long line = ed->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, visible);
+        const QString text = Messages::GM(104, {QString::number(line + 1)});
+        ed->setProperty("scrollHint", text);
+        const QPoint at = bar->mapToGlobal(QPoint(0, bar->height() / 2));
+        QToolTip::showText(at - QPoint(8, 0), text, bar);
+    });
+    QObject::connect(bar, &QScrollBar::sliderReleased, ed, [] { QToolTip::hideText(); });
 }
 
 } // namespace
@@ -133,6 +162,8 @@ void TfrmMain::FormCreate()
     }
     if (auto *si = findChild<QsciScintilla *>(QStringLiteral("synInserted")))
         setHint(si, GM(24));
+    if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit")))
+        showScrollHint(ed);
     if (auto *tt = findChild<QToolBar *>(QStringLiteral("toolTools")))
         setHint(tt, GM(62));
     for (const char *a : {"mi_editwysiwyg", "mi_editcode"}) {
@@ -146,7 +177,7 @@ void TfrmMain::FormCreate()
 
     // 8. configuration with geometry
     applyDefaultGeometry();
-    m_config->applyLogHeight = [this](int h) { m_sp3->setSizes({qMax(1, height() - h), qMax(20, h)}); };
+    m_config->applyLogHeight = [this](int h) { setLogHeight(h); };
     m_config->applyCodeEditor = [this](bool wrap, bool margin) {
         if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit"))) {
             ed->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
@@ -222,7 +253,8 @@ QWidget *TfrmMain::buildTopBar()
 {
     auto *pTools = new QWidget(this);
     pTools->setObjectName(QStringLiteral("pTools"));
-    pTools->setFixedHeight(25);
+    // 25 px at the least; taller when the font and icons need it
+    pTools->setMinimumHeight(25);
     auto *h = new QHBoxLayout(pTools);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(2);
@@ -310,6 +342,10 @@ QWidget *TfrmMain::buildLeftPanel()
     m_sp3->setStretchFactor(0, 1);
     m_sp3->setChildrenCollapsible(false);
     m_mftp->hide();
+    connect(m_sp3, &QSplitter::splitterMoved, this, [this] {
+        if (m_mftp->isVisible())
+            m_logHeight = m_mftp->height();
+    });
     v->addWidget(m_sp3, 1);
 
     connect(&m_log, &OperationLog::appended, this, [this](const QString &line) {
@@ -523,7 +559,31 @@ void TfrmMain::wbStatusTextChange(const QString &text)
 void TfrmMain::Lg(const QString &text)
 {
     m_log.Lg(text, saveLogOption());
-    m_mftp->setVisible(!m_log.isEmpty());
+    if (m_log.isEmpty())
+        m_mftp->hide();
+    else
+        showLogPanel();
+}
+
+void TfrmMain::setLogHeight(int h)
+{
+    m_logHeight = qMax(20, h);
+    if (m_mftp->isVisible())
+        showLogPanel();
+}
+
+void TfrmMain::showLogPanel()
+{
+    const bool wasHidden = m_mftp->isHidden();
+    m_mftp->show();
+    if (!wasHidden && !m_applyLogHeight)
+        return;
+    // the panel comes back at its stored height, not at the one line the
+    // splitter would give a widget that was hidden
+    const int total = qMax(m_sp3->height(), m_filesWidget->height() + m_mftp->height());
+    const int h = qMin(m_logHeight, qMax(20, total - 20));
+    m_sp3->setSizes({qMax(1, total - h), h});
+    m_applyLogHeight = m_sp3->height() < 40; // not laid out yet: again once it is
 }
 
 void TfrmMain::mftpClick()
@@ -621,7 +681,9 @@ void TfrmMain::finishClose()
 WindowGeometry TfrmMain::currentGeometry() const
 {
     const QRect g = geometry();
-    return {g.left(), g.top(), g.width(), g.height(), m_pgBal->width(), m_mftp->height()};
+    // a log that never showed this run keeps the height it came with
+    const int logHeight = m_mftp->isVisible() ? m_mftp->height() : m_logHeight;
+    return {g.left(), g.top(), g.width(), g.height(), m_pgBal->width(), logHeight};
 }
 
 void TfrmMain::applyGeometry(const WindowGeometry &g)
@@ -630,8 +692,7 @@ void TfrmMain::applyGeometry(const WindowGeometry &g)
     setGeometry(g.left, g.top, g.width, g.height);
     m_sp2->setSizes({qMax(1, g.leftWidth), qMax(1, g.width - g.leftWidth - m_sp2->handleWidth())});
     m_pgBal->resize(qMax(1, g.leftWidth), m_pgBal->height());
-    m_sp3->setSizes({qMax(1, g.height - g.logHeight), qMax(20, g.logHeight)});
-    m_mftp->resize(m_mftp->width(), qMax(20, g.logHeight));
+    setLogHeight(g.logHeight);
     m_filesWidget->setColumnWidth(0, qMax(1, g.leftWidth));
 }
 
@@ -678,6 +739,9 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (m_applyLogHeight && !m_mftp->isHidden())
+        QMetaObject::invokeMethod(
+            this, [this] { showLogPanel(); }, Qt::QueuedConnection);
     if (!m_shown) {
         m_shown = true;
         FormShow();

@@ -258,6 +258,10 @@ private:
     QStackedWidget *m_pg = nullptr;
     QLabel *m_pftpsession = nullptr;
     bool m_logSync = false;
+    int m_logHeight = 100;
+    bool m_applyLogHeight = false;
+    void setLogHeight(int h);
+    void showLogPanel();
 
     std::unique_ptr<Configuration> m_config;
     std::unique_ptr<TempRegister> m_tmp;
@@ -299,6 +303,7 @@ private:
     void wireConnection();
     void wireEditing();
     bool keyFilter(QObject *watched, QEvent *event);
+    static bool isTextField(QObject *o);
     // The tag and HTML of the element under the mouse go to the status bar.
     void elementUnderMouse(QWidget *watched, const QPoint &pos);
     void setTitles(const QString &document);

@@ -26,8 +26,11 @@
 #include "documents/dropdownmenus.h"
 
 #include <QAction>
+#include <QAbstractSpinBox>
+#include <QTextEdit>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QCursor>
 #include <QLabel>
@@ -75,6 +78,8 @@ void TfrmMain::wireEditing()
     auto *synCode = findChild<QsciScintilla *>(QStringLiteral("SynCode"));
     m_synedit = std::make_unique<QsciCodeEditor>(*synedit);
     m_synCode = std::make_unique<QsciCodeEditor>(*synCode);
+    // the source pane always holds the page's HTML
+    m_synCode->SetGetHigh(QStringLiteral("1"), QString());
     m_pageEditor = std::make_unique<PageEditor>(*m_wb, *m_synedit, *m_synCode, *m_connection, sessions(),
                                                 options(), m_files, m_reporter);
 
@@ -87,6 +92,11 @@ void TfrmMain::wireEditing()
     };
     h.titles = [this](const QString &doc) { setTitles(doc); };
     h.singleTextStatus = [this](bool on) { m_status->setSingleTextMode(on); };
+    h.clearStatusBar = [this] {
+        m_status->setPanelText(0, QString());
+        m_status->setPanelText(1, QString());
+        m_status->setSingleText(QString());
+    };
     h.showStatus = [this](const QString &t, const QString &d) { ShowStatus2(t, d); };
     h.progress = [this](int p) { m_pload->setProgress(p); };
     h.sourcePaneVisible = [this](bool on) {
@@ -194,7 +204,7 @@ void TfrmMain::wireEditing()
     u.activePage = [this] { return m_pg->currentIndex(); };
     u.showStatus = [this](const QString &t, const QString &d) { ShowStatus2(t, d); };
     u.statusPanel1 = [this](const QString &t) { m_status->setPanelText(1, t); };
-    u.showLog = [this] { m_mftp->show(); };
+    u.showLog = [this] { showLogPanel(); };
     u.lg = [this](const QString &line) { Lg(line); };
     u.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     u.focusView = [this] {
@@ -325,7 +335,7 @@ void TfrmMain::attachBrowsers(TfrmBrowsers *window)
     window->restore = [this](const QString &session, const QString &document, const QString &text) {
         // the states of one document never go into another
         if (document != currentDocument() || !sameSessionName(session, sessions().currentSession())) {
-            ShowM(QStringLiteral("i"), Messages::GM(Msg::HistoryOtherDoc, {document, currentDocument()}));
+            ShowM(QStringLiteral("i"), Messages::GM(MsgNo::HistoryOtherDoc, {document, currentDocument()}));
             return false;
         }
         if (m_pg->currentIndex() == 2) {
@@ -482,6 +492,13 @@ bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     // The main window sees keys before its controls: a command's shortcut wins
     // over the page or an editor that would take the key for itself.
+    // ...except the editing keys in a text field (the find bar, the log): they
+    // copy, paste and select there, not in the page
+    if (event->type() == QEvent::ShortcutOverride && isTextField(watched)
+        && (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll)
+            || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)))
+        return false;
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == this && key->key() != Qt::Key_S
         && key->key() != Qt::Key_O) {
@@ -510,9 +527,17 @@ bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
         action(QStringLiteral("mi_save"))->trigger();
     else if (key->modifiers() & Qt::ShiftModifier)
         action(QStringLiteral("mi_fileedit"))->trigger();
-    else
+    else if (action(QStringLiteral("mi_historynew"))->isEnabled())
         action(QStringLiteral("mi_historynew"))->trigger();
+    else if (SessionSelected(true, false, false))
+        mi_ftpExecute(); // a session without a user name: its settings come up
     return true;
+}
+
+bool TfrmMain::isTextField(QObject *o)
+{
+    return qobject_cast<QLineEdit *>(o) || qobject_cast<QPlainTextEdit *>(o) || qobject_cast<QTextEdit *>(o)
+           || qobject_cast<QAbstractSpinBox *>(o);
 }
 
 } // namespace xet

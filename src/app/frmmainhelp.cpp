@@ -159,7 +159,9 @@ void TfrmMain::pHelpPopup()
 
 void TfrmMain::mi_help6Click()
 {
-    m_shell.textEditor(m_programDir + options().OKS(Opt::HtmlTAGFile));
+    const QString file = m_programDir + options().OKS(Opt::HtmlTAGFile);
+    if (!m_shell.textEditor(file))
+        ShowM(QStringLiteral("w"), Messages::desktop(DesktopText::NoTextEditor, {CRLF, file, CRLF + CRLF}));
 }
 
 } // namespace xet

@@ -21,6 +21,9 @@
 #include "editing/qscicodeeditor.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyleOptionToolButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -45,6 +48,50 @@ void TfrmMain::setTitles(const QString &document)
     setProperty("applicationTitle", QStringLiteral("XET - [ %1 ]").arg(document));
     setWindowTitle(QStringLiteral("Xetrovan - [ %1 ]").arg(document));
 }
+
+namespace {
+
+// Fills a tool button's drop-down as the arrow is pressed; a press that would
+// open an empty menu is swallowed.
+class DropDownFiller : public QObject
+{
+public:
+    DropDownFiller(QToolButton *button, std::function<bool()> fill) : QObject(button), m_fill(std::move(fill))
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = static_cast<QToolButton *>(watched);
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton && onArrow(button, me->position().toPoint()))
+                return !m_fill();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if ((ke->key() == Qt::Key_Down && (ke->modifiers() & Qt::AltModifier)) || ke->key() == Qt::Key_F4)
+                return !m_fill();
+        }
+        return false;
+    }
+
+private:
+    static bool onArrow(QToolButton *button, const QPoint &at)
+    {
+        QStyleOptionToolButton opt;
+        opt.initFrom(button);
+        opt.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
+        opt.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+        const QRect arrow
+            = button->style()->subControlRect(QStyle::CC_ToolButton, &opt, QStyle::SC_ToolButtonMenu, button);
+        return arrow.contains(at);
+    }
+    std::function<bool()> m_fill;
+};
+
+} // namespace
 
 void TfrmMain::wireConnection()
 {
@@ -151,12 +198,15 @@ void TfrmMain::wireConnection()
             auto *menu = new QMenu(button);
             button->setMenu(menu);
             const DropDown which = d.which;
-            connect(menu, &QMenu::aboutToShow, this, [this, menu, which] {
+            auto fill = [this, menu, which] {
                 menu->clear();
                 pUniFeltolt(which, QPoint());
                 for (QAction *a : m_pUni->actions())
                     menu->addAction(a);
-            });
+                return !menu->isEmpty();
+            };
+            // filled before it would open, so that an empty list opens nothing
+            new DropDownFiller(button, fill);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/browser/webenginehtmlview.h"
 
+#include <QApplication>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -9,7 +10,7 @@
 
 namespace xet {
 
-HelpWindow::HelpWindow(QWidget *parent) : QDialog(parent)
+HelpWindow::HelpWindow(QWidget *parent) : QDialog(parent), m_home(parent)
 {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Súgó"));
@@ -36,8 +37,19 @@ void HelpWindow::showHelp(const QString &file, const QString &topic)
         layout()->addWidget(m_view->widget());
     }
     m_view->navigate(m_address);
+    // A modal dialog blocks every window outside its own family; help asked
+    // for from it joins that family, so it can be scrolled and clicked.
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *owner = modal && modal != this && !isAncestorOf(modal) ? modal : m_home.data();
+    if (owner && parentWidget() != owner) {
+        const QRect where = geometry();
+        setParent(owner, windowFlags());
+        if (!where.isEmpty())
+            setGeometry(where);
+    }
     show();
     raise();
+    activateWindow();
 }
 
 } // namespace xet

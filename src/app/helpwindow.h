@@ -1,6 +1,7 @@
 #pragma once
 // The program's own help window: the HTML help file, opened at a topic.
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 
 namespace xet {
@@ -19,6 +20,7 @@ public:
 
 private:
     std::unique_ptr<WebEngineHtmlView> m_view;
+    QPointer<QWidget> m_home; // the owner when no modal dialog asks
     QString m_address;
 };
 

@@ -2,11 +2,14 @@
 #include "core/messages.h"
 
 #include <QAction>
-#include <QFont>
 #include <QIcon>
 #include <QKeySequence>
-#include <QPainter>
-#include <QPixmap>
+
+// the icons are built into a static library: make sure they are registered
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace xet {
 
@@ -55,61 +58,63 @@ QList<ActionSpec> MainActions::specs()
 
 namespace {
 
-// Small drawn glyphs, so the narrow toolbars need no picture files.
-QIcon glyph(const QString &text, bool bold = false, bool italic = false, bool underline = false,
-            bool strike = false)
+// The icon-theme name of each toolbar action (freedesktop names); the
+// program's own drawing of the same name stands in when the theme has none.
+const QHash<QString, QString> &iconNames()
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(text.size() > 2 ? 13 : 20);
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setUnderline(underline);
-    f.setStrikeOut(strike);
-    p.setFont(f);
-    p.setPen(QColor(0x30, 0x30, 0x30));
-    p.drawText(pm.rect(), Qt::AlignCenter, text);
-    return QIcon(pm);
-}
-
-QIcon iconFor(const QString &name)
-{
-    static const QHash<QString, QIcon> icons = [] {
-        QHash<QString, QIcon> m;
-        m.insert(QStringLiteral("mi_edit1"), glyph(QStringLiteral("B"), true));
-        m.insert(QStringLiteral("mi_edit2"), glyph(QStringLiteral("I"), false, true));
-        m.insert(QStringLiteral("mi_edit3"), glyph(QStringLiteral("U"), false, false, true));
-        m.insert(QStringLiteral("mi_edit4"), glyph(QStringLiteral("S"), false, false, false, true));
-        m.insert(QStringLiteral("mi_edit5"), glyph(QStringLiteral("❐")));
-        m.insert(QStringLiteral("mi_edit6"), glyph(QStringLiteral("✂")));
-        m.insert(QStringLiteral("mi_edit7"), glyph(QStringLiteral("⇩")));
-        m.insert(QStringLiteral("mi_edit8"), glyph(QStringLiteral("↶")));
-        m.insert(QStringLiteral("mi_edit9"), glyph(QStringLiteral("↷")));
-        m.insert(QStringLiteral("mi_edit10"), glyph(QStringLiteral("⌕")));
-        m.insert(QStringLiteral("mi_edit11"), glyph(QStringLiteral("⟳")));
-        m.insert(QStringLiteral("mi_edit15"), glyph(QStringLiteral("⟳")));
-        m.insert(QStringLiteral("mi_edit12"), glyph(QStringLiteral("■")));
-        m.insert(QStringLiteral("mi_edit16"), glyph(QStringLiteral("☰")));
-        m.insert(QStringLiteral("mi_editpage"), glyph(QStringLiteral("✎")));
-        m.insert(QStringLiteral("mi_viewcode"), glyph(QStringLiteral("</>")));
-        m.insert(QStringLiteral("mi_editwysiwyg"), glyph(QStringLiteral("W"), true));
-        m.insert(QStringLiteral("mi_editcode"), glyph(QStringLiteral("</>")));
-        m.insert(QStringLiteral("mi_historyadd"), glyph(QStringLiteral("+"), true));
-        m.insert(QStringLiteral("mi_historydel"), glyph(QStringLiteral("−"), true));
-        m.insert(QStringLiteral("mishowhighs"), glyph(QStringLiteral("Aa")));
-        m.insert(QStringLiteral("mi_searchnext"), glyph(QStringLiteral("↓")));
-        m.insert(QStringLiteral("mi_searchprev"), glyph(QStringLiteral("↑")));
-        m.insert(QStringLiteral("mi_test"), glyph(QStringLiteral("◉")));
-        m.insert(QStringLiteral("mi_save1"), glyph(QStringLiteral("⇪")));
-        return m;
-    }();
-    return icons.value(name);
+    static const QHash<QString, QString> names{
+        {QStringLiteral("mi_historynew"), QStringLiteral("document-open")},
+        {QStringLiteral("mi_ftp"), QStringLiteral("network-server")},
+        {QStringLiteral("mi_autosave"), QStringLiteral("document-save-all")},
+        {QStringLiteral("mi_save"), QStringLiteral("document-save")},
+        {QStringLiteral("mi_fileedit"), QStringLiteral("folder-remote")},
+        {QStringLiteral("mi_history"), QStringLiteral("document-open-recent")},
+        {QStringLiteral("mi_options"), QStringLiteral("preferences-system")},
+        {QStringLiteral("mi_help"), QStringLiteral("help-browser")},
+        {QStringLiteral("mi_editwysiwyg"), QStringLiteral("text-html")},
+        {QStringLiteral("mi_editcode"), QStringLiteral("text-x-script")},
+        {QStringLiteral("mi_historyadd"), QStringLiteral("list-add")},
+        {QStringLiteral("mi_historydel"), QStringLiteral("list-remove")},
+        {QStringLiteral("mi_editpage"), QStringLiteral("document-edit")},
+        {QStringLiteral("mi_viewcode"), QStringLiteral("text-x-generic")},
+        {QStringLiteral("mi_edit1"), QStringLiteral("format-text-bold")},
+        {QStringLiteral("mi_edit2"), QStringLiteral("format-text-italic")},
+        {QStringLiteral("mi_edit3"), QStringLiteral("format-text-underline")},
+        {QStringLiteral("mi_edit4"), QStringLiteral("format-text-strikethrough")},
+        {QStringLiteral("mi_edit5"), QStringLiteral("edit-copy")},
+        {QStringLiteral("mi_edit6"), QStringLiteral("edit-cut")},
+        {QStringLiteral("mi_edit7"), QStringLiteral("edit-paste")},
+        {QStringLiteral("mi_edit8"), QStringLiteral("edit-undo")},
+        {QStringLiteral("mi_edit9"), QStringLiteral("edit-redo")},
+        {QStringLiteral("mi_edit10"), QStringLiteral("edit-find")},
+        {QStringLiteral("mi_edit11"), QStringLiteral("view-refresh")},
+        {QStringLiteral("mi_edit15"), QStringLiteral("view-refresh")},
+        {QStringLiteral("mi_edit12"), QStringLiteral("process-stop")},
+        {QStringLiteral("mi_edit16"), QStringLiteral("format-justify-fill")},
+        {QStringLiteral("mi_test"), QStringLiteral("web-browser")},
+        {QStringLiteral("mi_save1"), QStringLiteral("document-send")},
+        {QStringLiteral("mishowhighs"), QStringLiteral("preferences-desktop-font")},
+        {QStringLiteral("mi_searchnext"), QStringLiteral("go-down")},
+        {QStringLiteral("mi_searchprev"), QStringLiteral("go-up")},
+    };
+    return names;
 }
 
 } // namespace
+
+QString MainActions::iconName(const QString &action)
+{
+    return iconNames().value(action);
+}
+
+QIcon MainActions::icon(const QString &action)
+{
+    const QString name = iconName(action);
+    if (name.isEmpty())
+        return {};
+    initIconResources();
+    return QIcon::fromTheme(name, QIcon(QStringLiteral(":/xet/icons/") + name + QStringLiteral(".svg")));
+}
 
 MainActions::MainActions(QObject *owner)
 {
@@ -117,7 +122,7 @@ MainActions::MainActions(QObject *owner)
         auto *a = new QAction(QString::fromUtf8(s.caption), owner);
         const QString name = QString::fromLatin1(s.name);
         a->setObjectName(name);
-        a->setIcon(iconFor(name));
+        a->setIcon(icon(name));
         const QString hint = *s.hint ? QString::fromUtf8(s.hint) : QString::fromUtf8(s.caption);
         // the whole two-part hint is kept; tooltip and status bar take their parts
         a->setProperty("hint", hint);

@@ -16,6 +16,7 @@ void QtPrompter::message(BoxKind kind, const QString &title, const QString &text
                                    : kind == BoxKind::Warning   ? QMessageBox::Warning
                                                                 : QMessageBox::Critical;
     QMessageBox box(icon, title, text, QMessageBox::NoButton, m_parent);
+    box.setTextFormat(Qt::PlainText);
     box.addButton(ButtonCaption::Ok, QMessageBox::AcceptRole);
     box.exec();
 }
@@ -23,6 +24,8 @@ void QtPrompter::message(BoxKind kind, const QString &title, const QString &text
 bool QtPrompter::confirm(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, m_parent);
+    // texts carry file names, server replies and page code: never markup
+    box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(ButtonCaption::Yes, QMessageBox::YesRole);
     QPushButton *no = box.addButton(ButtonCaption::No, QMessageBox::NoRole);
     box.setEscapeButton(no);
@@ -44,6 +47,8 @@ bool QtPrompter::confirmDetails(const QString &title, const QString &text, const
 Answer QtPrompter::question(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, m_parent);
+    // texts carry file names, server replies and page code: never markup
+    box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(ButtonCaption::Yes, QMessageBox::YesRole);
     QPushButton *no = box.addButton(ButtonCaption::No, QMessageBox::NoRole);
     QPushButton *cancel = box.addButton(ButtonCaption::Cancel, QMessageBox::RejectRole);

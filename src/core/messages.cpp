@@ -278,7 +278,36 @@ const char16_t *const kMessages[Messages::Count] = {
     u"szerveren lévő marad és az töltődik be; Mégse: semmi sem változik.",
 };
 
+const char16_t *const kNamed[int(Msg::MsgCount)] = {
+    /* TrustTitle */ u"Kiszolgáló azonossága",
+    /* TrustUnknown */
+    u"A(z) %s kiszolgáló azonosságát a rendszer nem tudja igazolni.%s%s%sCsak akkor fogadd el, ha biztosan "
+    u"tudod, hogy ez a kiszolgáló saját azonosítója. Megbízol benne, és a program jegyezze meg?",
+    /* TrustChanged */
+    u"FIGYELEM! A(z) %s kiszolgáló azonosítója megváltozott, mióta elfogadtad!%sKorábbi ujjlenyomat: %s%s"
+    u"Mostani ujjlenyomat: %s%s%sLehet szabályos csere, de az is lehet, hogy valaki a kiszolgáló és a gép "
+    u"közé állt, hogy megszerezze a jelszavadat.",
+    /* TrustReplace */
+    u"Elfogadod az új azonosítót a korábbi helyett? Csak akkor tedd, ha a kiszolgáló gazdája megerősítette a "
+    u"cserét.",
+    /* TrustNotSaved */ u"A megbízható kiszolgálók listája nem menthető: %s",
+    /* TrustSubject */ u"Tulajdonos: %s",
+    /* TrustIssuer */ u"Kibocsátó: %s",
+    /* TrustValidity */ u"Érvényes: %s – %s",
+    /* TrustFingerprint */ u"SHA-256 ujjlenyomat: %s",
+    /* TrustProblem */ u"Probléma: %s",
+    /* RenameOntoExisting */ u"%s már létezik ezen a helyen.%sAz átnevezés felülírja. Folytatod?",
+};
+
 } // namespace
+
+QString GM(Msg m, const QStringList &args)
+{
+    const int i = int(m);
+    if (i < 0 || i >= int(Msg::MsgCount))
+        return {};
+    return Messages::fill(QString::fromUtf16(kNamed[i]), args);
+}
 
 QString Messages::GM(int index)
 {
@@ -313,6 +342,57 @@ QString Messages::GM(int index, const QStringList &args)
 int Messages::placeholders(int index)
 {
     return int(GM(index).count(QStringLiteral("%s")));
+}
+
+QString Messages::errorClass(ErrorClass c)
+{
+    switch (c) {
+    case ErrorClass::None:
+        return {};
+    case ErrorClass::ConnectionRefused:
+        return QStringLiteral("A kiszolgáló visszautasította a kapcsolódást (nem fut rajta FTP szolgáltatás "
+                              "ezen a porton, vagy tűzfal zárja el).");
+    case ErrorClass::HostNotFound:
+        return QStringLiteral("A kiszolgáló neve nem található. Ellenőrizd a kiszolgáló címét!");
+    case ErrorClass::NetworkUnreachable:
+        return QStringLiteral("A hálózat nem érhető el. Van élő internetkapcsolat?");
+    case ErrorClass::TimedOut:
+        return QStringLiteral("Letelt a várakozási idő: a kiszolgáló nem válaszolt időben.");
+    case ErrorClass::NotConnected:
+        return QStringLiteral("Nincs kapcsolat a kiszolgálóval.");
+    case ErrorClass::ConnectionLost:
+        return QStringLiteral("Megszakadt a kapcsolat a kiszolgálóval.");
+    case ErrorClass::Tls:
+        return QStringLiteral("A titkosított kapcsolat (TLS) nem jött létre, vagy a kiszolgáló tanúsítványa "
+                              "nem megbízható.");
+    case ErrorClass::LoginRefused:
+        return QStringLiteral(
+            "A kiszolgáló nem fogadta el a bejelentkezést. Ellenőrizd a felhasználónevet és "
+            "a jelszót!");
+    case ErrorClass::ServerUnavailable:
+        return QStringLiteral("A kiszolgáló bontotta a kapcsolatot (a szolgáltatás most nem elérhető).");
+    case ErrorClass::ServerTemporary:
+        return QStringLiteral(
+            "A kiszolgáló átmenetileg nem tudta teljesíteni a kérést. Kis idő múlva próbáld "
+            "újra.");
+    case ErrorClass::ServerRefused:
+        return QStringLiteral("A kiszolgáló visszautasította a kérést.");
+    case ErrorClass::LocalFile:
+        return QStringLiteral("Egy helyi fájl nem írható vagy nem olvasható.");
+    }
+    return {};
+}
+
+QString Messages::desktop(DesktopText t, const QStringList &args)
+{
+    switch (t) {
+    case DesktopText::NoTextEditor:
+        return fill(QStringLiteral("Nem sikerült szövegszerkesztőt indítani a következő fájlhoz:%s%s%s"
+                                   "Állítsd be a VISUAL vagy EDITOR környezeti változót, vagy az asztali "
+                                   "környezetben a szöveges fájlok (text/plain) alapértelmezett programját."),
+                    args);
+    }
+    return {};
 }
 
 QString Messages::LNo(const QString &text)

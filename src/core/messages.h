@@ -7,13 +7,36 @@ namespace xet {
 
 inline const QString CRLF = QStringLiteral("\r\n");
 
+// What kind of failure a network or server error is; each has a Hungarian
+// sentence shown before the component's own words.
+enum class ErrorClass {
+    None,
+    ConnectionRefused,
+    HostNotFound,
+    NetworkUnreachable,
+    TimedOut,
+    NotConnected,
+    ConnectionLost,
+    Tls,
+    LoginRefused,
+    ServerUnavailable, // 421: the server closes the connection
+    ServerTemporary,   // other 4xx replies
+    ServerRefused,     // other 5xx replies
+    LocalFile,
+};
+
+// Sentences of the Linux desktop beside the numbered table.
+enum class DesktopText {
+    NoTextEditor, // %s: the file that could not be opened
+};
+
 // Messages looked up by their use.
-namespace Msg {
+namespace MsgNo {
 inline constexpr int TestFileRefused = 163;   // %s: the test file name
 inline constexpr int SessionNameBar = 164;    // "|" in a session name
 inline constexpr int HistoryOtherDoc = 165;   // %s: the history's document, %s: the open one
 inline constexpr int ServerCopyChanged = 166; // the conflict dialog's question for a changed server copy
-} // namespace Msg
+} // namespace MsgNo
 
 class Messages
 {
@@ -28,11 +51,32 @@ public:
     static int placeholders(int index);
 
     // A field label ("Port:") turned into the field's name: one ':' removed.
+    static QString errorClass(ErrorClass c);
+    static QString desktop(DesktopText t, const QStringList &args = {});
+
     static QString LNo(const QString &text);
 
     // Hints have the form short "|" long; without "|" both are the whole.
     static QString longHint(const QString &hint);
     static QString shortHint(const QString &hint);
 };
+
+// Sentences of what the program does beyond its numbered table (server
+// identities, protocol guards), looked up by name; "%s" fills in order.
+enum class Msg {
+    TrustTitle,
+    TrustUnknown,
+    TrustChanged,
+    TrustReplace,
+    TrustNotSaved,
+    TrustSubject,
+    TrustIssuer,
+    TrustValidity,
+    TrustFingerprint,
+    TrustProblem,
+    RenameOntoExisting,
+    MsgCount
+};
+QString GM(Msg m, const QStringList &args = {});
 
 } // namespace xet

@@ -34,7 +34,9 @@ QPushButton *frameButton(const char *name, const QString &caption, QWidget *pare
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setFixedSize(60, 25);
+    // at least the original 60 x 25, wider when the caption and font need it
+    b->setMinimumSize(60, 25);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Enter is decided by the dialog's own key rules, not by a default button.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -225,6 +227,7 @@ void TfrmInput::FormShow()
         if (const auto remembered = m_sizes.size(p))
             resize(*remembered);
     }
+    growToContents();
     applyBorder();
 
     // Placement works on the outer size, frame included where the platform knows it.
@@ -267,6 +270,25 @@ void TfrmInput::FormShow()
     }
     if (!DialogPage::isWizard(p) && m_hooks[p].shown)
         m_hooks[p].shown();
+}
+
+void TfrmInput::growToContents()
+{
+    // The sizes callers ask for are the design's pixels; the fonts here may
+    // need more, and a page never gets less room than its controls need.
+    if (layout())
+        layout()->activate();
+    QWidget *page = m_pg ? m_pg->currentWidget() : nullptr;
+    if (!page)
+        return;
+    // the least the page's layout can give each control without squeezing it
+    // below its hint (text fields and buttons do not shrink below theirs)
+    const QSize need = page->minimumSizeHint().isValid() ? page->minimumSizeHint() : page->sizeHint();
+    const QSize have = page->size();
+    QSize grown
+        = size() + QSize(qMax(0, need.width() - have.width()), qMax(0, need.height() - have.height()));
+    if (grown != size())
+        resize(grown);
 }
 
 void TfrmInput::applyBorder()

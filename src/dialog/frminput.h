@@ -116,6 +116,7 @@ private:
     Reporter &m_reporter;
     QPointer<QWidget> m_mainWindow;
     QStackedWidget *m_pg = nullptr;
+    void growToContents();
     std::array<QWidget *, DialogPage::Count> m_pages{};
     QLabel *m_lblinfo = nullptr;
     QsciScintilla *m_syn = nullptr;

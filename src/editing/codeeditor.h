@@ -14,8 +14,11 @@ public:
     virtual ~CodeEditor() = default;
     virtual QString text() const = 0;
     virtual void setText(const QString &text) = 0;
-    // The same text given as UTF-8 bytes (saves converting a large file twice).
-    virtual void setUtf8Text(const QByteArray &utf8) { setText(QString::fromUtf8(utf8)); }
+    // A document filled while it arrives: beginFill() empties the editor,
+    // appendUtf8() adds text, endFill() leaves nothing to undo.
+    virtual void beginFill() { setText(QString()); }
+    virtual void appendUtf8(QByteArrayView utf8) { setText(text() + QString::fromUtf8(utf8)); }
+    virtual void endFill() {}
     // The line end that Enter and pasted text get.
     virtual void setLineEnd(LineEnd lineEnd) { Q_UNUSED(lineEnd); }
     virtual bool isModified() const = 0;

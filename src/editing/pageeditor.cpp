@@ -15,6 +15,7 @@
 #include "settings/optiontable.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace xet {
@@ -209,6 +210,8 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
     m_codeDocument.clear();
     const QString shownTitle = m_title;
     setTitle(address);
+    // what the status bar said belonged to the page being left
+    call(hooks.clearStatusBar);
 
     const bool online = m_connection.isFtpConnect2(m_connection.ftp(), false);
     if (m_connection.closing())
@@ -289,10 +292,13 @@ bool PageEditor::showCodeBytes(const QByteArray &bytes)
     m_codeFormat = decoded.format;
     m_codeMixedLineEnds = hasMixedLineEnds(decoded.text);
     m_synedit.setLineEnd(decoded.format.lineEnd);
-    if (decoded.format.charset == "utf-8" && !decoded.format.bom)
-        m_synedit.setUtf8Text(bytes);
-    else
+    if (decoded.format.charset == "utf-8" && !decoded.format.bom) {
+        m_synedit.beginFill();
+        m_synedit.appendUtf8(bytes);
+        m_synedit.endFill();
+    } else {
         m_synedit.setText(decoded.text);
+    }
     m_synedit.setModified(false);
     // the editor holds exactly this text; reading 5 MB back out costs time
     m_savedSource = std::move(decoded.text);
@@ -325,19 +331,54 @@ void PageEditor::openCode(const QString &address)
     const AddressMap::ServerLocation where
         = AddressMap::downloadLocation(m_store.FTPPar(SessionCol::RootFolder), docAddress);
     bool ok = false;
+    bool filling = false;
+    QString error;
     try {
         for (const QString &folder : where.folders)
             ftp.changeDir(folder);
-        const QByteArray bytes = ftp.get(where.fileName);
-        ok = showCodeBytes(bytes);
-        if (ok)
-            m_openedBytes = bytes;
-    } catch (const FtpError &) {
+        // The text goes into the editor while the rest is still on the wire;
+        // the decoder keeps the charset decision exact and says when what was
+        // shown has to be read again in another charset.
+        IncrementalServerDecoder decoder;
+        const QMetaObject::Connection sized = connect(&ftp, &FtpClient::workBegin, this,
+                                                      [&decoder](qint64 total) { decoder.reserve(total); });
+        const auto unsized = qScopeGuard([&sized] { disconnect(sized); });
+        m_synedit.beginFill();
+        filling = true;
+        ftp.getChunks(where.fileName, [&](QByteArrayView chunk) {
+            const QByteArrayView shown = decoder.feed(chunk);
+            if (!shown.isEmpty())
+                m_synedit.appendUtf8(shown);
+        });
+        // kept for the lost-update check at saving (finish() lets its copy go)
+        const QByteArray opened = decoder.bytes();
+        DecodedText decoded = decoder.finish();
+        if (!decoded.refusal.isEmpty()) {
+            // a file that is not text would be cut or changed by the editor
+            m_reporter.ShowM(kError, decoded.refusal);
+        } else {
+            m_codeFormat = decoded.format;
+            m_codeMixedLineEnds = hasMixedLineEnds(decoded.text);
+            m_synedit.setLineEnd(decoded.format.lineEnd);
+            if (!decoder.shownIsFinal())
+                m_synedit.setText(decoded.text);
+            m_synedit.endFill();
+            filling = false;
+            m_synedit.setModified(false);
+            // the editor holds exactly this text; reading 5 MB back out costs time
+            m_savedSource = std::move(decoded.text);
+            m_openedBytes = opened;
+            ok = true;
+        }
+    } catch (const FtpError &e) {
+        error = e.text();
     }
     if (!ok) {
         // Never leave the previous document's text under this one's name:
         // a later save would write it over this document on the server.
         m_synedit.setText(QString());
+        if (filling)
+            m_synedit.endFill();
         m_synedit.setModified(false);
         m_codeDocument.clear();
         m_currentDocument.clear();
@@ -347,6 +388,9 @@ void PageEditor::openCode(const QString &address)
     if (ok && (!hooks.mainVisible || hooks.mainVisible()))
         m_synedit.focus();
     call(hooks.infoText, QString());
+    // An empty editor alone would look like an empty page on the server.
+    if (!ok && !error.isEmpty())
+        m_reporter.ShowM(kError, SessionConnection::operationErrorText(error));
 }
 
 void PageEditor::readVisualSource(const QString &address)
@@ -471,6 +515,11 @@ void PageEditor::mi_editpageExecute()
         m_wb.setDesignMode(false);
     else if (ActFileisReal(QString(), true) && m_wb.setDesignMode(true))
         emit pageEditable();
+    // the switch shows what the page does, also when the page refused
+    if (m_editMode != (m_wb.designMode() == u"On")) {
+        setEditMode(!m_editMode);
+        switchedOn = switchedOn && m_editMode;
+    }
     // listed after the page took the mode: the list's connection check
     // talks to the server, and the page need not wait for that
     if (switchedOn && m_options.OKB(Opt::AutoAddFav))
@@ -552,7 +601,14 @@ void PageEditor::wbDownloadComplete()
     call(hooks.readUsedElements);
     followShownCharset();
     syncVisualDocument();
-    if (m_autoEdit == 0 && m_options.OKB(Opt::AutoEdit) && !m_editMode) {
+    if (m_editMode && m_wb.designMode() != u"On") {
+        // a newly loaded document starts read-only: with the switch on, the
+        // page takes the mode too, or the switch goes off
+        if (m_visualSource.refusal.isEmpty() && ActFileisReal(QString(), false) && m_wb.setDesignMode(true))
+            emit pageEditable();
+        else
+            setEditMode(false);
+    } else if (m_autoEdit == 0 && m_options.OKB(Opt::AutoEdit) && !m_editMode) {
         mi_editpageExecute();
     }
     m_autoEdit = 1;

@@ -36,6 +36,7 @@ struct PageEditorHooks
     std::function<void(const QString &)> infoText;                    // pinfo
     std::function<void(const QString &)> titles;                      // the open document's address
     std::function<void(bool)> singleTextStatus;                       // the status bar's single-text mode
+    std::function<void()> clearStatusBar;                             // both panels and the single text
     std::function<void(const QString &, const QString &)> showStatus; // ShowStatus2
     std::function<void(int)> progress;
     std::function<void(bool)> sourcePaneVisible; // sp and pghtml

@@ -15,14 +15,33 @@ void QsciCodeEditor::setText(const QString &text)
     m_editor.setText(text);
 }
 
-void QsciCodeEditor::setUtf8Text(const QByteArray &utf8)
+void QsciCodeEditor::beginFill()
 {
-    // the editor works in UTF-8: the bytes go in as they are; a freshly
-    // loaded document has nothing to undo, so no undo copy is recorded
+    // a document that is still arriving is not an edit: nothing is recorded
     m_editor.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
-    m_editor.SendScintilla(QsciScintilla::SCI_SETTEXT, utf8.constData());
+    m_editor.SendScintilla(QsciScintilla::SCI_CLEARALL);
+    // wrapping lays out every line again after each piece; it waits for the end
+    m_fillWrap = m_editor.SendScintilla(QsciScintilla::SCI_GETWRAPMODE);
+    m_editor.SendScintilla(QsciScintilla::SCI_SETWRAPMODE, 0UL);
+    // each change notice would count the characters up to its position
+    // (for accessibility): quadratic over a growing document
+    m_fillEvents = m_editor.SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
+    m_editor.SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, 0UL);
+}
+
+void QsciCodeEditor::appendUtf8(QByteArrayView utf8)
+{
+    m_editor.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
+                           utf8.constData());
+}
+
+void QsciCodeEditor::endFill()
+{
     m_editor.SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     m_editor.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
+    m_editor.SendScintilla(QsciScintilla::SCI_SETWRAPMODE, static_cast<unsigned long>(m_fillWrap));
+    m_editor.SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_fillEvents));
+    emit m_editor.textChanged(); // once for the whole document
 }
 
 void QsciCodeEditor::setLineEnd(LineEnd lineEnd)

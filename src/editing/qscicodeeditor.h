@@ -14,7 +14,9 @@ public:
     QsciScintilla &editor() { return m_editor; }
     QString text() const override;
     void setText(const QString &text) override;
-    void setUtf8Text(const QByteArray &utf8) override;
+    void beginFill() override;
+    void appendUtf8(QByteArrayView utf8) override;
+    void endFill() override;
     void setLineEnd(LineEnd lineEnd) override;
     bool isModified() const override;
     void setModified(bool modified) override;
@@ -30,6 +32,8 @@ public:
 
 private:
     QsciScintilla &m_editor;
+    long m_fillWrap = 0;
+    long m_fillEvents = 0;
 };
 
 } // namespace xet

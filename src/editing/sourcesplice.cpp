@@ -126,18 +126,20 @@ bool splitUnits(const QString &S, const QString &T, bool references, std::vector
                     ++k;
                 const bool semicolon = k < S.size() && S[k] == u';';
                 // with a semicolon the whole name; without one, a known
-                // name may be a prefix of the run ("&copy2004")
-                for (int end = semicolon ? k + 1 : k; !taken && end >= i + 2; --end) {
-                    for (int dl = 1; dl <= 2 && !taken; ++dl) {
+                // name may be a prefix of the run ("&copy2004"). One
+                // character first: "&nbspn" is a space and an "n", not two
+                // characters of one reference.
+                for (int dl = 1; dl <= 2 && !taken; ++dl) {
+                    for (int end = semicolon ? k + 1 : k; !taken && end >= i + 2; --end) {
                         if (j + dl <= T.size() && continues(S, end, T, j + dl)) {
                             units.push_back({i, end, j, j + dl});
                             i = end;
                             j += dl;
                             taken = true;
                         }
+                        if (semicolon)
+                            break;
                     }
-                    if (semicolon)
-                        break;
                 }
             }
             if (taken)

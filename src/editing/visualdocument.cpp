@@ -76,11 +76,13 @@ VisualDocument::Save VisualDocument::save(const HtmlNode &edited) const
         // browser made of it
         s.kind = m_sourceIsServer ? Save::Same : Save::Spliced;
         s.text = source_().source();
+        s.checked = m_sourceMatches;
     } else {
         SpliceResult r = source_().splice(edited);
         if (r.mapped && m_sourceMatches) {
             s.kind = Save::Spliced;
             s.text = r.text;
+            s.checked = true;
             if (r.tree.kind == HtmlNode::Document)
                 s.tree = std::make_shared<const HtmlNode>(std::move(r.tree));
         } else {
@@ -104,7 +106,9 @@ void VisualDocument::saved(const Save &save)
         source = std::move(m_source); // the same text: its tree stays
     else if (save.tree)
         source = std::make_unique<SourceSplice>(text, *save.tree);
-    const bool checked = save.kind != Save::Unmapped;
+    // an unedited page goes up as it is, which says nothing about whether
+    // its source gives what the browser shows
+    const bool checked = save.checked;
     if (source) {
         setServerCopy(bytes, text, format, std::move(source));
     } else {

@@ -62,6 +62,34 @@ void widen(HtmlNode &n, int start, int end)
 }
 
 // Iterative, so that a deeply nested page cannot exhaust the stack.
+// The parser writes U+FFFD for control characters (other than white space)
+// where the browser keeps them. Where each U+FFFD of `decoded` stands for
+// one such character of `raw`, in order, the character is put back.
+bool keptByBrowserOnly(char32_t c)
+{
+    return (c >= 0x01 && c <= 0x08) || c == 0x0b || (c >= 0x0e && c <= 0x1f) || (c >= 0x7f && c <= 0x9f);
+}
+
+QString withControls(const char *decoded, const char *raw, qsizetype rawLength)
+{
+    QString text = QString::fromUtf8(decoded);
+    if (!text.contains(QChar(0xfffd)))
+        return text;
+    QList<QChar> found;
+    for (const QChar c : QString::fromUtf8(raw, rawLength)) {
+        if (c == QChar(0xfffd) || keptByBrowserOnly(c.unicode()))
+            found.append(c);
+    }
+    if (found.size() != text.count(QChar(0xfffd)))
+        return text;
+    qsizetype k = 0;
+    for (QChar &c : text) {
+        if (c == QChar(0xfffd))
+            c = found[k++];
+    }
+    return text;
+}
+
 HtmlNode convert(const GumboNode *root, const char *base)
 {
     struct Frame
@@ -106,7 +134,7 @@ HtmlNode convert(const GumboNode *root, const char *base)
                 const auto *a = static_cast<const GumboAttribute *>(e.attributes.data[i]);
                 HtmlAttribute attr;
                 attr.name = QString::fromUtf8(a->name);
-                attr.value = QString::fromUtf8(a->value);
+                attr.value = withControls(a->value, a->original_value.data, a->original_value.length);
                 // Only attributes written inside this element's own start tag
                 // have a place we can rewrite.
                 const int nameAt = offsetOf(base, a->original_name.data);
@@ -130,7 +158,8 @@ HtmlNode convert(const GumboNode *root, const char *base)
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_COMMENT: {
             n.kind = g->type == GUMBO_NODE_COMMENT ? HtmlNode::Comment : HtmlNode::Text;
-            n.text = QString::fromUtf8(g->v.text.text);
+            n.text
+                = withControls(g->v.text.text, g->v.text.original_text.data, g->v.text.original_text.length);
             n.moved = g->parse_flags & kMovedFlags;
             if (g->v.text.original_text.length > 0) {
                 n.start = offsetOf(base, g->v.text.original_text.data);

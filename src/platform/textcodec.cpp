@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -686,6 +687,86 @@ DecodedText decodeServerFile(const QByteArray &bytes)
             return accept(std::move(*text), declared, false);
     }
     return accept(TextCodec::decode1250(bytes), "windows-1250", false);
+}
+
+namespace {
+
+// Where the last UTF-8 sequence of `bytes` starts when it is not complete
+// yet (its lead byte promises more bytes than arrived); else the size.
+qsizetype completeUtf8Prefix(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype i = size - 1; i >= 0 && i >= size - 4; --i) {
+        const uchar c = uchar(bytes[i]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back
+        const qsizetype need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return i + need > size ? i : size;
+    }
+    return size;
+}
+
+} // namespace
+
+void IncrementalServerDecoder::reserve(qint64 size)
+{
+    // an announcement is only a hint: a server may lie about it
+    if (size > m_bytes.size() && size < (qint64(1) << 31))
+        m_bytes.reserve(qsizetype(size));
+}
+
+QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
+{
+    m_bytes.append(chunk);
+    if (!m_streaming)
+        return {};
+    if (!m_started) {
+        // the byte order marks of UTF-16/32 take up to four bytes
+        if (m_bytes.size() < 4)
+            return {};
+        m_started = true;
+        if (m_bytes.startsWith("\xFF\xFE") || m_bytes.startsWith("\xFE\xFF")
+            || m_bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
+            m_streaming = false;
+            return {};
+        }
+        if (m_bytes.startsWith("\xEF\xBB\xBF"))
+            m_shown = 3;
+    }
+    const QByteArrayView fresh = QByteArrayView(m_bytes).sliced(m_shown);
+    // Whole characters only. Whether the bytes are UTF-8 at all is decided
+    // once at the end (checking every piece as well costs as much again):
+    // the caller shows nothing before that, and shows it again when needed.
+    const QByteArrayView piece = fresh.first(completeUtf8Prefix(fresh));
+    // a NUL says the file is not text: no use filling an editor with the rest
+    if (piece.contains('\0')) {
+        m_streaming = false;
+        return {};
+    }
+    m_shown += piece.size();
+    return piece;
+}
+
+DecodedText IncrementalServerDecoder::finish()
+{
+    DecodedText out = decodeServerFile(m_bytes);
+    if (!out.refusal.isEmpty()) {
+        m_shownIsFinal = false;
+    } else if (m_bytes.isEmpty()) {
+        m_shownIsFinal = true;
+    } else if (m_streaming && m_started && m_shown == m_bytes.size()) {
+        // pure ASCII that follows its declaration may read the same in that charset
+        const QByteArrayView body
+            = QByteArrayView(m_bytes).sliced(m_bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+        const auto ascii = [&body] {
+            return std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; });
+        };
+        m_shownIsFinal = out.format.charset == "utf-8" || (ascii() && out.text == QLatin1StringView(body));
+    } else {
+        m_shownIsFinal = false;
+    }
+    m_bytes = QByteArray();
+    return out;
 }
 
 EncodedText encodeServerFile(const QString &text, const TextFormat &format, bool htmlReferences)

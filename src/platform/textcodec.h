@@ -59,6 +59,33 @@ struct DecodedText
 // is not text. A charset no codec here can write is refused.
 DecodedText decodeServerFile(const QByteArray &bytes);
 
+// A server file decoded while it arrives. feed() hands back the newly
+// complete characters as UTF-8 (without a UTF-8 byte order mark; nothing
+// after a UTF-16/32 one) so a caller can fill an editor meanwhile; a
+// sequence cut by the chunk boundary waits for its rest. finish() decides
+// on all the bytes exactly as decodeServerFile does; shownIsFinal() then
+// says whether the bytes handed out are that text, or it has to be set
+// again from finish() (the bytes were not UTF-8 after all, or not text).
+class IncrementalServerDecoder
+{
+public:
+    // The size the file is announced with, so its bytes are kept in one piece.
+    void reserve(qint64 size);
+    // The view is valid until the next call.
+    QByteArrayView feed(QByteArrayView chunk);
+    DecodedText finish();
+    bool shownIsFinal() const { return m_shownIsFinal; }
+    // Every byte fed so far, as it came (until finish()).
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_shown = 0;  // bytes handed out (with the byte order mark)
+    bool m_started = false; // the first bytes were looked at
+    bool m_streaming = true;
+    bool m_shownIsFinal = false;
+};
+
 struct EncodedText
 {
     QByteArray bytes;

@@ -66,7 +66,7 @@ QString RemoteBrowser::ChageDir(const QString &path, bool showErrors)
         m_browser.changeDir(path);
         m_path = m_browser.currentDir();
     } catch (const FtpError &e) {
-        error = e.text();
+        error = e.shown();
         // the path line shows the folder actually reached, which the list shows too
         try {
             m_path = m_browser.currentDir();
@@ -100,7 +100,7 @@ QString RemoteBrowser::AUpload(const QString &localFile, const QString &remoteFo
         ftp.put(localFile, remote);
     } catch (const FtpError &e) {
         if (showErrors)
-            m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.text()));
+            m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.shown()));
         return e.text();
     }
     return remote != name ? Messages::GM(76, {remote}) : Messages::GM(77);
@@ -159,7 +159,7 @@ bool RemoteBrowser::FTPCreateDir(const QString &remoteFolder)
         ftp.changeDir(remoteFolder);
         ftp.makeDir(*name);
     } catch (const FtpError &e) {
-        m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.text()));
+        m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.shown()));
         return false;
     }
     ChageDir(*name, false);
@@ -192,12 +192,19 @@ bool RemoteBrowser::FTPRename(const QString &oldName, const QString &remoteFolde
         = m_reporter.prompter().input(Messages::GM(89), Messages::GM(90) + u':', oldName);
     if (!name || name->isEmpty() || *name == oldName)
         return false;
+    // Servers replace an existing target without a word: the user decides first.
+    if (remoteFolder == m_path) {
+        const bool taken = std::any_of(m_items.cbegin(), m_items.cend(),
+                                       [&](const FtpListItem &i) { return i.name == *name; });
+        if (taken && !m_reporter.Conf(GM(Msg::RenameOntoExisting, {*name, CRLF}), true))
+            return false;
+    }
     FtpClient &ftp = m_connection.ftp();
     try {
         ftp.changeDir(remoteFolder);
         ftp.rename(oldName, *name);
     } catch (const FtpError &e) {
-        m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.text()));
+        m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.shown()));
         return false;
     }
     ChageDir(remoteFolder, true);
@@ -394,14 +401,20 @@ bool RemoteBrowser::connectBrowser(bool positioning, const QString &currentDocum
         m_connection.CloseFTP(m_browser);
 
     bool cancelled = false;
+    bool kept = m_browser.isConnected();
     connectOnce(QString(), positioning, currentDocument, &cancelled);
     // One reconnect when a kept connection no longer answers.
     if (m_browser.isConnected() && !m_connection.isFtpConnect2(m_browser, false)) {
         if (showStatus)
             showStatus(QString(), QString());
         m_connection.CloseFTP(m_browser);
+        kept = false;
         connectOnce(m_path, positioning, currentDocument, &cancelled);
     }
+    // a kept connection shows its folder as the server has it now: a save
+    // since the last look changed sizes and times
+    if (kept && !positioning && m_browser.isConnected())
+        ChageDir(m_path.isEmpty() ? QStringLiteral("/") : m_path, false);
     if (m_browser.isConnected())
         return true;
     if (!cancelled)
@@ -432,7 +445,7 @@ void RemoteBrowser::connectOnce(const QString &folder, bool positioning, const Q
         try {
             m_browser.connectToServer();
         } catch (const FtpError &e) {
-            m_connectError = e.text();
+            m_connectError = e.shown();
         }
         if (m_browser.isConnected()) {
             *cancelled = false;

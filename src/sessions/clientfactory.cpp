@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/prompter.h"
+#include "core/servertrust.h"
 #include "platform/ftp/qtftpclient.h"
 #include "platform/ftp/sftpclient.h"
 
@@ -17,6 +18,8 @@ std::unique_ptr<FtpClient> makeFtpClient(FtpProtocol protocol, const QString &pr
     if (protocol != FtpProtocol::Sftp) {
         auto c = std::make_unique<QtFtpClient>();
         c->setTlsMode(protocol == FtpProtocol::Ftps ? FtpTlsMode::Explicit : FtpTlsMode::None);
+        // A certificate the system does not vouch for is the user's decision, kept beside config.ini.
+        c->setIdentityCheck(ServerTrust::checker(ServerTrust::pathIn(programDir), prompter));
         return c;
     }
     auto c = std::make_unique<SftpClient>();

@@ -163,7 +163,7 @@ bool SessionConnection::connectionTest(const SessionFields &f)
         }
         client->disconnectFromServer();
     } catch (const FtpError &e) {
-        m_reporter.ShowM(kError, testFailureText(e.text()));
+        m_reporter.ShowM(kError, testFailureText(e.shown()));
     }
     return ok;
 }
@@ -289,7 +289,7 @@ bool SessionConnection::isFtpConnect(bool showErrors)
         if (m_store.FTPPar(SessionCol::RememberPassword) != u"1")
             m_store.FTPPar(SessionCol::Password, true, QString());
         if (showErrors)
-            m_reporter.ShowM(kError, connectFailureText(e.text()));
+            m_reporter.ShowM(kError, connectFailureText(e.shown()));
     }
     return m_ftp.isConnected();
 }
@@ -306,7 +306,7 @@ bool SessionConnection::isFtpConnect2(FtpClient &client, bool showErrors)
         return true;
     } catch (const FtpError &e) {
         if (showErrors)
-            m_reporter.ShowM(kError, operationErrorText(e.text()));
+            m_reporter.ShowM(kError, operationErrorText(e.shown()));
         return false;
     }
 }

@@ -13,7 +13,7 @@ TfrmFTPConnect::TfrmFTPConnect(QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_main(mainWindow)
 {
     setObjectName(QStringLiteral("frmFTPConnect"));
-    setFixedSize(261, 71);
+    // 261 x 71 by design; more when the font needs it (see the end)
     setFont(QFont(QStringLiteral("Arial"), 8));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(4, 6, 4, 6);
@@ -25,10 +25,12 @@ TfrmFTPConnect::TfrmFTPConnect(QWidget *mainWindow)
     v->addWidget(m_info);
     m_button = new QPushButton(Messages::GM(93), this);
     m_button->setObjectName(QStringLiteral("btnftp"));
-    m_button->setFixedSize(75, 25);
+    m_button->setMinimumSize(75, 25);
+    m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     v->addWidget(m_button, 0, Qt::AlignHCenter | Qt::AlignBottom);
     setAutoFillBackground(true);
     connect(m_button, &QPushButton::clicked, this, &TfrmFTPConnect::btnftpClick);
+    setFixedSize(QSize(261, 71).expandedTo(v->sizeHint()));
 }
 
 QString TfrmFTPConnect::text() const

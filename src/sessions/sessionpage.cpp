@@ -32,6 +32,25 @@ QString quoted(const QString &s)
 }
 } // namespace
 
+namespace {
+
+// A button showing one sign: as high as a button, about as wide as high.
+class GlyphButton : public QPushButton
+{
+public:
+    GlyphButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const int h = QPushButton::sizeHint().height();
+        return {qMax(h + 2, fontMetrics().horizontalAdvance(text()) + 12), h};
+    }
+};
+
+} // namespace
+
 QLineEdit *SessionPage::edit(const QString &name, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
@@ -57,18 +76,16 @@ SessionPage::SessionPage(QWidget *page, TfrmInput &dialog, SessionStore &store, 
     m_list = new QListWidget(grp5);
     m_list->setObjectName(QStringLiteral("lstwiz4"));
     m_list->setMaximumHeight(80);
-    m_btnWiz6 = new QPushButton(QStringLiteral("-"), grp5);
+    m_btnWiz6 = new GlyphButton(QStringLiteral("-"), grp5);
     m_btnWiz6->setObjectName(QStringLiteral("btn_wiz6"));
     m_btnWiz6->setProperty("hint", QStringLiteral("A kiválasztott kapcsolat törlése"));
     m_btnWiz6->setToolTip(QStringLiteral("A kiválasztott kapcsolat törlése"));
-    m_btnWiz6->setFixedWidth(24);
     m_chkWiz5 = new QRadioButton(QStringLiteral("Új kapcsolat (név megadása):"), grp5);
     m_chkWiz5->setObjectName(QStringLiteral("chk_wiz5"));
     m_name = edit(QStringLiteral("edtwiz8"), grp5);
-    m_btnWiz10 = new QPushButton(QStringLiteral("+"), grp5);
+    m_btnWiz10 = new GlyphButton(QStringLiteral("+"), grp5);
     m_btnWiz10->setObjectName(QStringLiteral("btn_wiz10"));
     m_btnWiz10->setToolTip(QStringLiteral("A mezők alaphelyzetre állítása"));
-    m_btnWiz10->setFixedWidth(24);
     g5->addWidget(m_chkWiz4, 0, 0);
     g5->addWidget(m_list, 0, 1);
     g5->addWidget(m_btnWiz6, 0, 2, Qt::AlignTop);
@@ -311,11 +328,11 @@ bool SessionPage::fieldsComplete()
     }
     // "|" separates the fields of a remembered document's line
     if (chosenName().contains(u'|') || m_name->text().contains(u'|')) {
-        m_reporter.ShowM(QStringLiteral("i"), Messages::GM(Msg::SessionNameBar));
+        m_reporter.ShowM(QStringLiteral("i"), Messages::GM(MsgNo::SessionNameBar));
         return false;
     }
     if (!isUsableTestFileName(m_testFile->text(), m_programDir, m_options.ownFileNames())) {
-        m_reporter.ShowM(QStringLiteral("i"), Messages::GM(Msg::TestFileRefused, {m_testFile->text()}));
+        m_reporter.ShowM(QStringLiteral("i"), Messages::GM(MsgNo::TestFileRefused, {m_testFile->text()}));
         return false;
     }
     return true;

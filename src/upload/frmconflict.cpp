@@ -139,7 +139,7 @@ ConflictDecision TfrmConflict::decideChanged(const QByteArray &serverCopy, const
     m_wbl->widget()->setToolTip(baseAddress);
     m_wbr->showContent(ours, mime, baseAddress);
     m_wbr->widget()->setToolTip(QString());
-    m_question->setText(Messages::GM(Msg::ServerCopyChanged) + QStringLiteral("  (")
+    m_question->setText(Messages::GM(MsgNo::ServerCopyChanged) + QStringLiteral("  (")
                         + Messages::GM(21, {QStringLiteral("F1")}) + u')');
     return run();
 }

@@ -79,8 +79,9 @@ bool Uploader::offlineFallback()
         return false;
     const QString path = m_programDir + QStringLiteral("actual_file.bak");
     QFile::remove(path);
-    if (Save2File(text, path, m_reporter, TextEncoding::Utf8))
-        m_shell.textEditor(path);
+    if (Save2File(text, path, m_reporter, TextEncoding::Utf8) && !m_shell.textEditor(path))
+        m_reporter.ShowM(QStringLiteral("w"),
+                         Messages::desktop(DesktopText::NoTextEditor, {CRLF, path, CRLF + CRLF}));
     return true;
 }
 
@@ -206,7 +207,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     // The test file is written and deleted in the program directory and
     // stored under its name on the server: never a path, never our own file.
     if (!isUsableTestFileName(testName, m_programDir, m_options.ownFileNames())) {
-        m_reporter.ShowM(kError, Messages::GM(Msg::TestFileRefused, {testName}));
+        m_reporter.ShowM(kError, Messages::GM(MsgNo::TestFileRefused, {testName}));
         return false;
     }
     QString localFile = m_programDir + FileNameValidate(testName);
@@ -231,7 +232,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             ftp.changeDir(serverFolder);
             return true;
         } catch (const FtpError &e) {
-            errorReport(e.text());
+            errorReport(e.shown());
             hide();
             return false;
         }
@@ -297,7 +298,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     try {
         ftp.list(QString(), true);
     } catch (const FtpError &e) {
-        errorReport(e.text());
+        errorReport(e.shown());
         finalSteps(document);
         return false;
     }
@@ -310,7 +311,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         try {
             lines = ftp.list(referencedName, true);
         } catch (const FtpError &e) {
-            errorReport(e.text());
+            errorReport(e.shown());
         }
         if (!lines.isEmpty()) {
             // the file found lies in the document's folder, not at the web root
@@ -440,7 +441,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             }
         }
     } catch (const FtpError &e) {
-        errorReport(e.text());
+        errorReport(e.shown());
     }
     restoreType();
     finalSteps(document);

@@ -1,9 +1,11 @@
 // The main window and the start-up sequence, offscreen.
 #include "app/application.h"
 #include "app/frmmain.h"
+#include "app/mainactions.h"
 #include "app/frmstart.h"
 #include "app/frmcontact.h"
 #include "app/helpwindow.h"
+#include "dialog/frminput.h"
 #include "core/messages.h"
 #include "dialog/frminput.h"
 #include "update/frmdownload.h"
@@ -15,8 +17,18 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
-#include <QClipboard>
+#include <QScopeGuard>
+#include <QFile>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
+#include <Qsci/qsciscintilla.h>
+#include <QToolTip>
+#include <QScrollBar>
+#include "sessions/sessionstore.h"
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QLineEdit>
@@ -24,9 +36,42 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusTipEvent>
 
 using namespace xet;
+
+namespace {
+
+// Counts events of one type that reach a widget or anything inside it.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget *root, QEvent::Type type, int *count) : m_root(root), m_type(type), m_count(count)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type && watched->isWidgetType()
+            && (watched == m_root || m_root->isAncestorOf(static_cast<QWidget *>(watched))))
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+    QEvent::Type m_type;
+    int *m_count;
+};
+
+} // namespace
 
 class TstMainWindow : public QObject
 {
@@ -256,6 +301,270 @@ private slots:
         QCOMPARE(m.statusBarPanels()->panelText(1), QStringLiteral("kézzel írt sor"));
     }
 
+    void logHeightSurvivesTheRun_data()
+    {
+        QTest::addColumn<bool>("logAppears");
+        QTest::addColumn<int>("dragBy"); // the user moves the splitter above the log
+        QTest::addColumn<int>("stored");
+        QTest::newRow("log never shown") << false << 0 << 140;
+        QTest::newRow("log shown") << true << 0 << 140;
+        QTest::newRow("log made taller") << true << -30 << 170;
+    }
+    void logHeightSurvivesTheRun()
+    {
+        QFETCH(bool, logAppears);
+        QFETCH(int, dragBy);
+        QFETCH(int, stored);
+        test::TempProgramDir dir;
+        dir.write("config.ini", "[Program]\r\nLogHeight=140\r\nSaveLog=0\r\n");
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        {
+            TfrmMain m(dir.path(), p, sh);
+            m.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&m));
+            auto *mftp = m.findChild<QPlainTextEdit *>("mftp");
+            if (logAppears) {
+                m.Lg("első sor");
+                // the panel opens at its stored height, not one line high
+                QTRY_COMPARE(mftp->height(), 140);
+            }
+            if (dragBy) {
+                auto *sp3 = m.findChild<QSplitter *>("sp3");
+                QSplitterHandle *handle = sp3->handle(1);
+                QTRY_COMPARE(handle->geometry().top(), sp3->sizes().at(0));
+                const QPointF from = handle->rect().center();
+                const QPointF to = from + QPointF(0, dragBy);
+                auto send = [handle](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                                     Qt::MouseButtons buttons) {
+                    QMouseEvent e(type, at, handle->mapToGlobal(at), button, buttons, {});
+                    QApplication::sendEvent(handle, &e);
+                };
+                send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+                send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+                send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+                QCOMPARE(mftp->height(), stored);
+            }
+            QVERIFY(m.close());
+        }
+        QVERIFY2(dir.read("config.ini").contains("LogHeight=" + QByteArray::number(stored)),
+                 dir.read("config.ini").constData());
+    }
+
+    void editingKeysActInTheTextFieldThatHasFocus_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("find bar") << "findbar";
+        QTest::newRow("log") << "mftp";
+    }
+    void editingKeysActInTheTextFieldThatHasFocus()
+    {
+        QFETCH(QString, field);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QWidget *target = nullptr;
+        if (field == "mftp") {
+            m.Lg("naplósor");
+            target = m.findChild<QPlainTextEdit *>("mftp");
+        } else {
+            m.findChild<QStackedWidget *>("pg")->setCurrentIndex(1);
+            QWidget *bar = m.findChild<QWidget *>("findbar");
+            QVERIFY(bar);
+            bar->show();
+            auto *edit = bar->findChild<QLineEdit *>();
+            QVERIFY(edit);
+            edit->setText("naplósor");
+            target = edit;
+        }
+        QList<QSignalSpy *> spies;
+        for (const char *a : {"mi_edit5", "mi_edit6", "mi_edit7", "mi_edit8"})
+            spies << new QSignalSpy(m.action(a), &QAction::triggered);
+        m.activateWindow();
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QApplication::clipboard()->setText("vágólap");
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("naplósor"));
+        QTest::keyClick(target, Qt::Key_End);
+        QApplication::clipboard()->setText(" és több");
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        const QString now = field == "mftp" ? static_cast<QPlainTextEdit *>(target)->toPlainText()
+                                            : static_cast<QLineEdit *>(target)->text();
+        QCOMPARE(now, QStringLiteral("naplósor és több"));
+        for (QSignalSpy *spy : spies)
+            QCOMPARE(spy->count(), 0); // the page's commands stayed out of it
+        qDeleteAll(spies);
+    }
+
+    void sessionDropDownOpensOnlyWithEntries_data()
+    {
+        QTest::addColumn<bool>("withSession");
+        QTest::newRow("no session") << false;
+        QTest::newRow("one session") << true;
+    }
+    void sessionDropDownOpensOnlyWithEntries()
+    {
+        QFETCH(bool, withSession);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        if (withSession) {
+            SessionRecord s;
+            s.name = "Próba";
+            s.host = "127.0.0.1";
+            m.sessions().addSession(s);
+        }
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        auto *tbMain = m.findChild<QToolBar *>("tbMain");
+        auto *button = qobject_cast<QToolButton *>(tbMain->widgetForAction(m.action("mi_ftp")));
+        QVERIFY(button);
+        QStringList shown;
+        bool popped = false;
+        // a menu runs its own loop; look at it from inside, then close it
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                popped = true;
+                for (QAction *a : menu->actions())
+                    shown << a->text();
+                menu->close();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(popped, withSession);
+        if (withSession)
+            QVERIFY2(shown.join('|').contains("Próba"), qPrintable(shown.join('|')));
+    }
+
+    void draggingTheCodeEditorsScrollBarNamesTheTopLine()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.findChild<QStackedWidget *>("pg")->setCurrentIndex(2);
+        auto *ed = m.findChild<QsciScintilla *>("synedit");
+        QStringList lines;
+        for (int i = 1; i <= 400; ++i)
+            lines << QString("<p>%1</p>").arg(i);
+        ed->setText(lines.join('\n'));
+        QScrollBar *bar = ed->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 100);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(99);
+        const QString hint = Messages::GM(104, {QString::number(ed->firstVisibleLine() + 1)});
+        QCOMPARE(ed->firstVisibleLine(), 99);
+        QCOMPARE(ed->property("scrollHint").toString(), hint);
+        QCOMPARE(QToolTip::text(), hint);
+        bar->setSliderDown(false);
+    }
+
+    void theSourcePaneIsColoured()
+    {
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        auto *pane = m.findChild<QsciScintilla *>("SynCode");
+        QVERIFY(pane->lexer());
+        pane->setText("<p class=\"a\">szöveg</p>");
+        pane->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+        // a tag and its text are painted in different styles
+        const long tagStyle = pane->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1L);
+        const long textStyle = pane->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 14L);
+        QVERIFY(tagStyle != textStyle);
+    }
+
+    void everyToolbarActionHasAnIcon_data()
+    {
+        QTest::addColumn<bool>("themeHasOne");
+        QTest::newRow("no icon theme: our own drawings") << false;
+        QTest::newRow("the desktop's theme first") << true;
+    }
+    void everyToolbarActionHasAnIcon()
+    {
+        QFETCH(bool, themeHasOne);
+        QTemporaryDir themes;
+        const QStringList oldPaths = QIcon::themeSearchPaths();
+        const QString oldTheme = QIcon::themeName();
+        if (themeHasOne) {
+            // a theme with one icon, painted plain red
+            QDir(themes.path()).mkpath("proba/16x16/actions");
+            QFile index(themes.path() + "/proba/index.theme");
+            QVERIFY(index.open(QIODevice::WriteOnly));
+            index.write("[Icon Theme]\nName=proba\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\n"
+                        "Type=Fixed\n");
+            index.close();
+            QImage red(16, 16, QImage::Format_ARGB32);
+            red.fill(Qt::red);
+            QVERIFY(red.save(themes.path() + "/proba/16x16/actions/document-open.png"));
+            QIcon::setThemeSearchPaths({themes.path()});
+            QIcon::setThemeName("proba");
+        } else {
+            QIcon::setThemeSearchPaths({themes.path()});
+            QIcon::setThemeName("nincs-ilyen");
+        }
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(oldPaths);
+            QIcon::setThemeName(oldTheme);
+        });
+        int checked = 0;
+        for (const char *bar : {"tbMain", "tbHelp", "tbFiles", "tbEdit", "tbSynEdit", "tbSynCode"}) {
+            auto *tb = m.findChild<QToolBar *>(bar);
+            QVERIFY2(tb, bar);
+            for (QAction *a : tb->actions()) {
+                if (a->isSeparator())
+                    continue;
+                ++checked;
+                const QIcon icon = a->icon();
+                QVERIFY2(!icon.isNull(), qPrintable(a->objectName()));
+                // sharp at the screen's scale: a 2x screen gets twice the pixels
+                const QPixmap px = icon.pixmap(QSize(16, 16), 2.0);
+                QVERIFY2(!px.isNull(), qPrintable(a->objectName()));
+                QCOMPARE(px.deviceIndependentSize().toSize(), QSize(16, 16));
+                // (the theme's loader also serves "document-open-recent" with "document-open")
+                if (!themeHasOne || !MainActions::iconName(a->objectName()).startsWith("document-open"))
+                    QVERIFY2(icon.pixmap(QSize(16, 16)).toImage().pixelColor(8, 8) != QColor(Qt::red),
+                             qPrintable(a->objectName()));
+            }
+        }
+        QVERIFY(checked > 20);
+        const QImage open = m.action("mi_historynew")->icon().pixmap(QSize(16, 16)).toImage();
+        QCOMPARE(open.pixelColor(8, 8) == QColor(Qt::red), themeHasOne);
+        // the top bar names its commands beside their icons
+        QCOMPARE(m.findChild<QToolBar *>("tbMain")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
+
+    void openWithoutASessionAsks()
+    {
+        // Ctrl+O while the open command is disabled: the session question
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(!m.action("mi_historynew")->isEnabled());
+        p.answerConfirm(false);
+        QTest::keyClick(&m, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(p.records().size(), 1);
+        QCOMPARE(p.records()[0].kind, QStringLiteral("confirm"));
+        QCOMPARE(p.records()[0].text, Messages::GM(38, {"\r\n\r\n"}));
+    }
+
     void closeDuringTransferAsks_data()
     {
         QTest::addColumn<bool>("yes");
@@ -328,6 +637,44 @@ private slots:
         m->showHelpTopic("ftp.html");
         QVERIFY(m->helpWindow()->shownAddress().endsWith("Xetrovan.html#ftp"));
         qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
+    }
+
+    void helpFromAModalDialogTakesClicks()
+    {
+        test::TempProgramDir dir;
+        dir.write("Xetrovan.html", "<h1 id=\"ftp\">FTP</h1>");
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        TfrmMain *m = app.main();
+        TfrmInput *input = m->input();
+        HelpWindow *help = m->helpWindow();
+        int clicksOnHelp = -1;
+        bool helpShown = false;
+        auto c = connect(input, &TfrmInput::shown, input, [&](int) {
+            QTimer::singleShot(0, input, [&] {
+                QTest::keyClick(input, Qt::Key_F1); // F1 in the session manager
+                helpShown = help->isVisible();
+                // a click on the help window reaches it while the dialog is open
+                int presses = 0;
+                EventCounter counter(help, QEvent::MouseButtonPress, &presses);
+                QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+                clicksOnHelp = presses;
+                input->reject();
+            });
+        });
+        m->action("mi_ftp")->trigger();
+        disconnect(c);
+        QVERIFY(helpShown);
+        QVERIFY(help->shownAddress().endsWith("#ftp"));
+        QCOMPARE(clicksOnHelp, 1);
+        // and it stays open, still taking clicks, once the dialog is gone
+        QVERIFY(help->isVisible());
+        int presses = 0;
+        EventCounter counter(help, QEvent::MouseButtonPress, &presses);
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(presses, 1);
     }
 
     void startWindowsFirstButtonDownloadsWithoutAsking()

@@ -80,10 +80,10 @@ private slots:
                                 {160, 9},
                                 {161, 0},
                                 {162, 1},
-                                {Msg::TestFileRefused, 1},
-                                {Msg::SessionNameBar, 0},
-                                {Msg::HistoryOtherDoc, 2},
-                                {Msg::ServerCopyChanged, 0}};
+                                {MsgNo::TestFileRefused, 1},
+                                {MsgNo::SessionNameBar, 0},
+                                {MsgNo::HistoryOtherDoc, 2},
+                                {MsgNo::ServerCopyChanged, 0}};
         for (const auto &row : table)
             QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
     }

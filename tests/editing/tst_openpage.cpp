@@ -162,6 +162,35 @@ private slots:
         QVERIFY(r.main()->action("mi_editpage")->isChecked());
     }
 
+    void theEditSwitchFollowsTheNextPage_data()
+    {
+        QTest::addColumn<bool>("autoEdit");
+        QTest::addColumn<bool>("switchOnFirst"); // ✎ pressed by hand on the first page
+        QTest::newRow("auto edit") << true << false;
+        QTest::newRow("switched on by hand") << false << true;
+        QTest::newRow("left off") << false << false;
+    }
+    void theEditSwitchFollowsTheNextPage()
+    {
+        QFETCH(bool, autoEdit);
+        QFETCH(bool, switchOnFirst);
+        Run r(m_server);
+        r.main()->options().OBS(Opt::AutoEdit, autoEdit ? "1" : "0");
+        r.openVisual("index.html");
+        if (switchOnFirst)
+            r.main()->action("mi_editpage")->trigger();
+        r.main()->statusBarPanels()->setPanelText(0, "p");
+        r.main()->statusBarPanels()->setPanelText(1, "<p>az előző lap eleme</p>");
+        r.openVisual("page.html");
+        const bool shownOn = r.main()->action("mi_editpage")->isChecked();
+        QCOMPARE(shownOn, autoEdit || switchOnFirst);
+        QCOMPARE(r.editor().editMode(), shownOn);
+        // what the switch shows is what the page does
+        QCOMPARE(r.main()->wb().designMode(), shownOn ? QStringLiteral("On") : QStringLiteral("Off"));
+        QCOMPARE(r.main()->statusBarPanels()->panelText(0), QString());
+        QCOMPARE(r.main()->statusBarPanels()->panelText(1), QString());
+    }
+
     void boldAsksToSaveAndUndoingBackAsksNothing()
     {
         Run r(m_server);
@@ -257,6 +286,58 @@ private slots:
         QCOMPARE(back, expected);
     }
 
+    // Large pages reach the editor in many pieces; the user sees the same
+    // text, charset and undo history as if it had come in one.
+    void largeCodePageArrivesWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("charset");
+        const QByteArray body
+            = QByteArray("<p class=\"x\">\xc3\x81rv\xc3\xadzt\xc5\xb1r\xc5\x91 \xe2\x82\xac</p>\n")
+                  .repeated(60000);
+        QTest::newRow("utf-8") << "<meta charset=\"utf-8\">\n" + body << QByteArray("utf-8");
+        QTest::newRow("utf-8 after its mark") << "\xef\xbb\xbf" + body << QByteArray("utf-8");
+        QTest::newRow("a late byte makes it windows-1250") << body + "<p>\xe9</p>\n"
+                                                           << QByteArray("windows-1250");
+    }
+    void largeCodePageArrivesWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, charset);
+        writeFile(m_server.root() + "/nagy.html", bytes);
+        Run r(m_server);
+        r.synedit()->setText("az előző dokumentum");
+        r.synedit()->setModified(false);
+        r.synedit()->setWrapMode(QsciScintilla::WrapWord);
+        QSignalSpy changed(r.synedit(), &QsciScintilla::textChanged);
+        r.openCode("nagy.html");
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(r.synedit()->wrapMode(), QsciScintilla::WrapWord);
+        const DecodedText whole = decodeServerFile(bytes);
+        QCOMPARE(r.editor().codeFormat().charset, charset);
+        QCOMPARE(r.editor().codeFormat().bom, whole.format.bom);
+        QVERIFY(r.synedit()->text() == whole.text);
+        QVERIFY(!r.synedit()->isModified());
+        QVERIFY(!r.synedit()->isUndoAvailable());
+        QCOMPARE(encodeServerFile(r.synedit()->text(), r.editor().codeFormat(), false).bytes, bytes);
+        // the first edit is one step back to the page as it came
+        r.synedit()->insertAt("x", 0, 0);
+        r.synedit()->undo();
+        QVERIFY(r.synedit()->text() == whole.text);
+        QVERIFY(!r.synedit()->isUndoAvailable());
+    }
+
+    void notTextLateInALargeFileIsRefused()
+    {
+        writeFile(m_server.root() + "/nul.html",
+                  QByteArray("<p>x</p>\n").repeated(300000) + QByteArray("\0", 1));
+        Run r(m_server);
+        r.openCode("nul.html");
+        QCOMPARE(r.synedit()->text(), QString());
+        QCOMPARE(r.editor().codeDocumentAddress(), QString());
+        QVERIFY(r.prompter.hasText(Messages::GM(145)));
+    }
+
     void failedCodeDownloadLeavesNoStaleText()
     {
         Run r(m_server);
@@ -266,7 +347,13 @@ private slots:
         QCOMPARE(r.page(), 2);
         QCOMPARE(r.synedit()->text(), QString());
         QCOMPARE(r.editor().codeDocumentAddress(), QString());
-        QVERIFY(r.prompter.records().isEmpty()); // no message, as for any failed download
+        // The server's refusal is shown: an empty editor alone would pass for an empty page.
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].kind, QStringLiteral("error"));
+        QVERIFY2(r.prompter.records()[0].text.startsWith(Messages::GM(0)),
+                 qPrintable(r.prompter.records()[0].text));
+        QVERIFY2(r.prompter.records()[0].text.contains(QStringLiteral("No such file")),
+                 qPrintable(r.prompter.records()[0].text));
     }
 
     void serverGoneGivesTheOfflineView()

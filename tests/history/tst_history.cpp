@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(r.prompter.records().size(), 1);
         QCOMPARE(
             r.prompter.records()[0].text,
-            Messages::GM(Msg::HistoryOtherDoc, {QStringLiteral("lap.html"), QStringLiteral("masik.html")}));
+            Messages::GM(MsgNo::HistoryOtherDoc, {QStringLiteral("lap.html"), QStringLiteral("masik.html")}));
         r.m()->action("mi_save")->trigger();
         QFile f(m_server.root() + "/masik.html");
         QVERIFY(f.open(QIODevice::ReadOnly));

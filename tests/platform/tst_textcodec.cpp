@@ -350,6 +350,69 @@ private slots:
         QCOMPARE(restoreLineEnds(text, f, everyLine), restored);
     }
 
+    // A file decoded while it arrives, in chunks of any size, ends as the
+    // whole file decodes; what was shown early is the start of that text, or
+    // the caller is told to show it again.
+    void decodedWhileArriving_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shownIsFinal");
+        const QByteArray mixed
+            = QByteArray("<p>a\xc5\x91\xe2\x82\xac\xf0\x9f\x98\x80z</p>\r\n").repeated(300);
+        QTest::newRow("utf-8 of every length") << mixed << true;
+        QTest::newRow("utf-8 after its mark") << QByteArray("\xef\xbb\xbf") + mixed << true;
+        QTest::newRow("a late byte that is not utf-8") << QByteArray("\xc5\x91").repeated(3000) + "\xe9\n"
+                                                       << false;
+        QTest::newRow("a late byte read in the declared charset")
+            << QByteArray("<meta charset=\"iso-8859-2\">\n") + QByteArray("<p>x</p>\n").repeated(2000)
+                   + "\xf5"
+            << false;
+        QTest::newRow("a late byte that reads the same in latin-1")
+            << QByteArray("<meta charset=\"iso-8859-1\">\n") + QByteArray("<p>x</p>\n").repeated(2000)
+                   + "\xe9</p>\n"
+            << false;
+        QTest::newRow("pure ascii that declares a charset")
+            << QByteArray("<meta charset=\"iso-8859-2\">\n") + QByteArray("<p>x</p>\n").repeated(2000)
+            << true;
+        QTest::newRow("a late NUL") << QByteArray("<p>x</p>\n").repeated(2000) + QByteArray("\0", 1) << false;
+        QTest::newRow("utf-16 with its mark") << QByteArray("\xff\xfe<\0p\0>\0", 8) << false;
+        QTest::newRow("a sequence cut by the end") << QByteArray("abcdef\xe2\x82") << false;
+        QTest::newRow("an encoded surrogate") << QByteArray("abcdef\xed\xa0\x80gh") << false;
+        QTest::newRow("shorter than a mark") << QByteArray("\xc5\x91") << false;
+        QTest::newRow("empty") << QByteArray() << true;
+    }
+    void decodedWhileArriving()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shownIsFinal);
+        const DecodedText whole = decodeServerFile(bytes);
+        for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(4096),
+                                      qMax(bytes.size(), qsizetype(1))}) {
+            IncrementalServerDecoder decoder;
+            QByteArray shown;
+            for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+                const QByteArrayView piece
+                    = decoder.feed(QByteArrayView(bytes).sliced(at, qMin(chunk, bytes.size() - at)));
+                // every piece of a UTF-8 file is whole characters
+                if (whole.format.charset == "utf-8")
+                    QVERIFY(piece.isValidUtf8());
+                shown += piece;
+            }
+            const DecodedText d = decoder.finish();
+            QCOMPARE(d.refusal, whole.refusal);
+            QCOMPARE(d.text, whole.text);
+            QCOMPARE(d.format.charset, whole.format.charset);
+            QCOMPARE(d.format.bom, whole.format.bom);
+            QCOMPARE(d.format.lineEnd, whole.format.lineEnd);
+            QCOMPARE(d.format.finalLineEnd, whole.format.finalLineEnd);
+            QCOMPARE(decoder.shownIsFinal(), shownIsFinal);
+            if (shownIsFinal)
+                QCOMPARE(QString::fromUtf8(shown), d.text);
+            else if (d.refusal.isEmpty() && d.format.charset == "utf-8")
+                QVERIFY(d.text.startsWith(QString::fromUtf8(shown)));
+        }
+    }
+
     // Whatever a file declares, what it is read as writes back its bytes.
     void randomBytesComeBackWhole_data()
     {

@@ -463,14 +463,20 @@ private slots:
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QString>("present");
         QTest::addColumn<QString>("absent");
+        QTest::addColumn<int>("replaceAnswer"); // -1: no question expected, else the answer
+        QTest::addColumn<QByteArray>("presentBytes");
         QTest::newRow("file") << "a.txt" << QVariant("c.txt") << "c.txt"
-                              << "a.txt";
+                              << "a.txt" << -1 << QByteArray("alpha");
+        QTest::newRow("onto an existing file, confirmed") << "a.txt" << QVariant("b.txt") << "b.txt"
+                                                          << "a.txt" << 1 << QByteArray("alpha");
+        QTest::newRow("onto an existing file, declined") << "a.txt" << QVariant("b.txt") << "b.txt"
+                                                         << "" << 0 << QByteArray("beta");
         QTest::newRow("folder") << "img" << QVariant("kepek") << "kepek"
-                                << "img";
+                                << "img" << -1 << QByteArray();
         QTest::newRow("same name") << "a.txt" << QVariant("a.txt") << "a.txt"
-                                   << "";
+                                   << "" << -1 << QByteArray("alpha");
         QTest::newRow("cancelled") << "a.txt" << QVariant() << "a.txt"
-                                   << "";
+                                   << "" << -1 << QByteArray("alpha");
     }
     void rename()
     {
@@ -478,10 +484,14 @@ private slots:
         QFETCH(QVariant, answer);
         QFETCH(QString, present);
         QFETCH(QString, absent);
+        QFETCH(int, replaceAnswer);
+        QFETCH(QByteArray, presentBytes);
         test::TempProgramDir dir;
         Run r;
         r.useSession(m_server);
         r.prompter.answerInput(answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt);
+        if (replaceAnswer >= 0)
+            r.prompter.answerConfirm(replaceAnswer == 1);
         QVERIFY(r.inPage([&] {
             QVERIFY(r.select({entry}));
             r.act("mi_ftprename");
@@ -489,10 +499,19 @@ private slots:
             if (!absent.isEmpty())
                 QCOMPARE(r.row(absent), -1);
         }));
-        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records().size(), replaceAnswer >= 0 ? 2 : 1);
         QCOMPARE(r.prompter.records()[0].title, Messages::GM(89));
         QCOMPARE(r.prompter.records()[0].text, Messages::GM(90) + ":");
+        if (replaceAnswer >= 0) {
+            QCOMPARE(r.prompter.records()[1].kind, QStringLiteral("confirm"));
+            QVERIFY(r.prompter.records()[1].text.startsWith(present + QStringLiteral(" már létezik")));
+        }
         QVERIFY(QFileInfo::exists(site() + present));
+        if (!presentBytes.isEmpty()) {
+            QFile f(site() + present);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), presentBytes);
+        }
         if (!absent.isEmpty())
             QVERIFY(!QFileInfo::exists(site() + absent));
     }
@@ -667,6 +686,29 @@ private slots:
             QCOMPARE(r.prompter.count("error"), 0);
         }
         QVERIFY(r.prompter.unexpected().isEmpty());
+    }
+
+    void aKeptConnectionShowsTheFolderAsItIsNow()
+    {
+        test::TempProgramDir dir;
+        Run r;
+        r.useSession(m_server);
+        auto sizeOf = [&](const QString &name) {
+            for (const FtpListItem &item : r.page->browser().items())
+                if (item.name == name)
+                    return item.size;
+            return qint64(-1);
+        };
+        QVERIFY(r.inPage([&] { QCOMPARE(sizeOf("a.txt"), qint64(5)); }));
+        // a save (or anyone) changes the file while the page is closed
+        writeFile(site() + "a.txt", "alpha, most már hosszabb");
+        writeFile(site() + "new.txt", "új");
+        QVERIFY(r.inPage([&] {
+            QCOMPARE(sizeOf("a.txt"), qint64(QByteArray("alpha, most már hosszabb").size()));
+            QVERIFY(r.row("new.txt") >= 0);
+            QCOMPARE(r.path(), QStringLiteral("/www"));
+        }));
+        QVERIFY(r.prompter.records().isEmpty());
     }
 
     void aSilentKeptConnectionIsReplaced()

@@ -1,6 +1,7 @@
 // The clients made for a session's protocol, and the host-key prompts the
 // user sees for SFTP (through the Prompter, with the program's known_hosts).
 #include "core/messages.h"
+#include "core/servertrust.h"
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
 #include "platform/ftp/sftpclient.h"
@@ -11,6 +12,8 @@
 #include "support/tempprogramdir.h"
 #include "support/testmain.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSslCertificate>
 
@@ -90,6 +93,170 @@ private slots:
                  protocol == int(FtpProtocol::Ftps) ? int(FtpTlsMode::Explicit) : int(FtpTlsMode::None));
         if (connected)
             QCOMPARE(c->get(QStringLiteral("a.html")), QByteArray("titkos"));
+    }
+
+    // A session switched to another protocol while its client is still
+    // connected: nothing may go over the old connection any more.
+    void protocolSwitchLeavesTheOldConnection_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::newRow("FTP to FTPS") << int(FtpProtocol::Ftps);
+        QTest::newRow("FTP to SFTP") << int(FtpProtocol::Sftp);
+    }
+    void protocolSwitchLeavesTheOldConnection()
+    {
+        QFETCH(int, to);
+        test::DevServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
+        setClientProtocol(*c, FtpProtocol::Ftp);
+        c->setHost(QStringLiteral("127.0.0.1"));
+        c->setPort(server.ftpPort());
+        c->setUsername(server.user());
+        c->setPassword(server.password());
+        c->setPassive(true);
+        c->setReadTimeout(10000);
+        c->connectToServer();
+        c->putData("elso", QStringLiteral("a.html"));
+        QVERIFY(c->isConnected());
+
+        setClientProtocol(*c, FtpProtocol(to));
+        QVERIFY(!c->isConnected());
+        QString failure;
+        try {
+            c->putData("masodik", QStringLiteral("a.html"));
+        } catch (const FtpError &e) {
+            failure = e.text();
+        }
+        QVERIFY2(!failure.isEmpty(), "the page went over the old plain FTP connection");
+        QFile page(server.root() + QStringLiteral("/a.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(page.readAll(), QByteArray("elso"));
+    }
+
+    // A session's FTPS client shows a certificate the system does not vouch
+    // for, and keeps the user's yes in the program directory.
+    void ftpsCertificateIsTheUsersDecision_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void ftpsCertificateIsTheUsersDecision()
+    {
+        QFETCH(bool, yes);
+        test::DevServer::Options o;
+        o.tls = true;
+        test::DevServer server(o);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        prompter.answerConfirm(yes);
+        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
+        setClientProtocol(*c, FtpProtocol::Ftps);
+        c->setHost(QStringLiteral("127.0.0.1"));
+        c->setPort(server.ftpPort());
+        c->setUsername(server.user());
+        c->setPassword(server.password());
+        c->setPassive(true);
+        c->setReadTimeout(10000);
+        QString failure;
+        try {
+            c->connectToServer();
+            c->putData("titkos", QStringLiteral("a.html"));
+        } catch (const FtpError &e) {
+            failure = e.text();
+        }
+        QVERIFY2(failure.isEmpty() == yes, qPrintable(failure));
+        QCOMPARE(prompter.count(QStringLiteral("confirm")), 1);
+        QCOMPARE(prompter.records().first().title, GM(Msg::TrustTitle));
+        const QString fingerprint = QString::fromLatin1(QSslCertificate::fromPath(server.certPath())
+                                                            .value(0)
+                                                            .digest(QCryptographicHash::Sha256)
+                                                            .toHex(':')
+                                                            .toUpper());
+        QVERIFY(prompter.hasText(fingerprint));
+        ServerTrust trust(ServerTrust::pathIn(dir.path()));
+        QCOMPARE(trust.remembered(QStringLiteral("tls"), QStringLiteral("127.0.0.1"), server.ftpPort())
+                     .value_or(QString()),
+                 yes ? fingerprint : QString());
+    }
+
+    // known_hosts as users and other programs leave it: a key that is not
+    // remembered for this host and port is asked about, a different one is
+    // refused, a file that cannot be used is an error; never a silent login.
+    void knownHostsStates_data()
+    {
+        QTest::addColumn<QString>("content");  // %1 port, %2 another key, %3 the server's key
+        QTest::addColumn<QString>("expected"); // confirm, known, warning or error
+        QTest::newRow("another port holds another key")
+            << QStringLiteral("[127.0.0.1]:%4 %2\n") << QStringLiteral("confirm");
+        QTest::newRow("port 22 form holds another key")
+            << QStringLiteral("127.0.0.1 %2\n") << QStringLiteral("confirm");
+        QTest::newRow("garbage only")
+            << QStringLiteral("\x01\x02 nonsense \xff\n[[[:\n") << QStringLiteral("confirm");
+        QTest::newRow("garbage, then another key")
+            << QStringLiteral("zz yy\n\n#c\n[127.0.0.1]:%1 %2\n") << QStringLiteral("warning");
+        QTest::newRow("the right key under another port only")
+            << QStringLiteral("[127.0.0.1]:%4 %3\n") << QStringLiteral("confirm");
+        // one matching line is enough, as for OpenSSH's own client
+        QTest::newRow("right key beside another key of the same type")
+            << QStringLiteral("[127.0.0.1]:%1 %2\n[127.0.0.1]:%1 %3\n") << QStringLiteral("known");
+        QTest::newRow("a folder") << QString() << QStringLiteral("error");
+    }
+    void knownHostsStates()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, expected);
+        test::TempProgramDir dir;
+        test::SshdServer sshd;
+        QString error;
+        QVERIFY2(sshd.start(&error), qPrintable(error));
+        qputenv("SSH_AUTH_SOCK", sshd.agentSocket().toLocal8Bit());
+        QString otherFingerprint;
+        const QString other = test::SshdServer::otherKeyLine(dir.path(), &otherFingerprint);
+        const QStringList own = sshd.hostKeyLine().trimmed().split(u' ');
+        QVERIFY(own.size() >= 2);
+        const QString path = dir.file(QStringLiteral("known_hosts"));
+        if (content.isEmpty()) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            dir.write(
+                QStringLiteral("known_hosts"),
+                content.arg(sshd.port()).arg(other, own[0] + u' ' + own[1]).arg(sshd.port() + 1).toUtf8());
+        }
+        test::ScriptedPrompter prompter;
+        prompter.answerConfirm(true);
+        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
+        setClientProtocol(*c, FtpProtocol::Sftp);
+        c->setHost(QStringLiteral("127.0.0.1"));
+        c->setPort(sshd.port());
+        c->setUsername(sshd.keyUser());
+        QString failure;
+        try {
+            c->connectToServer();
+        } catch (const FtpError &e) {
+            failure = e.text();
+        }
+        const QString kind = prompter.records().isEmpty() ? QString() : prompter.records().first().kind;
+        if (expected == u"confirm") {
+            QCOMPARE(kind, expected);
+            QVERIFY2(c->isConnected(), qPrintable(failure));
+        } else if (expected == u"known") {
+            QCOMPARE(kind, QString());
+            QVERIFY2(c->isConnected(), qPrintable(failure));
+        } else if (expected == u"warning") {
+            QCOMPARE(kind, expected);
+            QVERIFY(!c->isConnected());
+        } else {
+            QVERIFY(!c->isConnected());
+            QVERIFY(!failure.isEmpty());
+            QVERIFY2(failure.contains(path), qPrintable(failure));
+        }
     }
 
     void hostKeyPrompts_data()

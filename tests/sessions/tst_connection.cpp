@@ -209,7 +209,10 @@ private slots:
         QCOMPARE(f.prompter.count("error"), 1);
         const QString box = f.prompter.records()[0].text;
         QVERIFY(box.startsWith(Messages::GM(0) + "\r\n\r\nOk:\r\n"));
-        QVERIFY2(box.contains("Ok:\r\nAuthentication failed."), qPrintable(box)); // the server's own reply
+        // the kind of failure in Hungarian, then the server's own reply as it came
+        QVERIFY2(box.contains("Ok:\r\n" + Messages::errorClass(ErrorClass::LoginRefused)
+                              + "\r\nAuthentication failed."),
+                 qPrintable(box));
         QVERIFY(box.contains(Messages::GM(42)));
         QVERIFY(!box.contains("%s"));
         QVERIFY(!box.contains("rossz-jelszo"));

@@ -209,7 +209,9 @@ private slots:
         const auto &box = r.prompter.records()[0];
         QCOMPARE(box.kind, QStringLiteral("error"));
         QVERIFY(box.text.startsWith(Messages::GM(39, {"\r\n\r\n"})));
-        QVERIFY2(box.text.endsWith("\r\n\r\nOk:\r\nAuthentication failed."), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith("\r\n\r\nOk:\r\n" + Messages::errorClass(ErrorClass::LoginRefused)
+                                   + "\r\nAuthentication failed."),
+                 qPrintable(box.text));
         QVERIFY(!box.text.contains("nem-ez-a-jelszo"));
         QVERIFY(r.main()->sessions().currentSession().isEmpty());
     }
@@ -419,13 +421,13 @@ private slots:
         QTest::newRow("empty host") << "edtwiz9"
                                     << "" << Messages::GM(23) + "\r\n\"Kiszolgáló (pl: ftp.domain.hu)\"";
         QTest::newRow("\"|\" in the name") << "edtwiz8"
-                                           << "Ügy|fél" << Messages::GM(Msg::SessionNameBar);
+                                           << "Ügy|fél" << Messages::GM(MsgNo::SessionNameBar);
         QTest::newRow("config.ini as test file")
             << "edtwiz16"
-            << "config.ini" << Messages::GM(Msg::TestFileRefused, {QStringLiteral("config.ini")});
+            << "config.ini" << Messages::GM(MsgNo::TestFileRefused, {QStringLiteral("config.ini")});
         QTest::newRow("a path as test file")
             << "edtwiz16"
-            << "../x.tmp" << Messages::GM(Msg::TestFileRefused, {QStringLiteral("../x.tmp")});
+            << "../x.tmp" << Messages::GM(MsgNo::TestFileRefused, {QStringLiteral("../x.tmp")});
     }
     void incompleteSwitchKeepsTheDialogAndTheOldSession()
     {

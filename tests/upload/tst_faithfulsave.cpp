@@ -6,6 +6,7 @@
 #include "core/operationlog.h"
 #include "dialog/frminput.h"
 #include "editing/pageeditor.h"
+#include "editing/sourcesplice.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
@@ -295,15 +296,22 @@ private slots:
     void theUserSeesTheChangesAndDecides_data()
     {
         QTest::addColumn<bool>("yes");
-        QTest::newRow("declined") << false;
-        QTest::newRow("accepted") << true;
+        QTest::addColumn<bool>("savedFirst"); // saved once without an edit before
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("accepted") << true << false;
+        QTest::newRow("declined after a save without an edit") << false << true;
     }
     void theUserSeesTheChangesAndDecides()
     {
         QFETCH(bool, yes);
+        QFETCH(bool, savedFirst);
         writeFile(m_banner.root() + "/banner.html", kHtml4);
         Run r(m_banner);
         r.openVisual("banner.html");
+        if (savedFirst) {
+            QVERIFY(r.save("banner.html"));
+            QCOMPARE(readFile(m_banner.root() + "/banner.html"), kHtml4);
+        }
         QVERIFY(r.select("kettő"));
         QVERIFY(r.wb().execCommand("insertText", false, "három"));
         r.prompter.answerConfirm(yes);
@@ -317,6 +325,282 @@ private slots:
             QVERIFY(now.contains("h\xc3\xa1rom") && now.contains("host-banner"));
         else
             QCOMPARE(now, kHtml4);
+    }
+
+    // Pages with constructs a parser fixes up, and edits a user makes on
+    // them: outside `region` (a piece of the page holding the edit) every
+    // byte stays; undone edits leave the page as it was.
+    void hostilePagesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("edit");       // run in our script world
+        QTest::addColumn<QByteArray>("region");  // the part of the page that may change
+        QTest::addColumn<QByteArray>("written"); // must appear in the saved file
+        QTest::addColumn<bool>("asks");          // cannot be matched: the user sees the changes first
+        const QByteArray head
+            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title></head>\n";
+        const QString caretAt
+            = QStringLiteral("(function(){ var it = document.createTreeWalker(document.body, 4), t = [];"
+                             "for (var n = it.nextNode(); n; n = it.nextNode()) if (n.data.trim()) t.push(n);"
+                             "var n = t[%1 < 0 ? t.length - 1 : 0], r = document.createRange();"
+                             "r.setStart(n, %1 < 0 ? n.data.length : 0); r.collapse(true);"
+                             "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                             "document.execCommand('insertText', false, 'QQ'); })()");
+        const QString replaceWord = QStringLiteral(
+            "(function(w){ var it = document.createTreeWalker(document.body, 4);"
+            "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
+            "continue;"
+            "var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + w.length);"
+            "getSelection().removeAllRanges(); getSelection().addRange(r);"
+            "document.execCommand('insertText', false, 'QQ'); return; } throw 'no ' + w; })('%1')");
+        const QByteArray misnested
+            = head + "<body>\n<p>egy <b>kettő <i>három</b> négy</i> öt</p>\n<p>hat</p>\n</body></html>\n";
+        QTest::newRow("misnested b/i, word after")
+            << misnested << replaceWord.arg("hat") << QByteArray("hat") << QByteArray("QQ") << false;
+        QTest::newRow("misnested b/i, inside")
+            << misnested << replaceWord.arg("négy") << QByteArray("négy") << QByteArray("QQ") << false;
+        const QByteArray foster
+            = head
+              + "<body>\n<table>stray text<tr><td>cella</td></tr></table>\n<p>vége</p>\n</body></html>\n";
+        QTest::newRow("foster-parented text, edit in cell")
+            << foster << replaceWord.arg("cella") << QByteArray("cella") << QByteArray("QQ") << true;
+        QTest::newRow("foster-parented text, edit it")
+            << foster << replaceWord.arg("stray") << QByteArray("stray") << QByteArray("QQ") << true;
+        const QByteArray implied
+            = head + "<body>\n<table><tr><td>egy<td>kettő<tr><td>három</table>\n<p>vége\n</body></html>\n";
+        QTest::newRow("implied tbody and td, edit cell")
+            << implied << replaceWord.arg("három") << QByteArray("három") << QByteArray("QQ") << false;
+        const QByteArray tmpl
+            = head + "<body>\n<template><p>sablon</p></template>\n<p>szöveg</p>\n</body></html>\n";
+        QTest::newRow("template") << tmpl << replaceWord.arg("szöveg") << QByteArray("szöveg")
+                                  << QByteArray("QQ") << false;
+        const QByteArray noscript
+            = head + "<body>\n<noscript><p>nincs szkript</p></noscript>\n<p>szöveg</p>\n</body></html>\n";
+        QTest::newRow("noscript, edit after")
+            << noscript << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
+        QTest::newRow("noscript, edit inside")
+            << noscript << replaceWord.arg("nincs") << QByteArray("nincs") << QByteArray("QQ") << false;
+        const QByteArray pre
+            = head
+              + "<body>\n<pre>\nelső "
+                "sor\nmásodik</pre>\n<textarea>\nmező</textarea>\n<p>x</p>\n</body></html>\n";
+        QTest::newRow("pre with leading newline, first word")
+            << pre << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ") << false;
+        QTest::newRow("pre with leading newline, caret at start")
+            << pre << caretAt.arg(0) << QByteArray("\nelső") << QByteArray("QQ") << false;
+        const QByteArray svg = head
+                               + "<body>\n<svg width=\"10\" height=\"10\"><style><![CDATA[ a < b "
+                                 "]]></style><text>ábra</text></svg>\n<p>szöveg</p>\n</body></html>\n";
+        QTest::newRow("svg with CDATA")
+            << svg << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
+        const QByteArray cond = head
+                                + "<body>\n<!--[if IE]><p>IE</p><![endif]-->\n<p>szöveg</p>\n<![if "
+                                  "!IE]><p>nem IE</p><![endif]>\n</body></html>\n";
+        QTest::newRow("conditional comments")
+            << cond << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
+        const QByteArray attrs = head
+                                 + "<body>\n<p class=a class=b id=x "
+                                   "title=egy&amp;ketto>első</p>\n<p>második</p>\n</body></html>\n";
+        QTest::newRow("unquoted and duplicate attributes")
+            << attrs << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ") << false;
+        const QByteArray controls = head
+                                    + "<body>\n<p>a\x01"
+                                      "b\x7f"
+                                      "c szó\x0b</p>\n<p>más</p>\n</body></html>\n";
+        QTest::newRow("control characters")
+            << controls << replaceWord.arg("más") << QByteArray("más") << QByteArray("QQ") << false;
+        const QByteArray bare
+            = head + "<body>\n<p>&copy 2001 &amp more &nbspx&lt;y &#64 &#x41</p>\n</body></html>\n";
+        QTest::newRow("references without semicolon, next word")
+            << bare << replaceWord.arg("more") << QByteArray("more") << QByteArray("QQ") << false;
+        QTest::newRow("references without semicolon, word after")
+            << bare << replaceWord.arg("2001") << QByteArray("2001") << QByteArray("QQ") << false;
+        const QByteArray refs = head
+                                + "<body>\n<p>egy&mdash;kett\xc5\x91&amp;h\xc3\xa1rom&nbspn\xc3\xa9gy&#64;"
+                                  "\xc3\xb6t</p>\n</body></html>\n";
+        QTest::newRow("word between two references")
+            << refs << replaceWord.arg("kettő") << QByteArray("kett\xc5\x91") << QByteArray("&mdash;QQ&amp;")
+            << false;
+        QTest::newRow("word after a reference without semicolon")
+            << refs << replaceWord.arg("négy") << QByteArray("n\xc3\xa9gy") << QByteArray("&nbspQQ&#64;")
+            << false;
+        const QByteArray plain
+            = head + "<body>\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n</body></html>\n";
+        QTest::newRow("typed at the start of the body")
+            << plain << caretAt.arg(0) << QByteArray("első") << QByteArray("QQ") << false;
+        QTest::newRow("typed at the end of the body")
+            << plain << caretAt.arg(-1) << QByteArray("bekezdés</p>\n</body>") << QByteArray("QQ") << false;
+        QTest::newRow("a whole paragraph deleted")
+            << plain
+            << QStringLiteral(
+                   "var r = document.createRange(); r.selectNode(document.querySelectorAll('p')[1]);"
+                   "getSelection().removeAllRanges(); getSelection().addRange(r); "
+                   "document.execCommand('delete');")
+            << QByteArray("\n<p>második bekezdés</p>\n") << QByteArray("első bekezdés</p>") << false;
+        QTest::newRow("select all and delete")
+            << plain << QStringLiteral("document.execCommand('selectAll'); document.execCommand('delete');")
+            << QByteArray("\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n") << QByteArray("<body>")
+            << false;
+        QTest::newRow("HTML pasted from another page")
+            << plain
+            << QStringLiteral(
+                   "var r = document.createRange(); var t = document.querySelector('p').firstChild;"
+                   "r.setStart(t, 4); r.collapse(true); getSelection().removeAllRanges(); "
+                   "getSelection().addRange(r);"
+                   "document.execCommand('insertHTML', false, '<span style=\"color:red\">más &amp; "
+                   "<i>lap</i></span>');")
+            << QByteArray(" bekezdés</p>\n<p>második") << QByteArray("lap</i>") << false;
+        QTest::newRow("bold across two paragraphs")
+            << plain
+            << QStringLiteral("var p = document.querySelectorAll('p'), r = document.createRange();"
+                              "r.setStart(p[0].firstChild, 5); r.setEnd(p[1].firstChild, 5);"
+                              "getSelection().removeAllRanges(); getSelection().addRange(r); "
+                              "document.execCommand('bold');")
+            << QByteArray("bekezdés</p>\n<p>második") << QByteArray("<b>") << false;
+        const QString typeOver = QStringLiteral(
+            "(function(w, x){ var it = document.createTreeWalker(document.body, 4);"
+            "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
+            "continue;"
+            "var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + w.length);"
+            "getSelection().removeAllRanges(); getSelection().addRange(r);"
+            "document.execCommand('insertText', false, x); return; } throw 'no ' + w; })('%1', '%2')");
+        const QByteArray latin2
+            = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\">"
+              "</head><body>\n<p>\xe1rv\xedzt\xfbr\xf5 "
+              "t\xfck\xf6rf\xfar\xf3g\xe9p</p>\n<p>sz\xf3</p>\n</body></html>\n";
+        QTest::newRow("latin-2, typed characters it lacks")
+            << latin2 << typeOver.arg("szó", "ő€中") << QByteArray("sz\xf3")
+            << QByteArray("\xf5&#8364;&#20013;") << false;
+        const QByteArray lying
+            = "<html><head><meta "
+              "charset=\"utf-8\"></head><body>\n<p>\xe1rv\xedzt\xfbr\xf5</p>\n<p>plain</p>\n</body></html>\n";
+        QTest::newRow("declared utf-8 over latin-2 bytes")
+            << lying << typeOver.arg("plain", "x") << QByteArray("plain") << QByteArray("<p>x</p>") << true;
+        const QByteArray lying2
+            = "<html><head><meta "
+              "charset=\"iso-8859-2\"></head><body>\n<p>\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91</p>\n<p>plain</"
+              "p>\n</body></html>\n";
+        QTest::newRow("declared latin-2 over utf-8 bytes")
+            << lying2 << typeOver.arg("plain", "ő") << QByteArray("plain") << QByteArray("<p>\xf5</p>")
+            << false;
+    }
+    void hostilePagesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, edit);
+        QFETCH(QByteArray, region);
+        QFETCH(QByteArray, written);
+        QFETCH(bool, asks);
+        const qsizetype at = page.indexOf(region);
+        QVERIFY(at >= 0 && page.indexOf(region, at + 1) < 0);
+        writeFile(m_server.root() + "/hostile.html", page);
+        Run r(m_server);
+        r.openVisual("hostile.html");
+        QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
+        // untouched, it goes up as it came
+        QVERIFY(r.save("hostile.html"));
+        QCOMPARE(readFile(m_server.root() + "/hostile.html"), page);
+        QVERIFY(r.js(edit + QStringLiteral(";true")).toBool());
+        if (asks) {
+            r.prompter.answerConfirm(false);
+            QVERIFY(!r.save("hostile.html"));
+            QCOMPARE(r.prompter.count("confirm"), 1);
+            QCOMPARE(readFile(m_server.root() + "/hostile.html"), page);
+            return;
+        }
+        QVERIFY(r.save("hostile.html"));
+        QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ")));
+        const QByteArray saved = readFile(m_server.root() + "/hostile.html");
+        const QByteArray tail = page.mid(at + region.size());
+        QVERIFY2(saved.startsWith(page.left(at)) && saved.endsWith(tail)
+                     && saved.size() >= at + qsizetype(tail.size()),
+                 parting(saved, page).constData());
+        QVERIFY2(saved.contains(written), saved.constData());
+        // every edit undone: the page's own bytes again
+        QVERIFY(r.js(QStringLiteral("for (var i = 0; i < 50 && document.queryCommandEnabled('undo'); ++i)"
+                                    " document.execCommand('undo'); true"))
+                    .toBool());
+        QVERIFY(r.save("hostile.html"));
+        // the saved "&nbspQQ&#64;" is read as one reference "&nbspQQ": the
+        // whole text is written anew when the edit is undone
+        QEXPECT_FAIL("word after a reference without semicolon", "a reference run up to the next one",
+                     Continue);
+        const QByteArray undone = parting(readFile(m_server.root() + "/hostile.html"), page);
+        QVERIFY2(undone.isEmpty(), undone.constData());
+    }
+
+    // Real pages nobody here wrote, a large one among them: a word typed at
+    // the start or end of the text goes in as those bytes alone, and undoing
+    // it gives the page back.
+    void realPagesTakeATypedWordInPlace_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("atEnd");
+        const QString xslt = QStringLiteral("/usr/share/doc/libxslt1-dev/html/xslt.html");
+        const QString news = QStringLiteral("/usr/share/doc/valgrind/html/dist.news.html");
+        QTest::newRow("xslt.html, start") << xslt << false;
+        QTest::newRow("xslt.html, end") << xslt << true;
+        QTest::newRow("dist.news.html, start") << news << false;
+        QTest::newRow("dist.news.html, end") << news << true;
+        QTest::newRow("8 MB page, end") << QStringLiteral("/usr/share/doc/nodejs/api/all.html") << true;
+    }
+    void realPagesTakeATypedWordInPlace()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, atEnd);
+        const QByteArray page = readFile(path);
+        QVERIFY2(!page.isEmpty(), qPrintable(path + " (tools/install-deps.sh installs it)"));
+        writeFile(m_server.root() + "/real-page.html", page);
+        Run r(m_server);
+        r.openVisual("real-page.html");
+        QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
+        QVERIFY(r.js(QStringLiteral(
+                         "(function(){ var it = document.createTreeWalker(document.body, 4), t = [];"
+                         "for (var n = it.nextNode(); n; n = it.nextNode())"
+                         "  if (n.data.trim() && n.parentNode.closest('script,style') === null) t.push(n);"
+                         "var n = t[%1 ? t.length - 1 : 0], r = document.createRange(), d = n.data;"
+                         "r.setStart(n, %1 ? d.trimEnd().length : d.length - d.trimStart().length);"
+                         "r.collapse(true); getSelection().removeAllRanges(); getSelection().addRange(r);"
+                         "return document.execCommand('insertText', false, 'QQ'); })()")
+                         .arg(atEnd ? "true" : "false"))
+                    .toBool());
+        QVERIFY(r.save("real-page.html"));
+        QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ").left(2000)));
+        const QByteArray saved = readFile(m_server.root() + "/real-page.html");
+        const SourceSplice::Difference d = SourceSplice::difference(page, saved);
+        QCOMPARE(page.size() - d.head - d.tail, 0);
+        QCOMPARE(saved.mid(d.head, saved.size() - d.head - d.tail), QByteArray("QQ"));
+        QVERIFY(r.js(QStringLiteral("for (var i = 0; i < 50 && document.queryCommandEnabled('undo'); ++i)"
+                                    " document.execCommand('undo'); true"))
+                    .toBool());
+        QVERIFY(r.save("real-page.html"));
+        QVERIFY(readFile(m_server.root() + "/real-page.html") == page);
+    }
+
+    // The web server goes away while a page is open; the next page cannot
+    // load. Neither file may get the other's source or the error page.
+    void aWebServerGoneAfterOpeningSavesNothingWrong()
+    {
+        test::DevServer web;
+        QString error;
+        QVERIFY2(web.start(&error), qPrintable(error));
+        writeFile(m_server.root() + "/first.html", kHtml4);
+        writeFile(web.root() + "/first.html", kHtml4);
+        writeFile(m_server.root() + "/second.html", kXhtml);
+        Run r(m_server, web.httpBase());
+        r.openVisual("first.html");
+        QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
+        QVERIFY(r.select("kettő"));
+        QVERIFY(r.wb().execCommand("insertText", false, "három"));
+        web.stop();
+        r.prompter.answerConfirm(false); // the edit of the first page is not saved
+        r.openVisual("second.html");
+        QVERIFY(!r.save("second.html"));
+        QCOMPARE(readFile(m_server.root() + "/second.html"), kXhtml);
+        const QByteArray first = readFile(m_server.root() + "/first.html");
+        QVERIFY2(first == kHtml4 || first == QByteArray(kHtml4).replace("kett\xc5\x91", "h\xc3\xa1rom"),
+                 first.constData());
+        QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"second.html"})));
     }
 
     void withoutAnEditNothingIsAsked()

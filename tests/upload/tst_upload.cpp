@@ -323,8 +323,15 @@ private slots:
         QDir(m_server.root() + "/index.html").removeRecursively();
     }
 
+    void unreachableServerOffersTheTextInAnEditor_data()
+    {
+        QTest::addColumn<bool>("editorStarts");
+        QTest::newRow("an editor starts") << true;
+        QTest::newRow("no editor starts") << false;
+    }
     void unreachableServerOffersTheTextInAnEditor()
     {
+        QFETCH(bool, editorStarts);
         test::DevServer own;
         QString error;
         QVERIFY2(own.start(&error), qPrintable(error));
@@ -334,6 +341,7 @@ private slots:
         r.synedit()->append("<!-- mentsd meg -->");
         own.stop();
         r.prompter.answerConfirm(true);
+        r.shell.result = editorStarts;
         r.m()->action("mi_save")->trigger();
         QVERIFY(r.prompter.records().size() >= 1);
         QCOMPARE(r.prompter.records()[0].text, Messages::GM(141) + "\r\n" + Messages::GM(142, {"\r\n\r\n"}));
@@ -341,6 +349,11 @@ private slots:
         QCOMPARE(r.shell.calls[0], "editor " + r.dir.file("actual_file.bak"));
         QVERIFY(r.dir.read("actual_file.bak").contains("<!-- mentsd meg -->"));
         QVERIFY(r.synedit()->isModified());
+        // when nothing opens, the user is told so and where the text is
+        bool told = false;
+        for (const auto &rec : r.prompter.records())
+            told = told || (rec.kind == "warning" && rec.text.contains(r.dir.file("actual_file.bak")));
+        QCOMPARE(told, !editorStarts);
     }
 
     void busyClientRefusesASecondUpload()
@@ -587,7 +600,7 @@ private slots:
         r.m()->action("mi_save")->trigger();
         QCOMPARE(r.prompter.records().size(), 1);
         QCOMPARE(r.prompter.records()[0].kind, QStringLiteral("error"));
-        QCOMPARE(r.prompter.records()[0].text, Messages::GM(Msg::TestFileRefused, {testFile}));
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(MsgNo::TestFileRefused, {testFile}));
         QCOMPARE(readFile(m_server.root() + "/index.html"), kUtf8);
         QVERIFY(!QFile::exists(m_server.root() + "/../kint.tmp"));
         QVERIFY(!QFile::exists(m_server.root() + "/regi/x.tmp"));
@@ -678,7 +691,7 @@ private slots:
         ConflictAnswer dialog(r.m(), answer);
         r.m()->action("mi_save")->trigger();
         QCOMPARE(dialog.shown, 1);
-        QVERIFY(dialog.question.startsWith(Messages::GM(Msg::ServerCopyChanged)));
+        QVERIFY(dialog.question.startsWith(Messages::GM(MsgNo::ServerCopyChanged)));
         const QByteArray onServer = readFile(m_server.root() + "/index.html");
         switch (answer) {
         case 2: // ours replaces theirs, theirs kept in the backup, and the next save has nothing to ask

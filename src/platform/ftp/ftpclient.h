@@ -6,6 +6,7 @@
 // Progress signals map to the events the workflows use:
 //   workBegin(total) = OnWorkBegin, work(done) = OnWork, workEnd() = OnWorkEnd.
 // workBegin and workEnd always come in pairs, also when a transfer fails.
+#include "core/servertrust.h"
 #include "platform/ftp/ftplisting.h"
 
 #include <QByteArray>
@@ -14,6 +15,8 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace xet {
 
@@ -57,6 +60,15 @@ public:
     // server's own self-signed certificate the user chose to trust.
     QList<QSslCertificate> caCertificates() const { return m_caCertificates; }
     void setCaCertificates(const QList<QSslCertificate> &certs) { m_caCertificates = certs; }
+    // Decides about a server identity the system's roots do not vouch for
+    // (a self-signed or unknown certificate; an SSH host key), e.g.
+    // ServerTrust::checker(prompter). First asked with mayAsk false, from
+    // what is stored only, while the handshake waits; when that says no, the
+    // connect fails and the client asks again with mayAsk true, and a yes
+    // connects once more trusting exactly that identity. Without a check
+    // such a server is refused.
+    using IdentityCheck = std::function<bool(const ServerIdentity &id, bool mayAsk)>;
+    void setIdentityCheck(IdentityCheck check) { m_identityCheck = std::move(check); }
 
     // Connects and logs in, or throws.
     virtual void connectToServer() = 0;
@@ -81,6 +93,12 @@ public:
     // leaves the local file as it was.
     virtual void get(const QString &remoteName, const QString &localPath, bool overwrite) = 0;
     virtual QByteArray get(const QString &remoteName) = 0;
+    // The file's bytes handed to `sink` while they arrive, so a caller can
+    // show them before the end; a failure throws as get() does.
+    virtual void getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink)
+    {
+        sink(get(remoteName));
+    }
     virtual void put(const QString &localPath, const QString &remoteName) = 0;
     virtual void putData(const QByteArray &data, const QString &remoteName) = 0;
     virtual void makeDir(const QString &name) = 0;
@@ -103,6 +121,7 @@ protected:
     TransferType m_transferType = ftBinary;
     FtpTlsMode m_tlsMode = FtpTlsMode::None;
     QList<QSslCertificate> m_caCertificates;
+    IdentityCheck m_identityCheck;
 };
 
 } // namespace xet

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace xet {
 
 namespace {
@@ -78,23 +80,25 @@ void FtpReplyParser::takeLine(QByteArray line)
             return;
         }
         m_current = FtpReply();
+        m_currentBytes = line.size();
         m_current.code = code;
         m_current.lines.append(line.size() > 4 ? line.mid(4) : QByteArray());
         if (line.size() > 3 && line[3] == '-') {
             m_inMulti = true;
             return;
         }
-        m_ready.append(m_current);
+        queue();
         return;
     }
     // Inside a multi-line reply only "<same code><blank>" (or the bare code) ends it.
     if (code == m_current.code && (line.size() == 3 || line[3] == ' ')) {
         m_current.lines.append(line.size() > 4 ? line.mid(4) : QByteArray());
         m_inMulti = false;
-        m_ready.append(m_current);
+        queue();
         return;
     }
-    if (m_current.lines.size() >= MaxLines) {
+    m_currentBytes += line.size();
+    if (m_current.lines.size() >= MaxLines || m_currentBytes > MaxReplyBytes) {
         m_error = QStringLiteral("The server sent a reply that is too long.");
         return;
     }
@@ -102,6 +106,21 @@ void FtpReplyParser::takeLine(QByteArray line)
     if (code == m_current.code && line.size() > 3 && line[3] == '-')
         line = line.mid(4);
     m_current.lines.append(line);
+}
+
+void FtpReplyParser::queue()
+{
+    if (m_ready.size() >= MaxQueued) {
+        m_error = QStringLiteral("The server sent more replies than were asked for.");
+        return;
+    }
+    m_ready.append(m_current);
+    m_current = FtpReply();
+}
+
+QList<FtpReply> FtpReplyParser::takeAll()
+{
+    return std::exchange(m_ready, {});
 }
 
 FtpReply FtpReplyParser::next()

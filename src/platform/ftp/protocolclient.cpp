@@ -39,9 +39,17 @@ ProtocolFtpClient::ProtocolFtpClient(Factory factory, QObject *parent)
 
 ProtocolFtpClient::~ProtocolFtpClient() = default;
 
+void ProtocolFtpClient::setProtocol(FtpProtocol p)
+{
+    m_protocol = p;
+    // nothing more may go over the old one, least of all a password in the clear
+    if (m_inner && m_innerProtocol != p && !m_inner->isBusy())
+        m_inner->disconnectFromServer();
+}
+
 FtpClient &ProtocolFtpClient::inner()
 {
-    if (!m_inner)
+    if (!m_inner || m_innerProtocol != m_protocol)
         throw FtpError(tr("Not connected."));
     FtpClient &c = *m_inner;
     c.setHost(m_host);
@@ -85,7 +93,7 @@ void ProtocolFtpClient::connectToServer()
 
 bool ProtocolFtpClient::isConnected() const
 {
-    return m_inner && m_inner->isConnected();
+    return m_inner && m_innerProtocol == m_protocol && m_inner->isConnected();
 }
 
 bool ProtocolFtpClient::isBusy() const

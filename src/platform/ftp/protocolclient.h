@@ -26,7 +26,8 @@ public:
 
     FtpProtocol protocol() const { return m_protocol; }
     // Takes effect at the next connect; a connection of another protocol is closed then.
-    void setProtocol(FtpProtocol p) { m_protocol = p; }
+    // A switch drops a connection made with the other protocol.
+    void setProtocol(FtpProtocol p);
     // The client of the last connect (null before it).
     FtpClient *current() const { return m_inner.get(); }
 

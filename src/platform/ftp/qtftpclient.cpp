@@ -1,12 +1,15 @@
 #include "platform/ftp/qtftpclient.h"
 
+#include "core/messages.h"
 #include "platform/ftp/ftperror.h"
 #include "platform/textcodec.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -15,6 +18,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace xet {
@@ -69,6 +74,36 @@ QString decodeName(const QByteArray &bytes)
     return TextCodec::decode1250(bytes);
 }
 
+QString certificateFingerprint(const QSslCertificate &cert)
+{
+    return QString::fromLatin1(cert.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+QString joinedNames(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &p : parts)
+        if (!p.trimmed().isEmpty())
+            kept << p.trimmed();
+    return kept.join(QStringLiteral(", "));
+}
+
+QString subjectText(const QSslCertificate &c, bool issuer)
+{
+    auto info = [&](QSslCertificate::SubjectInfo i) {
+        return joinedNames(issuer ? c.issuerInfo(i) : c.subjectInfo(i));
+    };
+    QStringList parts;
+    for (const auto i :
+         {QSslCertificate::CommonName, QSslCertificate::Organization, QSslCertificate::OrganizationalUnitName,
+          QSslCertificate::LocalityName, QSslCertificate::CountryName})
+        if (const QString v = info(i); !v.isEmpty())
+            parts << v;
+    if (parts.isEmpty())
+        return issuer ? c.issuerDisplayName() : c.subjectDisplayName();
+    return parts.join(QStringLiteral(", "));
+}
+
 // "(12345 bytes)" in a 150 reply announces the size of a download.
 qint64 announcedSize(const FtpReply &r)
 {
@@ -113,9 +148,11 @@ public:
         if (c->m_busy)
             throw FtpError(tr("Another FTP operation is still running."));
         if (needConnection && !c->isConnected())
-            throw FtpError(tr("Not connected."));
+            throw FtpError(c->m_lostReason.isEmpty() ? tr("Not connected.")
+                                                     : tr("Not connected: %1").arg(c->m_lostReason));
         c->m_busy = true;
         c->m_failure.clear();
+        c->m_unsolicited = 0;
     }
     ~BusyGuard() { m_c->m_busy = false; }
 
@@ -150,32 +187,60 @@ void QtFtpClient::waitUntil(const std::function<bool()> &done, int timeoutMs, co
 
     QEventLoop loop;
     bool timedOut = false;
+    const int outerIdleMs = m_idleMs;
     m_idleMs = timeoutMs;
     auto conn = connect(m_idle, &QTimer::timeout, &loop, [&] {
+        // Activity only notes the time (a timer restart per chunk costs);
+        // the timer looks at it when it fires.
+        const qint64 silent = m_activity.elapsed();
+        if (m_idleMs > 0 && silent < m_idleMs && !m_deadline.hasExpired()) {
+            qint64 next = m_idleMs - silent;
+            if (!m_deadline.isForever())
+                next = std::min<qint64>(next, std::max<qint64>(0, m_deadline.remainingTime()));
+            m_idle->start(int(std::max<qint64>(1, next)));
+            return;
+        }
         timedOut = true;
         loop.quit();
     });
-    if (timeoutMs > 0)
-        m_idle->start(timeoutMs);
+    m_activity.start();
+    if (const int ms = idleInterval(); ms >= 0)
+        m_idle->start(ms);
     QEventLoop *outer = m_loop;
     m_loop = &loop;
     while (!done() && m_failure.isEmpty() && !timedOut)
         loop.exec();
     m_loop = outer;
     m_idle->stop();
+    m_idleMs = outerIdleMs;
     disconnect(conn);
 
     if (done())
         return;
     if (!m_failure.isEmpty())
         throw FtpError(m_failure);
+    if (m_deadline.hasExpired())
+        throw FtpError(
+            tr("Connection timed out: the server did not finish the greeting and the login in time."));
     throw FtpError(timeoutText);
+}
+
+// The silence allowed now: the wait's own time-out, and never past the
+// deadline of the whole connect (activity does not move that one). -1: none.
+int QtFtpClient::idleInterval() const
+{
+    qint64 ms = m_idleMs > 0 ? m_idleMs : -1;
+    if (!m_deadline.isForever()) {
+        const qint64 left = std::max<qint64>(0, m_deadline.remainingTime());
+        ms = ms < 0 ? left : std::min(ms, left);
+    }
+    return int(ms);
 }
 
 void QtFtpClient::wake(bool activity)
 {
-    if (activity && m_idleMs > 0 && m_idle->isActive())
-        m_idle->start(m_idleMs);
+    if (activity)
+        m_activity.start();
     if (m_loop)
         m_loop->quit();
 }
@@ -184,6 +249,7 @@ void QtFtpClient::fail(const QString &text)
 {
     if (m_failure.isEmpty())
         m_failure = text.isEmpty() ? tr("Connection lost.") : text;
+    m_lostReason = m_failure;
     wake(false);
 }
 
@@ -209,6 +275,11 @@ void QtFtpClient::onControlReadyRead()
     if (m_parser.failed()) {
         fail(m_parser.error());
         closeAll();
+        return;
+    }
+    if (!m_busy) {
+        // Nobody is waiting: whatever came is unsolicited.
+        dropUnsolicited();
         return;
     }
     wake(true);
@@ -240,8 +311,33 @@ FtpReply QtFtpClient::readReply()
     return m_lastReply;
 }
 
+void QtFtpClient::dropUnsolicited()
+{
+    for (const FtpReply &r : m_parser.takeAll()) {
+        ++m_unsolicited;
+        if (r.code == 421) {
+            // The server said goodbye (e.g. after its idle time-out).
+            m_lastReply = r;
+            m_loggedIn = false;
+            fail(r.text());
+            closeAll();
+            return;
+        }
+    }
+    if (m_unsolicited > MaxUnsolicited) {
+        fail(tr("The server keeps sending replies nobody asked for."));
+        closeAll();
+    }
+}
+
 FtpReply QtFtpClient::command(const QByteArray &line)
 {
+    // A stale reply (sent late, or unasked) must not pass for this command's answer.
+    if (m_ctrl && m_ctrl->bytesAvailable())
+        onControlReadyRead();
+    dropUnsolicited();
+    if (!m_failure.isEmpty())
+        throw FtpError(m_failure);
     send(line);
     FtpReply r = readReply();
     while (r.kind() == 1)
@@ -270,8 +366,42 @@ QByteArray QtFtpClient::withArgument(const char *verb, const QString &arg) const
         throw FtpError(tr("The name contains a line break or a NUL character."));
     QByteArray line(verb);
     if (!arg.isEmpty())
-        line += ' ' + arg.toUtf8();
+        line += ' ' + wireName(arg);
     return line;
+}
+
+// A name (or path) as the server spelt it: each part a listing gave as
+// bytes that are not UTF-8 goes back as those bytes, the rest as UTF-8.
+QByteArray QtFtpClient::wireName(const QString &name) const
+{
+    const QHash<QString, QByteArray> &raw = rawNames();
+    if (raw.isEmpty())
+        return name.toUtf8();
+    if (const auto it = raw.constFind(name); it != raw.constEnd())
+        return *it;
+    QByteArray out;
+    const QStringList parts = name.split(u'/');
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += '/';
+        const auto it = raw.constFind(parts[i]);
+        out += it != raw.constEnd() ? *it : parts[i].toUtf8();
+    }
+    return out;
+}
+
+// Shared by every client of one server: the remote browser lists with one
+// client and renames or deletes with another.
+QHash<QString, QByteArray> &QtFtpClient::rawNames() const
+{
+    static QHash<QString, QHash<QString, QByteArray>> byServer;
+    return byServer[m_host.trimmed().toLower() + u':' + QString::number(m_port)];
+}
+
+void QtFtpClient::rememberRawName(const QString &name, const QByteArray &bytes)
+{
+    if (!name.isEmpty() && !bytes.isEmpty())
+        rawNames().insert(name, bytes);
 }
 
 void QtFtpClient::ensureType()
@@ -298,6 +428,57 @@ void QtFtpClient::setTransferType(TransferType t)
 void QtFtpClient::connectToServer()
 {
     BusyGuard guard(this, false);
+    m_userTrusted.clear();
+    m_unverified.reset();
+    std::optional<FtpError> first;
+    try {
+        connectOnce();
+        return;
+    } catch (const FtpError &e) {
+        if (!m_unverified || !m_identityCheck)
+            throw;
+        first = e;
+    }
+    // A certificate the system does not vouch for and nobody remembered:
+    // the user decides, and a yes trusts exactly that certificate.
+    const ServerIdentity id = *m_unverified;
+    if (!m_identityCheck(id, true))
+        throw *first;
+    m_userTrusted = id.fingerprint;
+    connectOnce();
+}
+
+bool QtFtpClient::acceptCertificate(QSslSocket *s, const QList<QSslError> &errors)
+{
+    const QSslCertificate cert = s->peerCertificate();
+    if (cert.isNull() || errors.isEmpty())
+        return false;
+    ServerIdentity id;
+    id.kind = QStringLiteral("tls");
+    id.host = m_host;
+    id.port = m_port;
+    id.fingerprint = certificateFingerprint(cert);
+    id.details << GM(Msg::TrustSubject, {subjectText(cert, false)})
+               << GM(Msg::TrustIssuer, {subjectText(cert, true)})
+               << GM(Msg::TrustValidity,
+                     {cert.effectiveDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                      cert.expiryDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+    QStringList problems;
+    for (const QSslError &e : errors)
+        if (!problems.contains(e.errorString()))
+            problems << e.errorString();
+    id.problem = problems.join(QStringLiteral("; "));
+    if (id.fingerprint == m_userTrusted || (m_identityCheck && m_identityCheck(id, false))) {
+        m_acceptedCert = cert;
+        s->ignoreSslErrors();
+        return true;
+    }
+    m_unverified = id;
+    return false;
+}
+
+void QtFtpClient::connectOnce()
+{
     closeAll();
     m_parser.reset();
     m_failure.clear();
@@ -306,6 +487,13 @@ void QtFtpClient::connectToServer()
     m_typeOnServer = -1;
     m_epsvRefused = false;
     m_eprtRefused = false;
+    m_acceptedCert = QSslCertificate();
+    m_unverified.reset();
+    m_lostReason.clear();
+    // One deadline for connect, greeting, TLS and login: a server that
+    // trickles its greeting does not keep the connect alive.
+    m_deadline = QDeadlineTimer(m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout);
+    auto endDeadline = qScopeGuard([this] { m_deadline = QDeadlineTimer(QDeadlineTimer::Forever); });
 
     m_ctrl = new QSslSocket(this);
     QSslSocket *ctrl = m_ctrl;
@@ -330,7 +518,9 @@ void QtFtpClient::connectToServer()
             return; // disconnected() reports it
         fail(m_sslErrorText.isEmpty() ? ctrl->errorString() : m_sslErrorText);
     });
-    connect(ctrl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+    connect(ctrl, &QSslSocket::sslErrors, this, [this, ctrl](const QList<QSslError> &errors) {
+        if (acceptCertificate(ctrl, errors))
+            return;
         if (!errors.isEmpty())
             m_sslErrorText = tr("TLS: ") + errors.first().errorString();
     });
@@ -498,6 +688,9 @@ QString QtFtpClient::currentDir()
         }
         path += line[i];
     }
+    if (!TextCodec::isValidUtf8(path))
+        for (const QByteArray &part : path.split('/'))
+            rememberRawName(decodeName(part), part);
     return decodeName(path);
 }
 
@@ -563,7 +756,12 @@ void QtFtpClient::attachData(QSslSocket *s, Transfer &t)
         pumpUpload();
         wake(true);
     });
-    connect(s, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+    connect(s, &QSslSocket::sslErrors, this, [this, s](const QList<QSslError> &errors) {
+        // The data side must show the very certificate the control side was trusted with.
+        if (!m_acceptedCert.isNull() && s->peerCertificate() == m_acceptedCert) {
+            s->ignoreSslErrors();
+            return;
+        }
         if (!errors.isEmpty())
             m_sslErrorText = tr("TLS: ") + errors.first().errorString();
     });
@@ -698,18 +896,19 @@ void QtFtpClient::onDataReadyRead()
     if (!t || t->upload || !m_data)
         return;
     qint64 got = 0;
-    for (;;) {
+    // The sink may end the transfer (refuseTransfer), which drops m_data.
+    while (m_data && m_transfer == t && !t->aborted) {
         const qint64 n = m_data->read(m_readBuffer.data(), m_readBuffer.size());
         if (n <= 0)
             break;
         got += n;
+        t->done += n;
         if (!t->sink(m_readBuffer.constData(), n)) {
             if (t->localError.isEmpty())
                 t->localError = tr("The local file could not be written.");
             fail(t->localError);
             return;
         }
-        t->done += n;
     }
     if (got > 0) {
         emit work(t->done);
@@ -727,6 +926,11 @@ void QtFtpClient::onDataClosed()
     else if (!t->closing)
         t->truncated = true;
     t->dataClosed = true;
+    // Our side closes too, at once: after a TLS download some servers
+    // (vsftpd) send the transfer's final reply only once the client has
+    // closed the data connection.
+    if (!t->upload && m_transfer == t)
+        closeData();
     wake(true);
 }
 
@@ -776,6 +980,21 @@ void QtFtpClient::pumpUpload()
         emit work(t->done);
 }
 
+// Ends the running transfer from our side with `text` (a limit was passed):
+// as an abort, so the control connection stays in step.
+void QtFtpClient::refuseTransfer(const QString &text)
+{
+    Transfer *t = m_transfer;
+    if (!t || t->aborted)
+        return;
+    t->localError = text;
+    t->aborted = true;
+    if (m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState)
+        m_ctrl->write("ABOR\r\n");
+    closeData();
+    wake(false);
+}
+
 void QtFtpClient::syncAfterAbort()
 {
     // Replies to the transfer and to ABOR may be one or two; a NOOP marks the end of them.
@@ -819,6 +1038,8 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
             t.started = true;
             t.expected = t.upload ? -1 : announcedSize(r);
         }
+        if (!t.upload)
+            t.ascii = m_transferType == ftASCII;
         if (!t.upload && t.expected > 0)
             t.total = t.expected;
         emit workBegin(t.total);
@@ -826,8 +1047,9 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
 
         const int dataTimeout = m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout;
         if (!t.haveFinal && !m_passive)
-            waitUntil([this, &t] { return (t.dataOpen && m_data) || t.aborted; }, dataTimeout,
-                      tr("The server did not open the data connection in time."));
+            // An empty transfer may come and go at once; a refusal comes as a reply.
+            waitUntil([this, &t] { return t.dataOpen || t.dataClosed || t.aborted || m_parser.hasReply(); },
+                      dataTimeout, tr("The server did not open the data connection in time."));
         if (tls && !t.haveFinal && m_data && !t.aborted) {
             QSslConfiguration conf = m_ctrl->sslConfiguration();
             m_data->setSslConfiguration(conf);
@@ -868,6 +1090,8 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
             closeData();
             syncAfterAbort();
             // The server's own words when it reported the transfer as failed.
+            if (!t.localError.isEmpty())
+                throw FtpError(t.localError);
             const bool failedReply = t.finalReply.kind() == 4 || t.finalReply.kind() == 5;
             const QString text = failedReply ? t.finalReply.text() : QString();
             throw FtpError(text.isEmpty() ? tr("Transfer aborted.") : text,
@@ -879,7 +1103,9 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
             throw FtpError(tr("The data connection closed before the upload was complete."));
         if (!t.localError.isEmpty())
             throw FtpError(t.localError);
-        if (!t.upload && t.expected >= 0 && t.done != t.expected)
+        // In text mode the server may change line ends on the way: its
+        // announced size is the size on its disk, not on the wire.
+        if (!t.upload && !t.ascii && t.expected >= 0 && t.done != t.expected)
             throw FtpError(
                 tr("The transfer ended early: %1 of %2 bytes arrived.").arg(t.done).arg(t.expected));
     } catch (const FtpError &) {
@@ -901,26 +1127,43 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
     QByteArray pending;
     QStringList lines;
     QList<FtpListItem> items;
+    QHash<QString, QByteArray> rawNames;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto addLine = [&](QByteArrayView bytes) {
         if (bytes.endsWith('\r'))
             bytes.chop(1);
         if (bytes.isEmpty())
             return;
-        const QString line
-            = bytes.isValidUtf8() ? QString::fromUtf8(bytes) : TextCodec::decode1250(bytes.toByteArray());
+        const bool utf8 = bytes.isValidUtf8();
+        const QString line = utf8 ? QString::fromUtf8(bytes) : TextCodec::decode1250(bytes.toByteArray());
         lines << line;
+        std::optional<FtpListItem> item;
         if (details)
-            if (auto item = FtpListing::parseLine(line, now))
-                items.append(std::move(*item));
+            item = FtpListing::parseLine(line, now);
+        // Not UTF-8: the name goes back as the listing's own bytes (the
+        // Windows-1250 reading gives every byte back unchanged).
+        if (!utf8) {
+            const QString name = details ? (item ? item->name : QString()) : line;
+            if (!name.isEmpty())
+                rawNames.insert(name, TextCodec::encode1250(name));
+        }
+        if (item)
+            items.append(std::move(*item));
     };
     Transfer t;
     t.sink = [&](const char *p, qint64 n) {
+        if (t.done > MaxListingBytes) {
+            refuseTransfer(tr("The folder listing is too large (more than %1 MB).")
+                               .arg(MaxListingBytes / (1024 * 1024)));
+            return true;
+        }
         pending.append(p, n);
         qsizetype start = 0;
         for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1)
             addLine(QByteArrayView(pending.constData() + start, nl - start));
         pending.remove(0, start);
+        if (pending.size() > MaxListingLine)
+            refuseTransfer(tr("The server sent a listing line that is too long."));
         return true;
     };
     const TransferType saved = m_transferType;
@@ -936,6 +1179,11 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
     addLine(pending); // a last line without line end
     if (details)
         m_listing = std::move(items);
+    // Bounded by the listing limit; kept for the names of every folder seen.
+    QHash<QString, QByteArray> &known = this->rawNames();
+    if (known.size() > 200000)
+        known.clear();
+    known.insert(rawNames);
     return lines;
 }
 
@@ -944,12 +1192,26 @@ void QtFtpClient::get(const QString &remoteName, const QString &localPath, bool 
     BusyGuard guard(this);
     if (!overwrite && QFileInfo::exists(localPath))
         throw FtpError(tr("The local file already exists: %1").arg(localPath));
-    // Written beside the target and renamed at the end: a failed download
-    // leaves the old file (or none) in place.
-    QSaveFile file(localPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the target and renamed over it at the end: a failed
+    // download leaves the old file (or none) in place. No fsync: it cost more
+    // than the transfer itself (QSaveFile syncs on commit).
+    // A link is followed, as writing through it would: its target is replaced.
+    const QString target
+        = QFileInfo(localPath).isSymLink() ? QFileInfo(localPath).symLinkTarget() : localPath;
+    const QFileInfo info(target);
+    QFile file;
+    for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
+        file.setFileName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                         + QStringLiteral(".part-%1")
+                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!file.isOpen())
         throw FtpError(tr("The local file could not be created: %1").arg(file.errorString()));
+    auto dropPart = qScopeGuard([&file] {
+        file.close();
+        file.remove();
+    });
     Transfer t;
     t.sink = [&file, &t](const char *p, qint64 n) {
         if (file.write(p, n) == n)
@@ -957,14 +1219,16 @@ void QtFtpClient::get(const QString &remoteName, const QString &localPath, bool 
         t.localError = tr("The local file could not be written: %1").arg(file.errorString());
         return false;
     };
-    try {
-        runTransfer(withArgument("RETR", remoteName), t);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        throw FtpError(tr("The local file could not be written: %1").arg(file.errorString()));
+    runTransfer(withArgument("RETR", remoteName), t);
+    const bool flushed = file.flush();
+    if (QFileInfo::exists(target))
+        file.setPermissions(QFile::permissions(target)); // a replaced file keeps its permissions
+    file.close();
+    if (!flushed || file.error() != QFileDevice::NoError
+        || ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData())
+               != 0)
+        throw FtpError(tr("The local file could not be written: %1").arg(localPath));
+    dropPart.dismiss();
 }
 
 QByteArray QtFtpClient::get(const QString &remoteName)
@@ -978,6 +1242,17 @@ QByteArray QtFtpClient::get(const QString &remoteName)
     };
     runTransfer(withArgument("RETR", remoteName), t);
     return bytes;
+}
+
+void QtFtpClient::getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink)
+{
+    BusyGuard guard(this);
+    Transfer t;
+    t.sink = [&sink](const char *p, qint64 n) {
+        sink(QByteArrayView(p, n));
+        return true;
+    };
+    runTransfer(withArgument("RETR", remoteName), t);
 }
 
 void QtFtpClient::put(const QString &localPath, const QString &remoteName)

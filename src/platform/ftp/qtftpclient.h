@@ -11,7 +11,13 @@
 #include <QSslError>
 #include <QStringList>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSslCertificate>
+
 #include <functional>
+#include <optional>
 
 class QEventLoop;
 class QIODevice;
@@ -43,6 +49,7 @@ public:
     QList<FtpListItem> listing() const override { return m_listing; }
     void get(const QString &remoteName, const QString &localPath, bool overwrite) override;
     QByteArray get(const QString &remoteName) override;
+    void getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink) override;
     void put(const QString &localPath, const QString &remoteName) override;
     void putData(const QByteArray &data, const QString &remoteName) override;
     void makeDir(const QString &name) override;
@@ -55,11 +62,29 @@ public:
     // The last complete reply on the control connection.
     FtpReply lastReply() const { return m_lastReply; }
 
+    // Limits against a server that never stops sending.
+    static constexpr qint64 MaxListingBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxListingLine = 64 * 1024;
+    // Replies nobody asked for that are dropped between two calls before
+    // the connection is given up.
+    static constexpr int MaxUnsolicited = 256;
+    // What the last connect learnt about a certificate it could not verify.
+    std::optional<ServerIdentity> unverifiedIdentity() const { return m_unverified; }
+
 private:
     struct Transfer;
     class BusyGuard;
 
     void waitUntil(const std::function<bool()> &done, int timeoutMs, const QString &timeoutText);
+    int idleInterval() const;
+    void connectOnce();
+    bool acceptCertificate(QSslSocket *s, const QList<QSslError> &errors);
+    void dropUnsolicited();
+    QByteArray wireName(const QString &name) const;
+    void rememberRawName(const QString &name, const QByteArray &bytes);
+    // Names listings of this server gave as bytes that are not UTF-8: sent back as those bytes.
+    QHash<QString, QByteArray> &rawNames() const;
+    void refuseTransfer(const QString &text);
     void wake(bool activity);
     void fail(const QString &text);
     int effectiveTimeout() const;
@@ -99,8 +124,18 @@ private:
     int m_typeOnServer = -1;
     QString m_failure;
     QString m_sslErrorText;
+    QString m_lostReason; // why the connection ended, for the next call's error
+    QDeadlineTimer m_deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    int m_unsolicited = 0;
+    // The certificate this connection accepted on the user's word; data
+    // connections must show the same one.
+    QSslCertificate m_acceptedCert;
+    QString m_userTrusted; // fingerprint the user just said yes to
+    std::optional<ServerIdentity> m_unverified;
+
     QEventLoop *m_loop = nullptr;
     QTimer *m_idle = nullptr;
+    QElapsedTimer m_activity; // since the last sign of life of the waited-for server
     int m_idleMs = 0;
 
     // Data connection of the running transfer.

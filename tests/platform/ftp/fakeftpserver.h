@@ -10,7 +10,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <QTimer>
+
 #include <functional>
+#include <memory>
 
 namespace xet::test {
 
@@ -21,11 +24,25 @@ public:
     enum class Retr { Normal, DropAllMidway, Fail426Midway, ShortButComplete, NeverConnect };
     enum class Pasv { Loopback, Unspecified, Private, RefusedPort };
     enum class Stor { Normal, CutShortButClaimSuccess };
+    // What a hostile server does; each sends without end (up to a bound far
+    // beyond the client's limits) unless the client stops it.
+    enum class Attack {
+        None,
+        ReplyFlood,         // PWD answered by an endless stream of replies
+        EndlessListing,     // LIST data that never ends
+        EndlessListingLine, // LIST data: one line without end
+        EndlessReplyLine,   // PWD: one reply line without end
+        HugeReply,          // PWD: a multi-line reply without end
+        LongErrorText,      // CWD: a refusal of 100 lines of 2,000 characters
+        StaleReply,         // CWD: a second, unasked reply right after the answer
+        TrickledGreeting,   // the greeting, one byte at a time, never finished
+    };
 
     Greeting greeting = Greeting::Normal;
     Retr retr = Retr::Normal;
     Pasv pasv = Pasv::Loopback;
     Stor stor = Stor::Normal;
+    Attack attack = Attack::None;
     bool userLogsIn = false; // USER answered with 230
     bool epsv = false;       // else 502, so the client falls back to PASV
     QByteArray pwdReply = "257 \"/\" is the current directory";
@@ -82,6 +99,10 @@ private:
             s->write("HELLO THERE\r\n");
             break;
         case Greeting::Normal:
+            if (attack == Attack::TrickledGreeting) {
+                trickle(s, "220-", 'x');
+                break;
+            }
             s->write("220-Fake server\r\n220 ready\r\n");
             break;
         }
@@ -102,6 +123,20 @@ private:
         if (greeting == Greeting::Silent)
             return;
         const QByteArray verb = line.split(' ').first().toUpper();
+        if (verb == "PWD" && attack == Attack::ReplyFlood)
+            return pump(s, "257 \"/\"\r\n", "200 nobody asked\r\n");
+        if (verb == "PWD" && attack == Attack::EndlessReplyLine)
+            return pump(s, "257 \"/", "a");
+        if (verb == "PWD" && attack == Attack::HugeReply)
+            return pump(s, "257-here it comes\r\n", QByteArray(1000, 'h') + "\r\n");
+        if (verb == "CWD" && attack == Attack::LongErrorText) {
+            QByteArray r = "550-No.\r\n";
+            for (int i = 0; i < 100; ++i)
+                r += QByteArray(2000, 'e') + "\r\n";
+            return reply(s, r + "550 No.");
+        }
+        if (verb == "CWD" && attack == Attack::StaleReply)
+            return reply(s, "250 Changed.\r\n550 Stale reply nobody asked for.");
         if (replies.contains(verb)) {
             reply(s, replies.value(verb));
             if (replies.value(verb).startsWith("421"))
@@ -217,6 +252,10 @@ private:
         const QByteArray verb = m_pendingVerb;
         m_pendingVerb.clear();
         m_data = nullptr;
+        if (verb == "LIST" && attack == Attack::EndlessListing)
+            return pump(d, {}, "-rw-r--r-- 1 a b 20 Jan  1  2020 another file in an endless folder.txt\r\n");
+        if (verb == "LIST" && attack == Attack::EndlessListingLine)
+            return pump(d, "-rw-r--r-- 1 a b 20 Jan  1  2020 ", "n");
         if (verb == "LIST" || verb == "NLST") {
             d->write("-rw-r--r-- 1 a b 20 Jan  1  2020 file.txt\r\n");
             d->disconnectFromHost();
@@ -247,6 +286,41 @@ private:
         case Retr::NeverConnect:
             break;
         }
+    }
+
+    // Writes `unit` again and again after `head`, never more than a little
+    // ahead of the reader, until the peer goes or the bound is reached.
+    void pump(QTcpSocket *s, const QByteArray &head, const QByteArray &unit)
+    {
+        constexpr qint64 Bound = 1024LL * 1024 * 1024;
+        QByteArray block;
+        while (block.size() < 64 * 1024)
+            block += unit;
+        auto sent = std::make_shared<qint64>(0);
+        s->write(head);
+        auto more = [s, block, sent] {
+            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 256 * 1024
+                   && *sent < Bound) {
+                s->write(block);
+                *sent += block.size();
+            }
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
+    }
+
+    // One byte, then the next when the timer fires: a greeting that never ends.
+    void trickle(QTcpSocket *s, const QByteArray &head, char unit)
+    {
+        s->write(head);
+        auto *timer = new QTimer(s);
+        auto left = std::make_shared<int>(100000);
+        QObject::connect(timer, &QTimer::timeout, s, [s, unit, left, timer] {
+            if (--*left <= 0 || s->state() != QAbstractSocket::ConnectedState)
+                return timer->stop();
+            s->write(&unit, 1);
+        });
+        timer->start(20);
     }
 
     QTcpServer m_server;

@@ -5,8 +5,11 @@
 #include "platform/ftp/qtftpclient.h"
 #include "support/testmain.h"
 
+#include <QLibraryInfo>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTranslator>
 
 using namespace xet;
 using xet::test::FakeFtpServer;
@@ -14,6 +17,8 @@ using xet::test::FakeFtpServer;
 Q_DECLARE_METATYPE(FakeFtpServer::Greeting)
 Q_DECLARE_METATYPE(FakeFtpServer::Retr)
 Q_DECLARE_METATYPE(FakeFtpServer::Pasv)
+Q_DECLARE_METATYPE(xet::ErrorClass)
+Q_DECLARE_METATYPE(FakeFtpServer::Attack)
 
 namespace {
 
@@ -47,6 +52,17 @@ QString errorOf(const std::function<void()> &fn)
     return QStringLiteral("<no error>");
 }
 
+// The kind of failure `fn` ends with, as the user is told it.
+ErrorClass classOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const FtpError &e) {
+        return e.errorClass();
+    }
+    return ErrorClass::None;
+}
+
 // The same client object must work against a healthy server afterwards.
 bool worksAgain(QtFtpClient &c)
 {
@@ -62,6 +78,25 @@ bool worksAgain(QtFtpClient &c)
     }
 }
 
+// Peak resident memory since the last reset, in MB (Linux).
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+qint64 peakMemoryMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
 } // namespace
 
 class TstFtpFaults : public QObject
@@ -73,16 +108,22 @@ private slots:
         QTest::addColumn<FakeFtpServer::Greeting>("greeting");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("connection refused") << FakeFtpServer::Greeting::Normal << true << "refused";
-        QTest::newRow("accepts, never answers") << FakeFtpServer::Greeting::Silent << false << "timed out";
-        QTest::newRow("closes at once") << FakeFtpServer::Greeting::CloseAtOnce << false << "closed";
-        QTest::newRow("not an FTP server") << FakeFtpServer::Greeting::Garbage << false << "invalid reply";
+        QTest::addColumn<ErrorClass>("kind");
+        QTest::newRow("connection refused")
+            << FakeFtpServer::Greeting::Normal << true << "refused" << ErrorClass::ConnectionRefused;
+        QTest::newRow("accepts, never answers")
+            << FakeFtpServer::Greeting::Silent << false << "timed out" << ErrorClass::TimedOut;
+        QTest::newRow("closes at once")
+            << FakeFtpServer::Greeting::CloseAtOnce << false << "closed" << ErrorClass::ConnectionLost;
+        QTest::newRow("not an FTP server")
+            << FakeFtpServer::Greeting::Garbage << false << "invalid reply" << ErrorClass::None;
     }
     void connectFaults()
     {
         QFETCH(FakeFtpServer::Greeting, greeting);
         QFETCH(bool, refused);
         QFETCH(QString, textPart);
+        QFETCH(ErrorClass, kind);
         FakeFtpServer server;
         server.greeting = greeting;
         quint16 port = server.port();
@@ -97,9 +138,73 @@ private slots:
         c.setReadTimeout(greeting == FakeFtpServer::Greeting::Silent ? 300 : 10000);
         const QString text = errorOf([&] { c.connectToServer(); });
         QVERIFY2(text.contains(textPart, Qt::CaseInsensitive), qPrintable(text));
+        QCOMPARE(FtpError::classify(text), kind);
+        // what the user reads: the kind's sentence, then the words unchanged
+        const QString shown = FtpError::describe(text);
+        QCOMPARE(shown, kind == ErrorClass::None ? text : Messages::errorClass(kind) + CRLF + text);
         QVERIFY(!c.isConnected());
         QVERIFY(!c.isBusy());
         QVERIFY(worksAgain(c));
+    }
+
+    void refusalIsRecognisedInQtsHungarianWordsToo()
+    {
+        // with Qt's translation loaded the socket layer speaks Hungarian
+        QTranslator hu;
+        if (!hu.load(QStringLiteral("qtbase_hu"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QSKIP("qtbase_hu.qm is not installed (qt6-translations-l10n)");
+        QCoreApplication::installTranslator(&hu);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        QtFtpClient c;
+        configure(c, closed);
+        QString text;
+        ErrorClass kind = ErrorClass::None;
+        try {
+            c.connectToServer();
+        } catch (const FtpError &e) {
+            text = e.text();
+            kind = e.errorClass();
+        }
+        QCoreApplication::removeTranslator(&hu);
+        QVERIFY2(!text.contains(QStringLiteral("refused")), qPrintable(text));
+        QCOMPARE(kind, ErrorClass::ConnectionRefused);
+    }
+
+    void serverRepliesAreClassedByTheirCode_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<ErrorClass>("kind");
+        QTest::newRow("login refused")
+            << QByteArray("PASS") << QByteArray("530 Nope, try again.") << ErrorClass::LoginRefused;
+        QTest::newRow("closing") << QByteArray("PASS") << QByteArray("421 Too many users.")
+                                 << ErrorClass::ServerUnavailable;
+        QTest::newRow("temporary") << QByteArray("PASS") << QByteArray("450 Connection refused, come back.")
+                                   << ErrorClass::ServerTemporary;
+        QTest::newRow("refused") << QByteArray("PASS") << QByteArray("553 Host not found in my table.")
+                                 << ErrorClass::ServerRefused;
+    }
+    void serverRepliesAreClassedByTheirCode()
+    {
+        // the code decides, whatever words the server chose
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, reply);
+        QFETCH(ErrorClass, kind);
+        FakeFtpServer server;
+        server.replies.insert(verb, reply);
+        QtFtpClient c;
+        configure(c, server.port());
+        QString shown;
+        try {
+            c.connectToServer();
+        } catch (const FtpError &e) {
+            QCOMPARE(e.errorClass(), kind);
+            shown = e.shown();
+        }
+        QCOMPARE(shown, Messages::errorClass(kind) + CRLF + QString::fromLatin1(reply.mid(4)));
     }
 
     void disconnectWhileConnecting()
@@ -327,6 +432,113 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!c.isConnected(), 5000);
         QVERIFY(errorOf([&] { c.currentDir(); }).contains(QStringLiteral("Not connected")));
         QVERIFY(worksAgain(c));
+    }
+
+    // A server that never stops sending: each attack ends in one clear
+    // error, well before memory grows, and the client works again.
+    void hostileServer_data()
+    {
+        QTest::addColumn<FakeFtpServer::Attack>("attack");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("textPart");
+        using A = FakeFtpServer::Attack;
+        QTest::newRow("unsolicited reply flood") << A::ReplyFlood << "pwd"
+                                                 << "replies";
+        QTest::newRow("endless listing") << A::EndlessListing << "list"
+                                         << "listing is too large";
+        QTest::newRow("endless listing line") << A::EndlessListingLine << "list"
+                                              << "line that is too long";
+        QTest::newRow("endless reply line") << A::EndlessReplyLine << "pwd"
+                                            << "too long";
+        QTest::newRow("huge reply") << A::HugeReply << "pwd"
+                                    << "too long";
+        QTest::newRow("trickled greeting") << A::TrickledGreeting << "connect"
+                                           << "timed out";
+    }
+    void hostileServer()
+    {
+        QFETCH(FakeFtpServer::Attack, attack);
+        QFETCH(QString, operation);
+        QFETCH(QString, textPart);
+        FakeFtpServer server;
+        server.attack = attack;
+        QtFtpClient c;
+        configure(c, server.port());
+        c.setReadTimeout(1500);
+        resetPeakMemory();
+        const qint64 before = peakMemoryMb();
+        QString text = QStringLiteral("<no error>");
+        if (operation == QLatin1String("connect")) {
+            text = errorOf([&] { c.connectToServer(); });
+        } else {
+            FTP_TRY(c.connectToServer());
+            // A flood may let the first answer through; it must not go on.
+            for (int i = 0; i < 3 && text == QLatin1String("<no error>"); ++i)
+                text = errorOf([&] {
+                    if (operation == QLatin1String("pwd"))
+                        c.currentDir();
+                    else
+                        c.list();
+                });
+        }
+        QVERIFY2(text.contains(textPart, Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(text.size() <= FtpError::MaxTextLength + 1, qPrintable(QString::number(text.size())));
+        const qint64 grown = peakMemoryMb() - before;
+        QVERIFY2(grown < 200, qPrintable(QStringLiteral("peak memory grew by %1 MB").arg(grown)));
+        QVERIFY(!c.isBusy());
+        QVERIFY(worksAgain(c));
+    }
+
+    // A reply the server sends unasked, right after an answer, is not taken
+    // for the next command's answer.
+    void staleReplyIsDropped()
+    {
+        FakeFtpServer server;
+        server.attack = FakeFtpServer::Attack::StaleReply;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        FTP_TRY(c.changeDir(QStringLiteral("sub")));
+        FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));
+        FTP_TRY(c.changeDir(QStringLiteral("sub")));
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload));
+    }
+
+    // A refusal of many long lines is shown, but cut to a readable length.
+    void longErrorTextIsCut()
+    {
+        FakeFtpServer server;
+        server.attack = FakeFtpServer::Attack::LongErrorText;
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        int code = 0;
+        QString text;
+        try {
+            c.changeDir(QStringLiteral("x"));
+        } catch (const FtpError &e) {
+            code = e.replyCode();
+            text = e.text();
+        }
+        QCOMPARE(code, 550);
+        QVERIFY(text.startsWith(QStringLiteral("No. eeee")));
+        QCOMPARE(text.size(), FtpError::MaxTextLength + 1);
+        FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));
+    }
+
+    // Text mode: the server may send more bytes than the size it announced
+    // (its line ends change on the way); that is no error.
+    void asciiDownloadLongerThanAnnounced()
+    {
+        FakeFtpServer server;
+        server.retr = FakeFtpServer::Retr::ShortButComplete; // announces twice the size
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        c.setTransferType(ftASCII);
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload));
+        c.setTransferType(ftBinary);
+        QVERIFY(errorOf([&] { c.get(QStringLiteral("x")); }).contains(QStringLiteral("ended early")));
     }
 
     void lineBreaksInNamesAreRefused_data()

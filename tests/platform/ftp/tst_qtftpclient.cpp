@@ -2,6 +2,7 @@
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
 #include "support/devserver.h"
+#include "support/filebytes.h"
 #include "support/testmain.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,9 @@
 
 using namespace xet;
 using xet::test::DevServer;
+using xet::test::randomBytes;
+using xet::test::readAll;
+using xet::test::sha;
 
 namespace {
 
@@ -26,33 +30,11 @@ struct Mode
     bool passive;
 };
 
-QByteArray randomBytes(qint64 size)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    auto *p = reinterpret_cast<quint32 *>(b.data());
-    QRandomGenerator gen(0x5eed);
-    gen.fillRange(p, size / 4);
-    return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray sha(const QByteArray &b)
-{
-    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
 }
 
 // A fresh server and a configured, not yet connected client.
@@ -191,6 +173,8 @@ private slots:
         EXPECT_FTP_ERROR(c.rename(QStringLiteral("nowhere.txt"), QStringLiteral("b")), "No such file");
         EXPECT_FTP_ERROR(c.get(QStringLiteral("nowhere.txt"), target, true), "No such file");
         QCOMPARE(readAll(target), body); // a failed download keeps the old file
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("copy.html"), QStringLiteral("up.bin")}));
         FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));
 
         FTP_TRY(c.quit());
@@ -340,6 +324,30 @@ private slots:
         QCOMPARE(probe.size, qint64(12345 % 97));
     }
 
+    // A download over an existing file replaces what the name points at and
+    // keeps the file's permissions, as writing into it would.
+    void downloadReplacesInPlace()
+    {
+        Fixture f({false, true});
+        QVERIFY(f.started);
+        writeFile(f.local(QStringLiteral("p.html")), "new");
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("real.html"));
+        const QString link = dir.filePath(QStringLiteral("link.html"));
+        writeFile(real, "old");
+        QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(QFile::link(real, link));
+        FTP_TRY(f.client.connectToServer());
+        FTP_TRY(f.client.get(QStringLiteral("p.html"), link, true));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readAll(real), QByteArray("new"));
+        const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(real) & mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    }
+
     void symlinkInListing()
     {
         Fixture f({false, true});
@@ -455,6 +463,9 @@ private slots:
         QVERIFY(thrown);
         QCOMPARE(end.size(), 1);
         QVERIFY(!QFileInfo::exists(target)); // no half-written file
+        // nor a piece of one beside it
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 upload ? QStringList{QStringLiteral("big.bin")} : QStringList{});
         c.disconnect(this);
 
         // Still connected and in step.

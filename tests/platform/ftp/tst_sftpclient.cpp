@@ -131,6 +131,7 @@ private slots:
     void largeListing();
     void oddNames_data();
     void oddNames();
+    void overlongName();
     void missingFiles();
     void renameOntoExisting_data();
     void renameOntoExisting();
@@ -370,6 +371,30 @@ void TestSftpClient::oddNames_data()
         << QStringLiteral("a;b&c $(x) %20 #1 'q\".htm") << QStringLiteral("*?[]{}~.htm");
     QTest::newRow("outside the BMP") << QStringLiteral("mosoly 😀.txt") << QStringLiteral("日本語.txt");
     QTest::newRow("leading dash") << QStringLiteral("-rf") << QStringLiteral("--help");
+    QTest::newRow("line ends and a tab") << QStringLiteral("a\nb.html") << QStringLiteral("c\r\n\td.html");
+    QTest::newRow("backslashes") << QStringLiteral("a\\b.html") << QStringLiteral("\\\\srv\\x");
+    QTest::newRow("longest a folder allows (255 bytes)")
+        << QString(255, u'x') << QString(127, QChar(0xe1)) + u'y';
+}
+
+// A name the server's file system cannot hold: a clear error, the session kept.
+void TestSftpClient::overlongName()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    const QString name(300, u'n');
+    QString failure;
+    try {
+        f.client->putData("x", name);
+    } catch (const FtpError &e) {
+        failure = e.text();
+    }
+    QVERIFY(!failure.isEmpty());
+    QVERIFY(!f.client->isBusy());
+    QVERIFY(f.client->isConnected());
+    f.client->putData("y", QStringLiteral("rendes.html"));
+    QCOMPARE(f.client->get(QStringLiteral("rendes.html")), QByteArray("y"));
 }
 
 void TestSftpClient::oddNames()
