@@ -50,6 +50,10 @@ FAULT_MODES = {
     "site-redirect-file": "files of download/ redirect to file:///etc/passwd",
     "rename-refused": "every rename (RNTO) is refused with 550",
     "rename-no-overwrite": "a rename (RNTO) onto a file that exists is refused with 550",
+    "http-cache": "HTTP answers allow an hour of caching (max-age) instead of no-store",
+    "http-404": "every HTTP request is answered with a 404 page",
+    "http-500": "every HTTP request is answered with a 500 page",
+    "stor-refused": "every STOR is refused with 553",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -202,8 +206,24 @@ def make_http_handler(root, site):
             super().__init__(*args, directory=root, **kwargs)
 
         def end_headers(self):
-            self.send_header("Cache-Control", "no-store")
+            if "http-cache" in FAULTS:
+                self.send_header("Cache-Control", "public, max-age=3600")
+            else:
+                self.send_header("Cache-Control", "no-store")
             super().end_headers()
+
+        def _error_page(self):
+            for name, code in (("http-404", 404), ("http-500", 500)):
+                if name in FAULTS:
+                    body = ("<html><head><title>%d</title></head><body><h1>Hiba %d</h1></body></html>"
+                            % (code, code)).encode()
+                    self.send_response(code)
+                    self.send_header("Content-Type", "text/html; charset=utf-8")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return True
+            return False
 
         def log_message(self, fmt, *args):
             pass
@@ -222,6 +242,8 @@ def make_http_handler(root, site):
             return super().translate_path(path)
 
         def do_GET(self):
+            if self._error_page():
+                return
             if site is not None and self._update_answer():
                 return
             if site is not None and "site-endless" in FAULTS and self._in_download():
@@ -425,6 +447,8 @@ def main():
         dtp.handle_read = dtp.handle_read_event = fault_dtp_handle_read
     if FAULTS & {"rename-refused", "rename-no-overwrite"}:
         handler.ftp_RNTO = fault_rnto
+    if "stor-refused" in FAULTS:
+        handler.ftp_STOR = lambda self, file, mode="w": self.respond("553 Storing files is not allowed here.")
     dtp.ac_in_buffer_size = BUFFER
     dtp.ac_out_buffer_size = BUFFER
     handler.dtp_handler = dtp

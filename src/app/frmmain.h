@@ -180,6 +180,8 @@ private:
     Downloader &downloader() { return *m_downloader; }
     QMenu *helpMenu() const { return m_pHelp; }
     void mi_historyExecute();
+    // The history window shows one document's states: it goes when another is open.
+    void closeHistoryOfAnotherDocument();
     void mi_testExecute();
     TagTemplates &tagTemplates() { return *m_tags; }
     void mi_ftpExecute();

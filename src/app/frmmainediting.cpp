@@ -46,6 +46,19 @@
 
 namespace xet {
 
+namespace {
+UploadConflict toUpload(const ConflictDecision &d)
+{
+    UploadConflict c;
+    c.kind = d.kind == ConflictDecision::Keep      ? UploadConflict::Keep
+             : d.kind == ConflictDecision::Replace ? UploadConflict::Replace
+                                                   : UploadConflict::Cancel;
+    c.backupWanted = d.backupWanted;
+    c.openBackupFolder = d.openBackupFolder;
+    return c;
+}
+} // namespace
+
 QString TfrmMain::currentDocument() const
 {
     return m_pageEditor ? m_pageEditor->currentDocument() : QString();
@@ -113,8 +126,10 @@ void TfrmMain::wireEditing()
         action(QStringLiteral("mishowhighs"))->setToolTip(hint);
     };
 
-    openDocument
-        = [this](const QString &address, const QString &kind) { m_pageEditor->OpenPage(address, kind); };
+    openDocument = [this](const QString &address, const QString &kind) {
+        m_pageEditor->OpenPage(address, kind);
+        closeHistoryOfAnotherDocument();
+    };
     needToSave = [this] { return m_pageEditor->CheckNeedSave(); };
     clearBrowserData = [this] { m_wb->clearCache(); };
     chooseHighlighter
@@ -208,23 +223,20 @@ void TfrmMain::wireEditing()
         place.documentAddress = documentAddress;
         return place;
     };
-    u.backUp = [this, placeOf](const QString &target, const QString &documentAddress) {
-        return m_serverBackup->backUp(placeOf(documentAddress), target);
-    };
+    u.backUp
+        = [this, placeOf](const QString &target, const QString &documentAddress, const QByteArray *copy) {
+              return m_serverBackup->backUp(placeOf(documentAddress), target, copy);
+          };
     u.openBackupFolder = [this, placeOf](const QString &documentAddress) {
         openBackupFolder(m_shell, placeOf(documentAddress));
     };
     u.conflict = [this](const QString &serverWeb, const QString &localPath) {
-        UploadConflict c;
-        if (!m_conflict)
-            return c;
-        const ConflictDecision d = m_conflict->decide(serverWeb, localPath);
-        c.kind = d.kind == ConflictDecision::Keep      ? UploadConflict::Keep
-                 : d.kind == ConflictDecision::Replace ? UploadConflict::Replace
-                                                       : UploadConflict::Cancel;
-        c.backupWanted = d.backupWanted;
-        c.openBackupFolder = d.openBackupFolder;
-        return c;
+        return m_conflict ? toUpload(m_conflict->decide(serverWeb, localPath)) : UploadConflict{};
+    };
+    u.serverCopyChanged = [this](const QByteArray &serverCopy, const QByteArray &ours, bool asPage,
+                                 const QString &webAddress) {
+        return m_conflict ? toUpload(m_conflict->decideChanged(serverCopy, ours, asPage, webAddress))
+                          : UploadConflict{};
     };
     connect(action(QStringLiteral("mi_save")), &QAction::triggered, this, [this] { mi_saveExecute(); });
     wireRecovery();
@@ -320,7 +332,12 @@ QPoint TfrmMain::pointerInPage() const
 void TfrmMain::attachBrowsers(TfrmBrowsers *window)
 {
     m_browsers = window;
-    window->restore = [this](const QString &text) {
+    window->restore = [this](const QString &session, const QString &document, const QString &text) {
+        // the states of one document never go into another
+        if (document != currentDocument() || !sameSessionName(session, sessions().currentSession())) {
+            ShowM(QStringLiteral("i"), Messages::GM(MsgNo::HistoryOtherDoc, {document, currentDocument()}));
+            return false;
+        }
         if (m_pg->currentIndex() == 2) {
             // one step that Ctrl+Z takes back
             QsciScintilla &ed = m_synedit->editor();
@@ -330,7 +347,9 @@ void TfrmMain::attachBrowsers(TfrmBrowsers *window)
             ed.endUndoAction();
             return true;
         }
-        if (!m_wb->hasDocument() || !m_wb->setBodyInnerHtml(text)) {
+        // The whole state becomes the page, head and all, and the source the
+        // next save starts from.
+        if (!m_pageEditor->setVisualSource(text)) {
             ShowM(QStringLiteral("e"), GM(0));
             return false;
         }
@@ -340,11 +359,24 @@ void TfrmMain::attachBrowsers(TfrmBrowsers *window)
     connect(action(QStringLiteral("mi_test")), &QAction::triggered, this, [this] { mi_testExecute(); });
 }
 
+void TfrmMain::closeHistoryOfAnotherDocument()
+{
+    if (m_browsers && m_browsers->isVisible() && m_browsers->historyShown()
+        && (m_browsers->boundDocument() != currentDocument()
+            || !sameSessionName(m_browsers->boundSession(), sessions().currentSession())))
+        m_browsers->close();
+}
+
 void TfrmMain::mi_historyExecute()
 {
     if (!m_browsers || !SessionSelected(true, true, true))
         return;
     const QString doc = currentDocument();
+    if (doc.isEmpty() || doc == u"a") {
+        // no document, or the offline copy: there is no history to show
+        ShowM(QStringLiteral("i"), GM(12));
+        return;
+    }
     BackupPlace place;
     place.programDir = m_programDir;
     place.backupLocalDir = options().OKS(Opt::BackUpLocalDir);
@@ -352,6 +384,7 @@ void TfrmMain::mi_historyExecute()
     place.documentAddress = doc;
     const QString folder = backupFolder(place);
     const QString name = AddressMap::split(doc).fileName;
+    m_browsers->bindTo(sessions().currentSession(), doc);
     m_browsers->ShowWebBrowser(folder + u'|' + name, TfrmBrowsers::History,
                                action(QStringLiteral("mi_history"))->statusTip(),
                                GM(21).replace(QStringLiteral("%s"), QStringLiteral("F1")));

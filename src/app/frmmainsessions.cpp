@@ -215,8 +215,10 @@ void TfrmMain::wireConnection()
     m_filesGrid->deletePressed = [this] { mi_historydelExecute(); };
     m_filesGrid->contextMenu = [this](const QPoint &at) { m_pFiles->popup(at); };
     connect(&m_files, &DocumentList::selectionChanged, this, [this](int) { filesClick(); });
-    connect(m_connection.get(), &SessionConnection::sessionChanged, this,
-            [this](const QString &) { m_files.select(-1); });
+    connect(m_connection.get(), &SessionConnection::sessionChanged, this, [this](const QString &) {
+        m_files.select(-1);
+        closeHistoryOfAnotherDocument();
+    });
 }
 
 void TfrmMain::attachInput(TfrmInput *input)
@@ -227,6 +229,7 @@ void TfrmMain::attachInput(TfrmInput *input)
     input->mainGeometry = [this] { return geometry(); };
     m_sessionPage = new SessionPage(input->page(DialogPage::Sessions), *input, sessions(), options(),
                                     *m_connection, m_reporter);
+    m_sessionPage->setProgramDir(m_programDir);
     m_connection->SetActualFTPConnect();
     m_optionsPage = new OptionsPage(*input, options(), m_reporter);
     m_optionsPage->applyCodeEditor = m_config->applyCodeEditor;
@@ -310,10 +313,10 @@ void TfrmMain::SetActiveFile()
 {
     if (options().OKI(Opt::LastAutoLoad) != 1 || sessions().currentSession().isEmpty())
         return;
-    const QString key = asciiLower(sessions().currentSession());
     const Table &docs = sessions().documents();
     for (int r = 0; r < docs.rowCount(); ++r) {
-        if (asciiLower(docs.cell(r, DocCol::Session)) != key || docs.cell(r, DocCol::Current) != u"1")
+        if (!sameSessionName(docs.cell(r, DocCol::Session), sessions().currentSession())
+            || docs.cell(r, DocCol::Current) != u"1")
             continue;
         const QString address = docs.cell(r, DocCol::Address);
         for (int row = 0; row < m_files.rowCount() && !m_files.isEmpty(); ++row) {
@@ -413,7 +416,7 @@ void TfrmMain::pUniMenuClick(const MenuItemSpec &item)
     const QString text = menuItemText(item.caption);
     switch (item.kind) {
     case MenuItemKind::Session:
-        if (text != sessions().currentSession())
+        if (!sameSessionName(text, sessions().currentSession()))
             ChangeFTPConnect(text);
         break;
     case MenuItemKind::Disconnect:

@@ -264,6 +264,18 @@ const char16_t *const kMessages[Messages::Count] = {
     /* 162 */
     u"A keresőminta (%s) ezen a szövegen túl sok próbálkozást igényel, ezért a kereső feladta. Semmi sem "
     u"cserélődött; egyszerűsítsd a mintát.",
+    /* 163 */
+    u"A tesztfájl neve (%s) nem használható: nem lehet elérési út, és nem egyezhet a program saját "
+    u"fájljainak (config.ini, a sablonfájl, xet.log, a súgó, maga a program) egyikével sem. Adj meg más "
+    u"nevet az \"FTP kapcsolatok kezelése\" ablakban!",
+    /* 164 */ u"A kapcsolat neve nem tartalmazhat \"|\" karaktert.",
+    /* 165 */
+    u"Ezek az előző állapotok a(z) %s dokumentumhoz tartoznak, most viszont a(z) %s van megnyitva, ezért a "
+    u"visszaállítás nem történt meg.",
+    /* 166 */
+    u"A szerveren lévő példány megváltozott, mióta megnyitottad (valaki más is módosította). Balra a "
+    u"szerveren most lévő, jobbra a te változatod. Lecserélem: a tiéd kerül a helyére; Meghagyom: a "
+    u"szerveren lévő marad és az töltődik be; Mégse: semmi sem változik.",
 };
 
 const char16_t *const kNamed[int(Msg::MsgCount)] = {

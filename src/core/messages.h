@@ -30,10 +30,18 @@ enum class DesktopText {
     NoTextEditor, // %s: the file that could not be opened
 };
 
+// Messages looked up by their use.
+namespace MsgNo {
+inline constexpr int TestFileRefused = 163;   // %s: the test file name
+inline constexpr int SessionNameBar = 164;    // "|" in a session name
+inline constexpr int HistoryOtherDoc = 165;   // %s: the history's document, %s: the open one
+inline constexpr int ServerCopyChanged = 166; // the conflict dialog's question for a changed server copy
+} // namespace MsgNo
+
 class Messages
 {
 public:
-    static constexpr int Count = 163;
+    static constexpr int Count = 167;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

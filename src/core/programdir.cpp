@@ -23,6 +23,21 @@ QString programDirectory()
     return withTrailingSlash(QCoreApplication::applicationDirPath());
 }
 
+bool isProgramOwnName(const QString &programDir, const QString &name, const QStringList &configured)
+{
+    QStringList own
+        = {QStringLiteral("config.ini"),      QStringLiteral("xet.log"),
+           QStringLiteral("xetrovan"),        QStringLiteral("xetrovan.html"),
+           QStringLiteral("update.sh"),       QStringLiteral("prgupd"),
+           QStringLiteral("actual_file.bak"), QFileInfo(QCoreApplication::applicationFilePath()).fileName()};
+    own += configured;
+    for (const QString &o : std::as_const(own)) {
+        if (!o.isEmpty() && o.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return !name.isEmpty() && QFileInfo(QDir(programDir).filePath(name)).isDir();
+}
+
 void deleteLeftoverUpdateScript(const QString &programDir)
 {
     const QString script = programDir + QStringLiteral("update.sh");

@@ -1,5 +1,6 @@
 #include "documents/dropdownmenus.h"
 #include "documents/documentlist.h"
+#include "sessions/sessionstore.h"
 
 namespace xet {
 
@@ -22,7 +23,7 @@ QList<MenuItemSpec> pUniFeltolt(DropDown which, const DropDownSources &src)
                 MenuItemSpec it;
                 it.caption = name;
                 it.kind = MenuItemKind::Session;
-                it.checked = name == src.currentSession;
+                it.checked = !src.currentSession.isEmpty() && sameSessionName(name, src.currentSession);
                 anyChecked |= it.checked;
                 items << it;
             }

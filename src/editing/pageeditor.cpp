@@ -230,6 +230,7 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
         call(hooks.showPage, ViewPage::Code);
         m_currentDocument = QStringLiteral("a");
         m_codeDocument.clear();
+        m_openedBytes.reset();
         return;
     }
     if (!online && m_synedit.text().isEmpty()) {
@@ -261,17 +262,62 @@ void PageEditor::openVisual(const QString &address)
     m_currentDocument = address;
     m_openedWebAddress = web;
     m_visualError.clear();
+    m_openedBytes.reset();
     readVisualSource(address);
     syncVisualDocument();
     m_wb.navigate(web);
     wbSetfocus();
 }
 
+void PageEditor::takeServerCopy(const QByteArray &bytes)
+{
+    if (page() == ViewPage::Code) {
+        if (showCodeBytes(bytes))
+            m_openedBytes = bytes;
+        return;
+    }
+    // the server's page, read and fetched afresh, takes the edited one's place
+    if (page() == ViewPage::Visual && !m_currentDocument.isEmpty())
+        openVisual(m_currentDocument);
+}
+
+bool PageEditor::showCodeBytes(const QByteArray &bytes)
+{
+    DecodedText decoded = decodeServerFile(bytes);
+    if (!decoded.refusal.isEmpty()) {
+        // a file that is not text would be cut or changed by the editor
+        m_reporter.ShowM(kError, decoded.refusal);
+        return false;
+    }
+    m_codeFormat = decoded.format;
+    m_codeMixedLineEnds = hasMixedLineEnds(decoded.text);
+    m_synedit.setLineEnd(decoded.format.lineEnd);
+    if (decoded.format.charset == "utf-8" && !decoded.format.bom) {
+        m_synedit.beginFill();
+        m_synedit.appendUtf8(bytes);
+        m_synedit.endFill();
+    } else {
+        m_synedit.setText(decoded.text);
+    }
+    m_synedit.setModified(false);
+    // the editor holds exactly this text; reading 5 MB back out costs time
+    m_savedSource = std::move(decoded.text);
+    return true;
+}
+
 void PageEditor::openCode(const QString &address)
 {
     call(hooks.showPage, ViewPage::Info);
     m_savedSource.clear();
-    const int row = m_files.selectedRow();
+    int row = m_files.selectedRow();
+    if (row >= 0 && m_files.address(row) != address) {
+        // The text downloaded must be the document's that is named: another
+        // row's file under this name would be saved over this document.
+        row = -1;
+        for (int r = 0; r < m_files.rowCount() && row < 0; ++r)
+            if (m_files.address(r) == address)
+                row = r;
+    }
     if (row < 0)
         return;
     const QString docAddress = m_files.address(row);
@@ -304,6 +350,8 @@ void PageEditor::openCode(const QString &address)
             if (!shown.isEmpty())
                 m_synedit.appendUtf8(shown);
         });
+        // kept for the lost-update check at saving (finish() lets its copy go)
+        const QByteArray opened = decoder.bytes();
         DecodedText decoded = decoder.finish();
         if (!decoded.refusal.isEmpty()) {
             // a file that is not text would be cut or changed by the editor
@@ -319,6 +367,7 @@ void PageEditor::openCode(const QString &address)
             m_synedit.setModified(false);
             // the editor holds exactly this text; reading 5 MB back out costs time
             m_savedSource = std::move(decoded.text);
+            m_openedBytes = opened;
             ok = true;
         }
     } catch (const FtpError &e) {
@@ -333,6 +382,7 @@ void PageEditor::openCode(const QString &address)
         m_synedit.setModified(false);
         m_codeDocument.clear();
         m_currentDocument.clear();
+        m_openedBytes.reset();
     }
     call(hooks.showPage, ViewPage::Code);
     if (ok && (!hooks.mainVisible || hooks.mainVisible()))
@@ -358,6 +408,7 @@ void PageEditor::readVisualSource(const QString &address)
         for (const QString &folder : where.folders)
             ftp.changeDir(folder);
         m_visualBytes = ftp.get(where.fileName);
+        m_openedBytes = m_visualBytes;
     } catch (const FtpError &) {
         m_visualBytes.clear();
         return;

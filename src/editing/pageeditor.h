@@ -108,6 +108,14 @@ public:
     // could not be read at opening, the charset the page reports, CR LF.
     TextFormat visualFormat();
     bool visualMixedLineEnds() const { return m_visualMixedLineEnds; }
+    // The server's bytes of the open document as it was opened (either view)
+    // or last saved; none when they could not be read. The save compares the
+    // server's copy with them, so a change made there meanwhile is not lost.
+    const std::optional<QByteArray> &openedBytes() const { return m_openedBytes; }
+    void setOpenedBytes(const std::optional<QByteArray> &bytes) { m_openedBytes = bytes; }
+    // The server's copy replaces the open document's text (the user chose it
+    // over the own edits).
+    void takeServerCopy(const QByteArray &bytes);
 
     HtmlView &visual() { return m_wb; }
     CodeEditor &codeView() { return m_synedit; }
@@ -160,6 +168,9 @@ private:
     void openVisual(const QString &address);
     void setTitle(const QString &document);
     void openCode(const QString &address);
+    // The downloaded bytes shown in the code view; false (with the message)
+    // when they are not text.
+    bool showCodeBytes(const QByteArray &bytes);
     void readVisualSource(const QString &address);
     // The visual document follows the file's decoding.
     void syncVisualDocument();
@@ -191,6 +202,7 @@ private:
     bool m_visualCharsetChecked = false;
     VisualDocument m_visualDoc;
     QString m_visualError;
+    std::optional<QByteArray> m_openedBytes;
 };
 
 } // namespace xet

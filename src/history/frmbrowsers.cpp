@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -129,6 +130,12 @@ TfrmBrowsers::TfrmBrowsers(Reporter &reporter, Shell &shell, QWidget *parent)
 
 TfrmBrowsers::~TfrmBrowsers() = default;
 
+void TfrmBrowsers::bindTo(const QString &session, const QString &document)
+{
+    m_session = session;
+    m_document = document;
+}
+
 bool TfrmBrowsers::historyShown() const
 {
     return m_pnl2->isVisibleTo(this);
@@ -149,7 +156,7 @@ bool TfrmBrowsers::ShowWebBrowser(const QString &argument, Kind kind, const QStr
     } else {
         const QString folder = argument.section(u'|', 0, 0);
         const QString name = argument.section(u'|', 1);
-        if (!QFile::exists(folder + name)) {
+        if (name.isEmpty() || !QFileInfo(folder + name).isFile()) {
             m_reporter.ShowM(QStringLiteral("i"),
                              Messages::GM(143, {QStringLiteral("\r\n") + folder + name}));
             return false;
@@ -192,7 +199,7 @@ void TfrmBrowsers::mi_restoreExecute()
     // the state is the server's bytes: its own encoding, as the code view reads it
     const QString text = TextCodec::decodeServer(f.readAll(), nullptr);
     if (restore)
-        restore(text);
+        restore(m_session, m_document, text);
     close();
 }
 

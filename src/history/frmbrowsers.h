@@ -27,8 +27,15 @@ public:
     // kind 1: the address in `argument`; kind 2: "folder|file name". False when nothing was shown.
     bool ShowWebBrowser(const QString &argument, Kind kind, const QString &caption, const QString &f1Hint);
 
-    // Restoring puts the text into the editor that is shown; false when that failed.
-    std::function<bool(const QString &text)> restore;
+    // The history shown belongs to this document of this session; a restore
+    // goes to that document only.
+    void bindTo(const QString &session, const QString &document);
+    QString boundSession() const { return m_session; }
+    QString boundDocument() const { return m_document; }
+
+    // Restoring puts the text into the editor that is shown, for the bound
+    // document; false when that failed or another document is open.
+    std::function<bool(const QString &session, const QString &document, const QString &text)> restore;
     std::function<void(const QString &topic)> showHelp;
 
     void lst_his1Change();
@@ -55,6 +62,8 @@ private:
     QStatusBar *m_status;
     QList<BackupState> m_states;
     QString m_folder;
+    QString m_session;
+    QString m_document;
 };
 
 } // namespace xet

@@ -75,6 +75,8 @@ public:
     QByteArrayView feed(QByteArrayView chunk);
     DecodedText finish();
     bool shownIsFinal() const { return m_shownIsFinal; }
+    // Every byte fed so far, as it came (until finish()).
+    const QByteArray &bytes() const { return m_bytes; }
 
 private:
     QByteArray m_bytes;

@@ -17,15 +17,6 @@ namespace {
 const QString kError = QStringLiteral("e");
 } // namespace
 
-QString asciiLower(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return out;
-}
-
 SessionConnection::SessionConnection(SessionStore &store, OptionTable &options, DocumentList &files,
                                      FtpClient &ftp, Reporter &reporter, QObject *parent)
     : QObject(parent), m_store(store), m_options(options), m_files(files), m_ftp(ftp), m_reporter(reporter)
@@ -99,15 +90,19 @@ void SessionConnection::SetActualFTPConnect(const QString &nameArg)
     else
         call(hooks.disconnectButton, Messages::GM(43, {QString()}), false);
     m_files.FilesDelete(-1);
-    if (host.isEmpty())
+    if (host.isEmpty()) {
+        // no server of this session: nothing may connect to the one before
+        m_ftp.setHost(QString());
+        m_ftp.setUsername(QString());
+        m_ftp.setPassword(QString());
         return;
+    }
 
-    const QString key = asciiLower(name);
     const Table &docs = m_store.documents();
     for (int r = 0; r < docs.rowCount(); ++r) {
         if (docs.cell(r, DocCol::Deleted) == u"t" || docs.cell(r, DocCol::Session).isEmpty())
             continue;
-        if (asciiLower(docs.cell(r, DocCol::Session)) != key)
+        if (!sameSessionName(docs.cell(r, DocCol::Session), name))
             continue;
         m_files.AddFileToList(docs.cell(r, DocCol::Address) + u'|' + docs.cell(r, DocCol::EditorKind),
                               docs.cell(r, DocCol::Highlighter));
@@ -177,6 +172,12 @@ bool SessionConnection::ChangeFTPConnect(const QString &name)
 {
     if (name == m_store.currentSession())
         return false;
+    if (!name.isEmpty() && sameSessionName(name, m_store.currentSession())) {
+        // the same session spelt otherwise: a rename, not a switch
+        m_store.setCurrentSession(name);
+        m_options.OBS(Opt::ActualSession, name);
+        return false;
+    }
     if (!m_store.currentSession().isEmpty()) {
         if (!m_files.isEmpty()) {
             const QString q = Messages::GM(44, {m_store.FTPPar(SessionCol::Host), CRLF + CRLF});
@@ -185,7 +186,8 @@ bool SessionConnection::ChangeFTPConnect(const QString &name)
         }
         if (!disconnect(DisconnectSender::Switch))
             return false;
-        call(hooks.storeSessionPageFields);
+        if (!name.isEmpty())
+            call(hooks.storeSessionPageFields);
     }
     setTitles();
     m_store.SaveSessionFiles(false);

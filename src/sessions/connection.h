@@ -133,8 +133,4 @@ private:
     qint64 m_expected = 0;
 };
 
-// Lower case of the letters A to Z only, as session names are compared
-// when documents are matched to their session.
-QString asciiLower(const QString &text);
-
 } // namespace xet

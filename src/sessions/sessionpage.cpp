@@ -8,6 +8,7 @@
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
 #include "settings/optiontable.h"
+#include "upload/filenames.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -260,7 +261,7 @@ void SessionPage::refreshList()
 void SessionPage::selectName(const QString &name)
 {
     for (int i = 0; i < m_list->count(); ++i) {
-        if (m_list->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameSessionName(m_list->item(i)->text(), name)) {
             const QSignalBlocker block(m_list);
             m_list->setCurrentRow(i);
             return;
@@ -308,26 +309,39 @@ QString SessionPage::chosenName() const
     return item->text();
 }
 
-bool SessionPage::btn_wiz5Click()
+bool SessionPage::fieldsComplete()
 {
-    if (dialogShown()) {
-        const struct
-        {
-            QLineEdit *e;
-            QString caption;
-        } required[] = {{m_name, m_chkWiz5->text()},
-                        {m_host, m_lblHost->text()},
-                        {m_user, m_lblUser->text()},
-                        {m_port, m_lblPort->text()},
-                        {m_timeOut, m_lblTimeOut->text()}};
-        for (const auto &r : required) {
-            if (r.e->text().isEmpty()) {
-                m_reporter.ShowM(QStringLiteral("i"),
-                                 Messages::GM(23) + CRLF + quoted(Messages::LNo(r.caption)));
-                return false;
-            }
+    const struct
+    {
+        QLineEdit *e;
+        QString caption;
+    } required[] = {{m_name, m_chkWiz5->text()},
+                    {m_host, m_lblHost->text()},
+                    {m_user, m_lblUser->text()},
+                    {m_port, m_lblPort->text()},
+                    {m_timeOut, m_lblTimeOut->text()}};
+    for (const auto &r : required) {
+        if (r.e->text().isEmpty()) {
+            m_reporter.ShowM(QStringLiteral("i"), Messages::GM(23) + CRLF + quoted(Messages::LNo(r.caption)));
+            return false;
         }
     }
+    // "|" separates the fields of a remembered document's line
+    if (chosenName().contains(u'|') || m_name->text().contains(u'|')) {
+        m_reporter.ShowM(QStringLiteral("i"), Messages::GM(MsgNo::SessionNameBar));
+        return false;
+    }
+    if (!isUsableTestFileName(m_testFile->text(), m_programDir, m_options.ownFileNames())) {
+        m_reporter.ShowM(QStringLiteral("i"), Messages::GM(MsgNo::TestFileRefused, {m_testFile->text()}));
+        return false;
+    }
+    return true;
+}
+
+bool SessionPage::btn_wiz5Click()
+{
+    if (dialogShown() && !fieldsComplete())
+        return false;
     const QString name = chosenName();
     if (dialogShown()) {
         Table &t = m_store.sessions();
@@ -420,11 +434,19 @@ void SessionPage::btn_wiz7Click()
 void SessionPage::prepare()
 {
     refreshList();
+    {
+        // a selection left from an earlier opening is no longer the user's choice
+        const QSignalBlocker block(m_list);
+        m_list->setCurrentRow(-1);
+        m_list->clearSelection();
+    }
     const QString current = m_store.currentSession();
     if (!current.isEmpty()) {
         selectName(current);
         if (m_list->currentItem())
             lstwiz4Change();
+        else
+            LoadFTP(true); // no row to show: the fields show none either
     }
 }
 
@@ -432,11 +454,15 @@ bool SessionPage::accept()
 {
     const QString name = m_name->text();
     const QString current = m_store.currentSession();
-    // A switch stores the fields only when it leaves another session; a new
-    // or the current session would otherwise lose what was typed.
-    if (!name.isEmpty() && (current.isEmpty() || name == current)) {
-        if (!btn_wiz5Click())
-            return false; // a required field was missing: stay open
+    if (!name.isEmpty()) {
+        // Checked before anything is left: an incomplete switch keeps the
+        // dialog open and the old session current and connected.
+        if (!fieldsComplete())
+            return false;
+        // A switch stores the fields only when it leaves another session; a
+        // new or the current session would otherwise lose what was typed.
+        if ((current.isEmpty() || sameSessionName(name, current)) && !btn_wiz5Click())
+            return false;
     }
     m_connection.ChangeFTPConnect(name);
     return true;

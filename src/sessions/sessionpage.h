@@ -33,7 +33,9 @@ public:
     // The session names, one per line; with `clear` the text fields are emptied first.
     QString LoadFTP(bool clear);
     void lstwiz4Change();
-    bool btn_wiz5Click();  // save; false when a required field is empty
+    bool btn_wiz5Click(); // save; false when a required field is empty
+    // The checks of a save: required fields, the name, the test file; each failure says so.
+    bool fieldsComplete();
     void btn_wiz6Click();  // delete
     void btn_wiz10Click(); // reset
     void btn_wiz4Click();  // test
@@ -43,6 +45,9 @@ public:
     // Before the page shows: the current session selected and filled in.
     void prepare();
     void refreshList();
+
+    // Where the test file is written: its name is checked against the program's own files.
+    void setProgramDir(const QString &dir) { m_programDir = dir; }
 
     SessionFields fields() const;
     QLineEdit *field(const QString &name) const;
@@ -71,6 +76,7 @@ private:
     QComboBox *m_protocol; // items in the order of FtpProtocol
     QRadioButton *m_auto, *m_ascii, *m_binary;
     QLabel *m_lblHost, *m_lblUser, *m_lblPort, *m_lblTimeOut;
+    QString m_programDir;
 };
 
 } // namespace xet

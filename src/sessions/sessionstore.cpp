@@ -33,6 +33,19 @@ int freeDocumentRow(Table &docs)
 
 } // namespace
 
+bool sameSessionName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString SessionStore::unopened(const QString &name) const
+{
+    for (const auto &[session, stored] : m_unopened)
+        if (sameSessionName(session, name))
+            return stored;
+    return QString();
+}
+
 QStringList SessionRecord::cells() const
 {
     return {name,         host,          user,     password,         port,       timeOut,
@@ -88,7 +101,7 @@ QString SessionStore::passwordFromStored(const QString &stored, const QString &s
     if (PasswordVault::isProtectedForm(stored)) {
         if (const auto plain = m_vault.unprotect(stored))
             return *plain;
-        m_unopened.insert(sessionName.toLower(), stored);
+        m_unopened.append({sessionName, stored});
         return {};
     }
     // the older scrambled form: back to the bytes the file held
@@ -166,7 +179,7 @@ void SessionStore::LoadSessionFiles(const IniDocument &ini, const QString &actua
         s.webBase = ini.value(kSessions, key(u'B', i));
         s.passive = ini.value(kSessions, key(u'A', i));
         s.protocol = ini.value(kSessions, key(u'E', i));
-        if (!s.password.isEmpty() || m_unopened.contains(name.toLower()))
+        if (!s.password.isEmpty() || !unopened(name).isEmpty())
             s.rememberPassword = kOne;
         m_sessions.setRow(row, s.cells());
     }
@@ -180,7 +193,7 @@ void SessionStore::bringCurrentDocumentsIn()
         return;
     const DocumentListState list = documentList();
     for (int r = 0; r < m_documents.rowCount(); ++r)
-        if (m_documents.cell(r, DocCol::Session).compare(m_current, Qt::CaseInsensitive) == 0)
+        if (sameSessionName(m_documents.cell(r, DocCol::Session), m_current))
             m_documents.setRow(r, {});
     for (int r = 0; r < list.files.rowCount(); ++r) {
         const QString address = list.files.cell(r, 1);
@@ -194,8 +207,7 @@ std::optional<QString> SessionStore::storedPassword(int row)
 {
     const QString password = m_sessions.cell(row, SessionCol::Password);
     if (password.isEmpty()) {
-        const QString name = m_sessions.cell(row, SessionCol::Name).toLower();
-        return m_unopened.value(name);
+        return unopened(m_sessions.cell(row, SessionCol::Name));
     }
     const QString stored = m_vault.protect(password);
     if (stored.isEmpty())

@@ -41,6 +41,10 @@ namespace DocCol {
 enum : int { Session = 0, Address = 1, Deleted = 2, EditorKind = 3, Highlighter = 4, Current = 5, Count = 6 };
 }
 
+// Session names are compared without regard to letter case, by Unicode
+// rules (Ügyfél and ÜGYFÉL are one session), wherever a name is matched.
+bool sameSessionName(const QString &a, const QString &b);
+
 // One session as its fields, for building a table row by name.
 struct SessionRecord
 {
@@ -118,9 +122,10 @@ private:
     Table m_sessions{SessionCol::Count, SessionCol::Name};
     Table m_documents{DocCol::Count, DocCol::Session};
     QString m_current;
-    // Stored forms that no key here opens, by lower-case session name:
-    // written back untouched so that another machine's password survives.
-    QHash<QString, QString> m_unopened;
+    // Stored forms that no key here opens, by session name: written back
+    // untouched so that another machine's password survives.
+    QList<QPair<QString, QString>> m_unopened;
+    QString unopened(const QString &name) const;
 };
 
 } // namespace xet

@@ -168,4 +168,17 @@ void OptionTable::shrinkToOneRow()
     m_table.setRow(0, first);
 }
 
+QStringList OptionTable::ownFileNames() const
+{
+    QStringList names;
+    for (const int row : {int(Opt::HtmlTAGFile), int(Opt::BackUpDir), int(Opt::BackUpLocalDir)}) {
+        const QString value = OKS(row);
+        const QStringList parts = QString(value).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        names << (row == Opt::HtmlTAGFile ? parts.last() : parts.first());
+    }
+    return names;
+}
+
 } // namespace xet

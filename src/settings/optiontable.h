@@ -76,6 +76,9 @@ public:
     static int toNum(const QString &text, int defaultValue);
     // Drops one '\' or '/' at the start (atStart) or at the end.
     static QString DeletePathLastPer(const QString &text, bool atStart);
+    // Names in the program directory that the options give to the program's
+    // own files: the template file and the first level of each backup folder.
+    QStringList ownFileNames() const;
 
     // The row an options-page control edits (its objectName), or -1.
     static int rowOfControl(const QString &control);

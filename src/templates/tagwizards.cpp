@@ -1,6 +1,7 @@
 #include "templates/tagwizards.h"
 
 #include "core/messages.h"
+#include "core/programdir.h"
 #include "core/reporter.h"
 #include "dialog/dialoggeometry.h"
 #include "dialog/frminput.h"
@@ -513,20 +514,7 @@ void TagWizards::btncolorClick(QPushButton *button)
 
 bool TagWizards::isProgramFile(const QString &name) const
 {
-    QStringList own = {QStringLiteral("config.ini"),
-                       QStringLiteral("xet.log"),
-                       QStringLiteral("xetrovan"),
-                       QStringLiteral("xetrovan.html"),
-                       QStringLiteral("update.sh"),
-                       QStringLiteral("prgupd"),
-                       QFileInfo(m.options.OKS(Opt::HtmlTAGFile)).fileName(),
-                       QFileInfo(QCoreApplication::applicationFilePath()).fileName()};
-    for (const QString &o : own) {
-        if (!o.isEmpty() && o.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    // A folder of the program (backups and the like) is never a copy's place.
-    return QFileInfo(pathIn(m.programDir, name)).isDir();
+    return isProgramOwnName(m.programDir, name, {QFileInfo(m.options.OKS(Opt::HtmlTAGFile)).fileName()});
 }
 
 void TagWizards::loadPictureSize(const QString &name)

@@ -1,5 +1,7 @@
 #include "upload/filenames.h"
 
+#include "core/programdir.h"
+
 namespace xet {
 
 QString FileNameValidate(const QString &name)
@@ -28,6 +30,24 @@ QString FileNameValidate(const QString &name)
             out += c;
     }
     return out;
+}
+
+bool isUsableTestFileName(const QString &name, const QString &programDir, const QStringList &configured)
+{
+    if (name.isEmpty())
+        return true;
+    // the server gets the name as it is: no folder of its own, no line breaks
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    if (name == u"." || name == u"..")
+        return false;
+    const QString local = FileNameValidate(name);
+    if (local.isEmpty() || local == u"." || local == u"..")
+        return false;
+    return !isProgramOwnName(programDir, local, configured)
+           && !isProgramOwnName(programDir, name, configured);
 }
 
 } // namespace xet

@@ -54,10 +54,12 @@ TfrmConflict::TfrmConflict(bool backupModeOn, QWidget *parent) : QDialog(parent)
     m_sp->setChildrenCollapsible(false);
     layout->addWidget(m_sp, 1);
 
-    auto *question = new QLabel(
-        Messages::GM(144) + QStringLiteral("  (") + Messages::GM(21, {QStringLiteral("F1")}) + u')', this);
-    question->setObjectName(QStringLiteral("lblcon1"));
-    layout->addWidget(question);
+    m_question = new QLabel(this);
+    m_question->setObjectName(QStringLiteral("lblcon1"));
+    m_question->setWordWrap(true);
+    m_question->setText(Messages::GM(144) + QStringLiteral("  (") + Messages::GM(21, {QStringLiteral("F1")})
+                        + u')');
+    layout->addWidget(m_question);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(addButton(QStringLiteral("btn_con1"), QStringLiteral("Meghagyom"), 1));
@@ -124,7 +126,26 @@ ConflictDecision TfrmConflict::decide(const QString &serverWebAddress, const QSt
     m_wbl->widget()->setToolTip(serverWebAddress);
     m_wbr->navigate(QUrl::fromLocalFile(localPath).toString());
     m_wbr->widget()->setToolTip(localPath);
+    m_question->setText(Messages::GM(144) + QStringLiteral("  (") + Messages::GM(21, {QStringLiteral("F1")})
+                        + u')');
+    return run();
+}
 
+ConflictDecision TfrmConflict::decideChanged(const QByteArray &serverCopy, const QByteArray &ours,
+                                             bool asPage, const QString &baseAddress)
+{
+    const QString mime = asPage ? QStringLiteral("text/html") : QStringLiteral("text/plain;charset=UTF-8");
+    m_wbl->showContent(serverCopy, mime, baseAddress);
+    m_wbl->widget()->setToolTip(baseAddress);
+    m_wbr->showContent(ours, mime, baseAddress);
+    m_wbr->widget()->setToolTip(QString());
+    m_question->setText(Messages::GM(MsgNo::ServerCopyChanged) + QStringLiteral("  (")
+                        + Messages::GM(21, {QStringLiteral("F1")}) + u')');
+    return run();
+}
+
+ConflictDecision TfrmConflict::run()
+{
     m_resultCode = 3;
     exec();
 

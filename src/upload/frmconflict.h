@@ -32,6 +32,11 @@ public:
 
     // Shows both files and waits (modal); closing the window counts as Cancel.
     ConflictDecision decide(const QString &serverWebAddress, const QString &localPath);
+    // The server's copy of the open document changed since it was opened:
+    // both contents side by side (`asPage`: rendered against `baseAddress`,
+    // else as text), the same three ways out.
+    ConflictDecision decideChanged(const QByteArray &serverCopy, const QByteArray &ours, bool asPage,
+                                   const QString &baseAddress);
 
     std::function<void(const QString &topic)> showHelp;
 
@@ -47,12 +52,14 @@ protected:
 
 private:
     QPushButton *addButton(const QString &name, const QString &caption, int tag);
+    ConflictDecision run();
 
     WebEngineHtmlView *m_wbl = nullptr;
     WebEngineHtmlView *m_wbr = nullptr;
     QSplitter *m_sp = nullptr;
     QCheckBox *m_chkCon1 = nullptr;
     QCheckBox *m_chkCon2 = nullptr;
+    QLabel *m_question = nullptr;
     int m_resultCode = 3;
     bool m_placed = false;
 };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QRegularExpression>
 
 namespace xet {
@@ -133,7 +134,7 @@ bool ServerBackup::failed(const QString &folder, const QString &error)
     return m_reporter.Conf(text, true);
 }
 
-bool ServerBackup::backUp(const BackupPlace &place, const QString &targetName)
+bool ServerBackup::backUp(const BackupPlace &place, const QString &targetName, const QByteArray *serverCopy)
 {
     m_lastVersionPath.clear();
 
@@ -145,15 +146,18 @@ bool ServerBackup::backUp(const BackupPlace &place, const QString &targetName)
     if (folder.isEmpty())
         return failed(backupRoot(place), Messages::GM(70) + u' ' + place.documentAddress);
 
-    if (!QDir().mkpath(folder))
-        return true;
-
     // Renaming to its own name tells whether there is anything to protect.
-    try {
-        m_ftp.rename(targetName, targetName);
-    } catch (const FtpError &) {
-        return true;
+    if (!serverCopy) {
+        try {
+            m_ftp.rename(targetName, targetName);
+        } catch (const FtpError &) {
+            return true;
+        }
     }
+
+    // Without its folder there is no copy: the user decides about overwriting.
+    if (!QDir().mkpath(folder))
+        return failed(folder, Messages::GM(14) + u' ' + folder);
 
     // Numbers only grow: a version that went missing is not written again.
     const int newest = detail::newestVersionNumber(folder, targetName);
@@ -165,6 +169,20 @@ bool ServerBackup::backUp(const BackupPlace &place, const QString &targetName)
         QFile f(folder + backupVersionName(targetName, newest));
         if (f.open(QIODevice::ReadOnly))
             newestContent = detail::comparableContent(f.readAll());
+    }
+
+    if (serverCopy) {
+        if (compare && detail::comparableContent(*serverCopy) == newestContent)
+            return true;
+        const QString path = folder + backupVersionName(targetName, n);
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly) && out.write(*serverCopy) == serverCopy->size() && out.commit()) {
+            m_lastVersionPath = path;
+            if (m_log)
+                m_log(Messages::GM(139, {path}));
+            return true;
+        }
+        return failed(folder, out.errorString());
     }
 
     // Byte-exact copies: a text-type transfer would alter pictures and line ends.

@@ -43,7 +43,9 @@ public:
     // equal (A-Z case-insensitive, line ends ignored) to the newest version.
     // On a download error asks message 138; returns false only when the user
     // declines to go on.
-    bool backUp(const BackupPlace &place, const QString &targetName);
+    // `serverCopy`, when given, is the server's content of `targetName` as the
+    // caller has just read it: it is not asked for again.
+    bool backUp(const BackupPlace &place, const QString &targetName, const QByteArray *serverCopy = nullptr);
     QString lastVersionPath() const { return m_lastVersionPath; }
 
 private:

@@ -30,6 +30,13 @@ namespace {
 const QString kError = QStringLiteral("e");
 // used when a session names no test file of its own
 const QString kDefaultTestFile = QStringLiteral("xet_test.tmp");
+
+// Equal but for the line ends (a text-type download may have changed them).
+bool sameLines(const QByteArray &a, const QByteArray &b)
+{
+    const auto lf = [](QByteArray t) { return t.replace("\r\n", "\n").replace('\r', '\n'); };
+    return a == b || lf(a) == lf(b);
+}
 } // namespace
 
 QString withCharacterReferences(const QString &html)
@@ -197,6 +204,12 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
 
     // 8, 9
     const QString testName = testFileName();
+    // The test file is written and deleted in the program directory and
+    // stored under its name on the server: never a path, never our own file.
+    if (!isUsableTestFileName(testName, m_programDir, m_options.ownFileNames())) {
+        m_reporter.ShowM(kError, Messages::GM(MsgNo::TestFileRefused, {testName}));
+        return false;
+    }
     QString localFile = m_programDir + FileNameValidate(testName);
     if (document)
         call(hooks.showLog);
@@ -260,8 +273,8 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             hide();
             return false;
         }
-        uploadedBytes = encoded.bytes;
         m_connection.setExpectedBytes(encoded.bytes.size());
+        uploadedBytes = encoded.bytes;
         if (!saveBytes(encoded.bytes, localFile, m_reporter)) {
             hide();
             return false;
@@ -301,9 +314,12 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             errorReport(e.shown());
         }
         if (!lines.isEmpty()) {
-            decision = hooks.conflict
-                           ? hooks.conflict(m_store.FTPPar(SessionCol::WebBase) + referencedName, localFile)
-                           : UploadConflict{};
+            // the file found lies in the document's folder, not at the web root
+            const QString folder = AddressMap::split(docAddress).folder;
+            const QString serverWeb
+                = AddressMap::webAddress(m_store.FTPPar(SessionCol::WebBase),
+                                         folder.isEmpty() ? referencedName : folder + u'/' + referencedName);
+            decision = hooks.conflict ? hooks.conflict(serverWeb, localFile) : UploadConflict{};
             if (decision.kind == UploadConflict::Keep) {
                 hide();
                 return true;
@@ -319,10 +335,51 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     call(hooks.showStatus, Messages::GM(27, {uploadAddress}), QString());
     bool result = false;
     const TransferType typeBefore = ftp.transferType();
+    const auto restoreType = [&] {
+        try {
+            ftp.setTransferType(typeBefore);
+        } catch (const FtpError &) {
+        }
+    };
     try {
-        if (m_options.OKI(Opt::BackUpMode) == 1 || decision.backupWanted) {
-            if (hooks.backUp && !hooks.backUp(target, docAddress.isEmpty() ? referencedName : docAddress)) {
+        // The server's copy, read once: compared with what the document was
+        // opened from, so a change made there meanwhile is never overwritten
+        // unasked, and handed to the backup.
+        std::optional<QByteArray> serverCopy;
+        if (document && m_editor.openedBytes()) {
+            ftp.setTransferType(ftBinary);
+            try {
+                serverCopy = ftp.get(target);
+            } catch (const FtpError &) {
+                // not there (or unreadable): nothing of anyone's to lose here
+            }
+        }
+        if (serverCopy && !sameLines(*serverCopy, *m_editor.openedBytes())) {
+            const UploadConflict c
+                = hooks.serverCopyChanged ? hooks.serverCopyChanged(
+                      *serverCopy, uploadedBytes, page == ViewPage::Visual,
+                      AddressMap::webAddress(m_store.FTPPar(SessionCol::WebBase), docAddress))
+                                          : UploadConflict{};
+            if (c.kind != UploadConflict::Replace) {
                 hide();
+                restoreType();
+                if (c.kind == UploadConflict::Keep) {
+                    call(hooks.lg, Messages::GM(15));
+                    m_editor.takeServerCopy(*serverCopy);
+                    result = true;
+                }
+                finalSteps(document);
+                return result;
+            }
+            decision.backupWanted = c.backupWanted;
+            decision.openBackupFolder = c.openBackupFolder;
+        }
+        if (m_options.OKI(Opt::BackUpMode) == 1 || decision.backupWanted) {
+            if (hooks.backUp
+                && !hooks.backUp(target, docAddress.isEmpty() ? referencedName : docAddress,
+                                 serverCopy ? &*serverCopy : nullptr)) {
+                hide();
+                restoreType();
                 return false;
             }
         }
@@ -369,6 +426,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         result = true;
         hide();
         if (document) {
+            m_editor.setOpenedBytes(uploadedBytes);
             if (page == ViewPage::Visual) {
                 if (visualSave)
                     m_editor.visualUploaded(*visualSave);
@@ -385,10 +443,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     } catch (const FtpError &e) {
         errorReport(e.shown());
     }
-    try {
-        ftp.setTransferType(typeBefore);
-    } catch (const FtpError &) {
-    }
+    restoreType();
     finalSteps(document);
     return result;
 }

@@ -36,8 +36,15 @@ struct UploadHooks
     std::function<void()> focusView; // wb or synedit
     // A referenced file exists on the server: keep, replace or cancel.
     std::function<UploadConflict(const QString &serverWebAddress, const QString &localPath)> conflict;
-    // The server's copy of `target` into the local backup; false = stop the upload.
-    std::function<bool(const QString &target, const QString &documentAddress)> backUp;
+    // The server's copy of `target` into the local backup (`serverCopy`: its
+    // content when already read); false = stop the upload.
+    std::function<bool(const QString &target, const QString &documentAddress, const QByteArray *serverCopy)>
+        backUp;
+    // The open document changed on the server since it was opened: both
+    // versions shown, keep the server's, replace it, or cancel.
+    std::function<UploadConflict(const QByteArray &serverCopy, const QByteArray &ours, bool asPage,
+                                 const QString &webAddress)>
+        serverCopyChanged;
     std::function<void(const QString &documentAddress)> openBackupFolder;
 };
 

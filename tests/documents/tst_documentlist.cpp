@@ -112,8 +112,13 @@ private slots:
         QVERIFY(items[2].separator);
         QCOMPARE(items[3].kind, MenuItemKind::Disconnect);
         QCOMPARE(menuItemText(items[1].caption), QStringLiteral("AB"));
+        // one session whatever the letter case
+        src.currentSession = "TESZT";
+        const auto again = pUniFeltolt(DropDown::Sessions, src);
+        QCOMPARE(again.size(), 4);
+        QVERIFY(again[0].checked);
         // no current session: no disconnect item
-        src.currentSession = "teszt"; // exact comparison: no check mark
+        src.currentSession.clear();
         QCOMPARE(pUniFeltolt(DropDown::Sessions, src).size(), 2);
     }
 

@@ -20,7 +20,11 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QMouseEvent>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QDir>
 #include <QFile>
@@ -48,6 +52,31 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+QByteArray png(int width)
+{
+    QImage image(width, 1, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A script's answer from the page of the visual view, waited for (bounded).
+QVariant pageValue(WebEngineHtmlView &view, const QString &script)
+{
+    QVariant out;
+    bool done = false;
+    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+        out = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("no answer from the page");
+    return out;
 }
 
 struct Run
@@ -449,6 +478,36 @@ private slots:
         QTest::keyClick(target, Qt::Key_F5); // the picture wizard, not the page's own use of the key
         QObject::disconnect(c);
         QCOMPARE(opened, 5);
+    }
+
+    // A server that allows caching must not keep a replaced picture or
+    // style sheet on screen: every opening fetches what the page uses.
+    void picturesAndStyleSheetsComeFreshFromACachingServer()
+    {
+        test::DevServer::Options o;
+        o.faults = {QStringLiteral("http-cache")};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/kepes.html",
+                  "<html><head><link rel=\"stylesheet\" href=\"stilus.css\"></head>"
+                  "<body><p id=\"p\">x</p><img id=\"k\" src=\"kep.png\"></body></html>\n");
+        writeFile(own.root() + "/page.html", "<p>html</p>\n");
+        writeFile(own.root() + "/kep.png", png(1));
+        writeFile(own.root() + "/stilus.css", "#p { width: 11px; }\n");
+        Run r(own);
+        r.openVisual("kepes.html");
+        QTRY_COMPARE(pageValue(r.main()->wb(), "document.getElementById('k').naturalWidth").toInt(), 1);
+        QCOMPARE(pageValue(r.main()->wb(), "getComputedStyle(document.getElementById('p')).width").toString(),
+                 QStringLiteral("11px"));
+
+        writeFile(own.root() + "/kep.png", png(3));
+        writeFile(own.root() + "/stilus.css", "#p { width: 33px; }\n");
+        r.openVisual("page.html");
+        r.openVisual("kepes.html");
+        QTRY_COMPARE(pageValue(r.main()->wb(), "document.getElementById('k').naturalWidth").toInt(), 3);
+        QCOMPARE(pageValue(r.main()->wb(), "getComputedStyle(document.getElementById('p')).width").toString(),
+                 QStringLiteral("33px"));
     }
 
     void commandsWithoutAPageSayOpenOne()

@@ -2,7 +2,9 @@
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "core/messages.h"
+#include "editing/pageeditor.h"
 #include "history/frmbrowsers.h"
+#include "sessions/connection.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/sessionstore.h"
 #include "settings/optiontable.h"
@@ -60,6 +62,12 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("<p>eredeti</p>\r\n");
     }
+    void init()
+    {
+        QFile f(m_server.root() + "/masik.html");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<p>masik</p>\r\n");
+    }
 
     void statesAreListedNewestFirstAndRestoredAsOneUndoStep()
     {
@@ -101,6 +109,115 @@ private slots:
         QCOMPARE(r.prompter.records().size(), 1);
         QVERIFY(r.prompter.records()[0].text.startsWith(Messages::GM(143, {"\r\n"})));
         QVERIFY(r.prompter.records()[0].text.endsWith("backup/dev/lap.html"));
+    }
+
+    // The states of lap.html never reach masik.html: the window goes when
+    // another document is opened, and a restore for another one is refused.
+    void restoreGoesOnlyToItsOwnDocument()
+    {
+        Run r(m_server);
+        r.m()->AddFileToList("lap.html|2");
+        r.m()->filesDblClick();
+        r.saveWith("<p>egy</p>");
+        TfrmBrowsers *w = r.m()->browsers();
+        r.m()->action("mi_history")->trigger();
+        QVERIFY(w->isVisible());
+        r.m()->AddFileToList("masik.html|2");
+        r.m()->filesDblClick();
+        QCOMPARE(r.m()->currentDocument(), QStringLiteral("masik.html"));
+        QVERIFY(!w->isVisible());
+
+        // the window left open by a way that does not close it
+        r.m()->AddFileToList("lap.html|2");
+        r.m()->filesDblClick();
+        r.m()->action("mi_history")->trigger();
+        QVERIFY(w->isVisible());
+        r.m()->pageEditor().OpenPage("masik.html", "2");
+        QCOMPARE(r.m()->currentDocument(), QStringLiteral("masik.html"));
+        const QString before = r.ed()->text();
+        w->mi_restoreExecute();
+        QCOMPARE(r.ed()->text(), before);
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(
+            r.prompter.records()[0].text,
+            Messages::GM(MsgNo::HistoryOtherDoc, {QStringLiteral("lap.html"), QStringLiteral("masik.html")}));
+        r.m()->action("mi_save")->trigger();
+        QFile f(m_server.root() + "/masik.html");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<p>masik</p>\r\n"));
+    }
+
+    void leavingTheSessionClosesTheHistory()
+    {
+        Run r(m_server);
+        r.m()->AddFileToList("lap.html|2");
+        r.m()->filesDblClick();
+        r.saveWith("<p>egy</p>");
+        r.m()->action("mi_history")->trigger();
+        QVERIFY(r.m()->browsers()->isVisible());
+        r.m()->connection().disconnect(DisconnectSender::Menu);
+        QVERIFY(!r.m()->browsers()->isVisible());
+    }
+
+    void withoutADocumentThereIsNoHistory()
+    {
+        Run r(m_server);
+        // a backup folder from earlier work is there
+        QDir().mkpath(r.dir.file("backup/dev"));
+        QFile f(r.dir.file("backup/dev/lap.html"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<p>regi</p>\r\n");
+        f.close();
+        r.m()->action("mi_history")->trigger();
+        QVERIFY(!r.m()->browsers()->isVisible());
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(12));
+    }
+
+    // A state is a whole page: its head goes to the head, not into the body.
+    void visualRestoreMakesTheWholeStateThePage()
+    {
+        Run r(m_server);
+        QFile page(m_server.root() + "/stilus.html");
+        QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Uj</title><style>p { color: "
+                   "red; }</style></head>"
+                   "<body><p>uj</p></body></html>\n");
+        page.close();
+        QDir().mkpath(r.dir.file("backup/dev"));
+        QFile state(r.dir.file("backup/dev/stilus.html"));
+        QVERIFY(state.open(QIODevice::WriteOnly));
+        state.write("<!DOCTYPE html>\n<html lang=\"hu\"><head><meta charset=\"utf-8\"><title>Régi</title>"
+                    "<style>p { color: blue; }</style></head><body><p>régi</p></body></html>\n");
+        state.close();
+
+        QSignalSpy loaded(&r.m()->wb(), &HtmlView::downloadComplete);
+        r.m()->AddFileToList("stilus.html|1");
+        r.m()->filesDblClick();
+        QVERIFY(loaded.wait(30000));
+        r.m()->action("mi_history")->trigger();
+        TfrmBrowsers *w = r.m()->browsers();
+        QVERIFY(w->isVisible());
+        w->mi_restoreExecute();
+        QVERIFY(!w->isVisible());
+        QVERIFY(r.prompter.records().isEmpty());
+
+        WebEngineHtmlView &wb = r.m()->wb();
+        const QString body = wb.bodyInnerHtml().trimmed();
+        QCOMPARE(body, QStringLiteral("<p>régi</p>"));
+        const QString source = wb.pageSource();
+        QVERIFY2(source.contains("<title>Régi</title><style>p { color: blue; }</style></head>"),
+                 qPrintable(source));
+        QVERIFY(source.startsWith("<!DOCTYPE html>"));
+        QVERIFY(source.contains("<html lang=\"hu\">"));
+        QCOMPARE(wb.locationAddress(), m_server.httpBase() + "stilus.html");
+        // a change that a save check does not drop
+        QVERIFY(r.m()->pageEditor().visualModified());
+        r.m()->action("mi_save")->trigger();
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QByteArray saved = page.readAll();
+        QVERIFY2(saved.contains("<title>Régi</title>"), saved.constData());
+        QVERIFY(!saved.contains("<body><title>"));
     }
 
     void testViewShowsTheCodeDocument()

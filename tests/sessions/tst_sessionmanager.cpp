@@ -10,6 +10,7 @@
 #include "sessions/connection.h"
 #include "sessions/frmftpconnect.h"
 #include "sessions/sessionpage.h"
+#include "sessions/sessionstore.h"
 #include "support/devserver.h"
 #include "support/sshdserver.h"
 #include "support/guitestenv.h"
@@ -406,6 +407,120 @@ private slots:
             QCOMPARE(r.field("edtwiz13")->text(), QStringLiteral("10"));
             QCOMPARE(r.field("edtwiz9")->text(), QString());
             QCOMPARE(r.field("edtwiz8")->text(), QStringLiteral("Alap"));
+            r.control<QPushButton>("btnwiz2")->click();
+        });
+    }
+
+    // OK on a new session while another is current: a field that cannot be
+    // stored keeps the dialog open, and nothing of the old session changes.
+    void incompleteSwitchKeepsTheDialogAndTheOldSession_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty host") << "edtwiz9"
+                                    << "" << Messages::GM(23) + "\r\n\"Kiszolgáló (pl: ftp.domain.hu)\"";
+        QTest::newRow("\"|\" in the name") << "edtwiz8"
+                                           << "Ügy|fél" << Messages::GM(MsgNo::SessionNameBar);
+        QTest::newRow("config.ini as test file")
+            << "edtwiz16"
+            << "config.ini" << Messages::GM(MsgNo::TestFileRefused, {QStringLiteral("config.ini")});
+        QTest::newRow("a path as test file")
+            << "edtwiz16"
+            << "../x.tmp" << Messages::GM(MsgNo::TestFileRefused, {QStringLiteral("../x.tmp")});
+    }
+    void incompleteSwitchKeepsTheDialogAndTheOldSession()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        test::TempProgramDir dir;
+        Run r;
+        r.inManager([&] {
+            r.fill(m_server, "Első", m_server.password(), true);
+            r.ok();
+        });
+        r.main()->AddFileToList("index.html|1");
+        QVERIFY(r.main()->connection().isFtpConnect(true));
+        bool stayedOpen = false;
+        r.inManager([&] {
+            r.fill(m_server, "Második", m_server.password(), true);
+            r.field(field.toLatin1())->setText(value);
+            r.ok();
+            stayedOpen = r.input()->isVisible();
+            r.control<QPushButton>("btnwiz2")->click();
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].text, message);
+        QCOMPARE(r.main()->sessions().currentSession(), QStringLiteral("Első"));
+        QVERIFY(r.main()->ftp().isConnected());
+        QCOMPARE(r.main()->files().rowCount(), 1);
+        QCOMPARE(r.main()->sessions().sessions().rowCount(), 1);
+        QVERIFY(r.prompter.unexpected().isEmpty());
+    }
+
+    // One session whatever the letter case, accented capitals included.
+    void renamingByLetterCaseKeepsTheDocuments()
+    {
+        test::TempProgramDir dir;
+        {
+            Run r;
+            r.inManager([&] {
+                r.fill(m_server, "Ügyfél", m_server.password(), true);
+                r.ok();
+            });
+            r.main()->AddFileToList("index.html|1");
+            r.main()->AddFileToList("blog/regi.html|2");
+            r.inManager([&] {
+                QCOMPARE(r.control<QListWidget>("lstwiz4")->currentItem()->text(), QStringLiteral("Ügyfél"));
+                r.field("edtwiz8")->setText("ÜGYFÉL");
+                r.control<QRadioButton>("chk_wiz5")->setChecked(true);
+                r.ok();
+            });
+            QVERIFY(r.prompter.records().isEmpty());
+            QCOMPARE(r.main()->sessions().currentSession(), QStringLiteral("ÜGYFÉL"));
+            QCOMPARE(r.main()->sessions().sessions().rowCount(), 1);
+            QCOMPARE(r.main()->sessions().sessions().cell(0, SessionCol::Name), QStringLiteral("ÜGYFÉL"));
+            QCOMPARE(r.main()->files().rowCount(), 2);
+            QVERIFY(r.main()->close());
+        }
+        Run again;
+        QCOMPARE(again.main()->sessions().currentSession(), QStringLiteral("ÜGYFÉL"));
+        QCOMPARE(again.main()->files().rowCount(), 2);
+        QCOMPARE(again.main()->files().address(1), QStringLiteral("blog/regi.html"));
+        QVERIFY(!dir.read("config.ini").contains("Ügyfél"));
+    }
+
+    void documentsOfASessionWrittenInOtherCapitalsAreItsOwn()
+    {
+        test::TempProgramDir dir;
+        dir.write("config.ini",
+                  "[Sessions]\r\nN0=Ügyfél\r\nH0=127.0.0.1\r\nU0=xet\r\nR0=21\r\nT0=5\r\n"
+                  "[Files]\r\nF0=ÜGYFÉL|index.html|1|1\r\n[Program]\r\nActualSession=Ügyfél\r\n");
+        Run r;
+        QCOMPARE(r.main()->sessions().currentSession(), QStringLiteral("Ügyfél"));
+        QCOMPARE(r.main()->files().rowCount(), 1);
+        QCOMPARE(r.main()->files().address(0), QStringLiteral("index.html"));
+    }
+
+    // Opening the page must not carry an earlier selection into the fields
+    // or into a later save.
+    void openingWithTheCurrentSessionNotListedSelectsNothing()
+    {
+        test::TempProgramDir dir;
+        Run r;
+        r.inManager([&] {
+            r.fill(m_server, "Első", m_server.password(), true);
+            r.control<QPushButton>("btn_wiz5")->click();
+            r.ok();
+        });
+        r.main()->sessions().setCurrentSession("Nincs ilyen");
+        r.inManager([&] {
+            QListWidget *list = r.control<QListWidget>("lstwiz4");
+            QVERIFY(list->selectedItems().isEmpty());
+            QCOMPARE(r.field("edtwiz9")->text(), QString());
+            QCOMPARE(r.field("edtwiz8")->text(), QString());
             r.control<QPushButton>("btnwiz2")->click();
         });
     }

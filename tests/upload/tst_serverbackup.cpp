@@ -407,18 +407,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.dir.path() + "../evil.html"));
     }
 
-    // A file where the backup folder should be: silently no backup, and the
-    // server is not even asked.
-    void folderNotCreatableIsSilent()
+    // A file where the backup folder should be: no copy can be made, so the
+    // user is told and decides; a page not on the server needs no question.
+    void folderNotCreatableAsks_data()
     {
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("on the server, go on") << true << true;
+        QTest::newRow("on the server, stop") << true << false;
+        QTest::newRow("not on the server") << false << false;
+    }
+    void folderNotCreatableAsks()
+    {
+        QFETCH(bool, onServer);
+        QFETCH(bool, answer);
         Fixture f(m_server);
-        f.serve("index.html", "content");
+        if (onServer)
+            f.serve("index.html", "content");
+        else
+            QFile::remove(m_server.root() + "/index.html");
         f.dir.write("backup", "a file, not a folder");
         QVERIFY(f.connect());
-        QVERIFY(f.backup.backUp(f.place("index.html"), "index.html"));
+        if (onServer)
+            f.prompter.answerConfirm(answer);
+        QCOMPARE(f.backup.backUp(f.place("index.html"), "index.html"), !onServer || answer);
         QVERIFY(f.backup.lastVersionPath().isEmpty());
-        QVERIFY(f.log.isEmpty());
-        QVERIFY(f.prompter.records().isEmpty());
+        QCOMPARE(f.prompter.records().size(), onServer ? 1 : 0);
+        if (onServer) {
+            QVERIFY(f.prompter.records().first().text.contains(Messages::GM(14)));
+            QVERIFY(f.prompter.records().first().text.startsWith(Messages::GM(138).section("%s", 0, 0)));
+        }
+        QVERIFY(f.prompter.unexpected().isEmpty());
         QCOMPARE(f.dir.read("backup"), QByteArray("a file, not a folder"));
     }
 

@@ -14,13 +14,18 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
 #include "support/tempprogramdir.h"
+#include "upload/frmconflict.h"
 #include "upload/uploader.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <Qsci/qsciscintilla.h>
@@ -106,6 +111,46 @@ QByteArray converted(const QByteArray &page, const QString &how)
     }
     return out;
 }
+
+// A dev server of the test's own with one misbehaviour, serving index.html.
+std::unique_ptr<test::DevServer> faultyServer(const QString &fault)
+{
+    test::DevServer::Options o;
+    o.faults = {fault};
+    auto server = std::make_unique<test::DevServer>(o);
+    QString error;
+    if (!server->start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return nullptr;
+    }
+    writeFile(server->root() + "/index.html", kUtf8);
+    return server;
+}
+
+// Answers the main window's conflict dialog each time it shows, with the
+// button of `tag` (1 keep, 2 replace, 3 cancel); what was shown is kept.
+struct ConflictAnswer
+{
+    TfrmConflict *dialog;
+    int tag;
+    int shown = 0;
+    QString question;   // lblcon1 at the last showing
+    QString serverPane; // the left pane's hint
+    QTimer poll;
+
+    ConflictAnswer(QObject *main, int buttonTag) : dialog(main->findChild<TfrmConflict *>()), tag(buttonTag)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (!dialog || !dialog->isVisible())
+                return;
+            ++shown;
+            question = dialog->findChild<QLabel *>("lblcon1")->text();
+            serverPane = dialog->wbl()->widget()->toolTip();
+            dialog->findChild<QPushButton *>(QStringLiteral("btn_con%1").arg(tag))->click();
+        });
+        poll.start(10);
+    }
+};
 
 struct Run
 {
@@ -509,6 +554,263 @@ private slots:
             QVERIFY(uchar(c) < 0x80 || uchar(c) >= 0xA0 || form == "undeclared utf-8");
         QCOMPARE(r.m()->log().lines().last(), Messages::GM(6, {"python.html"}));
         QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // The test file lives in the program directory and on the server for the
+    // moment of a save: a name that reaches elsewhere or names one of the
+    // program's own files is refused before anything is written.
+    void testFileNameThatIsAPathOrOurOwnFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("testFile");
+        QTest::addColumn<QString>("ownFile"); // a file of the program that must survive
+        QTest::newRow("config.ini") << "config.ini"
+                                    << "config.ini";
+        QTest::newRow("config.ini in capitals") << "CONFIG.INI"
+                                                << "config.ini";
+        QTest::newRow("the log") << "xet.log"
+                                 << "xet.log";
+        QTest::newRow("the template file") << "htmltags_hu.cfg"
+                                           << "htmltags_hu.cfg";
+        QTest::newRow("the help file") << "Xetrovan.html"
+                                       << "xetrovan.html";
+        QTest::newRow("the executable") << QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                        << QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QTest::newRow("the offline copy") << "actual_file.bak"
+                                          << "actual_file.bak";
+        QTest::newRow("the backup folder") << "backup"
+                                           << "";
+        QTest::newRow("a path upwards") << "../kint.tmp"
+                                        << "";
+        QTest::newRow("a path into a folder") << "regi/x.tmp"
+                                              << "";
+        QTest::newRow("a line break") << "x.tmp\r\nDELE index.html"
+                                      << "";
+    }
+    void testFileNameThatIsAPathOrOurOwnFileIsRefused()
+    {
+        QFETCH(QString, testFile);
+        QFETCH(QString, ownFile);
+        Run r(m_server);
+        if (!ownFile.isEmpty() && !r.dir.exists(ownFile))
+            r.dir.write(ownFile, "sajat\r\n");
+        const QByteArray ownBefore = ownFile.isEmpty() ? QByteArray() : r.dir.read(ownFile);
+        r.m()->FTPPar(SessionCol::TestFile, true, testFile);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- uj -->");
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].kind, QStringLiteral("error"));
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(MsgNo::TestFileRefused, {testFile}));
+        QCOMPARE(readFile(m_server.root() + "/index.html"), kUtf8);
+        QVERIFY(!QFile::exists(m_server.root() + "/../kint.tmp"));
+        QVERIFY(!QFile::exists(m_server.root() + "/regi/x.tmp"));
+        if (!ownFile.isEmpty()) {
+            QVERIFY2(r.dir.exists(ownFile), qPrintable(ownFile));
+            QCOMPARE(r.dir.read(ownFile), ownBefore);
+        }
+        QVERIFY(r.synedit()->isModified()); // the edit waits for a usable name
+    }
+
+    // Without a backup folder there is no copy: the user is told and decides.
+    void backupFolderThatCannotBeMadeAsksBeforeOverwriting_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("yes: overwrite without a copy") << true;
+        QTest::newRow("no: keep the server's file") << false;
+    }
+    void backupFolderThatCannotBeMadeAsksBeforeOverwriting()
+    {
+        QFETCH(bool, goOn);
+        Run r(m_server);
+        r.m()->options().OBS(Opt::BackUpMode, "1");
+        r.dir.write("backup", "egy fájl a mappa helyén"); // the folder cannot be made
+        r.openCode("index.html");
+        r.synedit()->append("<!-- uj -->");
+        r.prompter.answerConfirm(goOn);
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.prompter.records().size(), 1);
+        const QString folder = r.dir.file("backup/dev/");
+        QCOMPARE(r.prompter.records()[0].text,
+                 Messages::GM(138, {"\r\n" + folder + "\r\n" + Messages::GM(88) + "\r\n" + Messages::GM(14)
+                                        + " " + folder,
+                                    "\r\n\r\n"}));
+        QCOMPARE(readFile(m_server.root() + "/index.html").contains("<!-- uj -->"), goOn);
+        QCOMPARE(r.synedit()->isModified(), !goOn);
+    }
+
+    // A picture for regi/cp.html goes to regi/ on the server: that is the file
+    // the conflict dialog shows as the one on the server.
+    void conflictShowsTheFileInTheDocumentsFolder()
+    {
+        Run r(m_server);
+        r.m()->options().OBS(Opt::CheckExistsOnServer, "1");
+        writeFile(m_server.root() + "/regi/kep.png", "regi kep");
+        r.dir.write("kep.png", "uj kep");
+        r.openCode("regi/cp.html");
+        ConflictAnswer cancel(r.m(), 3);
+        QVERIFY(!r.m()->Upload("kep.png"));
+        QCOMPARE(cancel.shown, 1);
+        QCOMPARE(cancel.serverPane, m_server.httpBase() + "regi/kep.png");
+        QCOMPARE(readFile(m_server.root() + "/regi/kep.png"), QByteArray("regi kep"));
+        QFile::remove(m_server.root() + "/regi/kep.png");
+    }
+
+    // Someone changed the page on the server after it was opened: the save
+    // shows both and does what the answer says.
+    void serverChangeSinceOpeningAsks_data()
+    {
+        QTest::addColumn<bool>("visual");
+        QTest::addColumn<int>("answer"); // the conflict dialog's button: 1 keep, 2 replace, 3 cancel
+        for (const bool visual : {false, true}) {
+            const char *view = visual ? "visual" : "code";
+            QTest::addRow("%s, replace", view) << visual << 2;
+            QTest::addRow("%s, keep the server's", view) << visual << 1;
+            QTest::addRow("%s, cancel", view) << visual << 3;
+        }
+    }
+    void serverChangeSinceOpeningAsks()
+    {
+        QFETCH(bool, visual);
+        QFETCH(int, answer);
+        Run r(m_server);
+        auto edited
+            = [&] { return visual ? r.m()->pageEditor().visualModified() : r.synedit()->isModified(); };
+        if (visual) {
+            r.openVisual("index.html");
+            QVERIFY(r.m()->wb().execCommand("selectAll"));
+            r.m()->action("mi_edit1")->trigger();
+            QTRY_VERIFY(r.m()->wb().pageSource().contains("<b>"));
+        } else {
+            r.openCode("index.html");
+            r.synedit()->append("<!-- az enyém -->");
+        }
+        const QByteArray theirs = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head>\r\n"
+                                  "<body><p>Valaki más írta</p></body></html>\r\n";
+        writeFile(m_server.root() + "/index.html", theirs);
+
+        ConflictAnswer dialog(r.m(), answer);
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(dialog.shown, 1);
+        QVERIFY(dialog.question.startsWith(Messages::GM(MsgNo::ServerCopyChanged)));
+        const QByteArray onServer = readFile(m_server.root() + "/index.html");
+        switch (answer) {
+        case 2: // ours replaces theirs, theirs kept in the backup, and the next save has nothing to ask
+            QVERIFY(onServer.contains(visual ? "<b>" : "<!-- az enyém -->"));
+            QVERIFY(dialog.dialog->findChild<QCheckBox *>("chk_con1")->isChecked());
+            QCOMPARE(readFile(r.dir.file("backup/dev/index.html")), theirs);
+            QVERIFY(!edited());
+            if (!visual)
+                r.synedit()->append("<!-- még -->");
+            r.m()->action("mi_save")->trigger();
+            QCOMPARE(dialog.shown, 1);
+            break;
+        case 1: // theirs stays and is what the editor shows now
+            QCOMPARE(onServer, theirs);
+            if (visual)
+                QTRY_VERIFY(r.m()->wb().pageText().contains("Valaki más írta"));
+            else
+                QVERIFY(r.synedit()->text().contains("Valaki más írta"));
+            QVERIFY(!edited());
+            break;
+        default: // nothing changes: ours waits in the editor, the next save asks again
+            QCOMPARE(onServer, theirs);
+            QVERIFY(edited());
+            r.m()->action("mi_save")->trigger();
+            QCOMPARE(dialog.shown, 2);
+            break;
+        }
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // The usual case: nobody else touched the file, nothing is asked, in
+    // either transfer mode and whatever line ends the file has.
+    void unchangedServerCopyAsksNothing_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("auto, CR LF") << "auto" << kUtf8;
+        QTest::newRow("ascii, CR LF") << "ascii" << kUtf8;
+        QTest::newRow("ascii, LF") << "ascii" << QByteArray(kUtf8).replace("\r\n", "\n");
+        QTest::newRow("auto, LF") << "auto" << QByteArray(kUtf8).replace("\r\n", "\n");
+    }
+    void unchangedServerCopyAsksNothing()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, bytes);
+        writeFile(m_server.root() + "/index.html", bytes);
+        Run r(m_server, mode);
+        ConflictAnswer cancel(r.m(), 3);
+        r.openCode("index.html");
+        for (const char *line : {"<!-- 1 -->", "<!-- 2 -->"}) {
+            r.synedit()->append(line);
+            r.m()->action("mi_save")->trigger();
+            QVERIFY(readFile(m_server.root() + "/index.html").contains(line));
+        }
+        QCOMPARE(cancel.shown, 0);
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // Deleted on the server meanwhile: nothing of anyone's to lose, the save
+    // writes the document again without a question.
+    void serverCopyDeletedMeanwhileIsWrittenAgain()
+    {
+        Run r(m_server);
+        ConflictAnswer cancel(r.m(), 3);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- újra -->");
+        QVERIFY(QFile::remove(m_server.root() + "/index.html"));
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(cancel.shown, 0);
+        QVERIFY(readFile(m_server.root() + "/index.html").contains("<!-- újra -->"));
+        QVERIFY(!r.synedit()->isModified());
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // A store the server refuses saves nothing: the next save still compares
+    // with what the document was opened from.
+    void refusedStoreKeepsTheOpenedContent()
+    {
+        const auto own = faultyServer(QStringLiteral("stor-refused"));
+        QVERIFY(own);
+        Run r(*own);
+        r.openCode("index.html");
+        QCOMPARE(r.m()->pageEditor().openedBytes().value_or(QByteArray()), kUtf8);
+        r.synedit()->append("<!-- az enyém -->");
+        r.m()->action("mi_save")->trigger();
+        QVERIFY(r.m()->statusArea()->isAlert());
+        QVERIFY2(r.m()->statusArea()->toolTip().contains("Storing files is not allowed here."),
+                 qPrintable(r.m()->statusArea()->toolTip()));
+        QVERIFY(r.synedit()->isModified());
+        QCOMPARE(r.m()->pageEditor().openedBytes().value_or(QByteArray()), kUtf8);
+        QCOMPARE(readFile(own->root() + "/index.html"), kUtf8);
+        QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"index.html"})));
+    }
+
+    // The web address answers with an error page while the file is there:
+    // what the view shows is not the document and is never saved over it.
+    void errorPageInTheDocumentsPlaceIsNotSaved_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("404") << "http-404";
+        QTest::newRow("500") << "http-500";
+    }
+    void errorPageInTheDocumentsPlaceIsNotSaved()
+    {
+        QFETCH(QString, fault);
+        const auto own = faultyServer(fault);
+        QVERIFY(own);
+        Run r(*own);
+        r.openVisual("index.html");
+        QTRY_VERIFY(r.m()->wb().pageText().contains("Hiba"));
+        QVERIFY(r.m()->wb().execCommand("selectAll"));
+        r.m()->action("mi_edit1")->trigger();
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.prompter.records().size(), 1);
+        // the load's failure in the engine's words
+        QVERIFY(r.prompter.records()[0].text.startsWith(Messages::GM(12)));
+        QVERIFY2(r.prompter.records()[0].text.contains(fault == "http-404" ? "HTTP 404" : "HTTP 500"),
+                 qPrintable(r.prompter.records()[0].text));
+        QCOMPARE(readFile(own->root() + "/index.html"), kUtf8);
     }
 
     void characterReferences_data()

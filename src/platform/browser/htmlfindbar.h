@@ -18,6 +18,8 @@ class HtmlFindBar : public QWidget
 public:
     explicit HtmlFindBar(QWebEnginePage *page, QWidget *parent = nullptr);
 
+    // The view's page was replaced by a new one.
+    void setPage(QWebEnginePage *page) { m_page = page; }
     void showAndFocus();
     void findNext();
     void findPrevious();

@@ -154,11 +154,8 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
     : HtmlView(parentWidget), m_profile(profile)
 {
     if (!m_profile) {
-        // No storage name: everything stays in memory, nothing on disk.
-        m_profile = new QWebEngineProfile();
+        m_profile = newProfile();
         m_ownProfile = true;
-        m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     }
     m_page = new EditorPage(m_profile, this);
 
@@ -173,6 +170,20 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
     layout->addWidget(m_findBar);
     m_findBar->hide();
 
+    connectPage();
+}
+
+QWebEngineProfile *WebEngineHtmlView::newProfile()
+{
+    // No storage name: everything stays in memory, nothing on disk.
+    auto *profile = new QWebEngineProfile();
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    return profile;
+}
+
+void WebEngineHtmlView::connectPage()
+{
     // The end of a load is taken from the loading state, which carries why
     // it failed (the plain "finished" signal can come before that).
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
@@ -183,6 +194,7 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loadError.clear();
             m_busy = true;
+            m_pageUsed = true;
             emit downloadBegin();
             return;
         case QWebEngineLoadingInfo::LoadFailedStatus: {
@@ -211,6 +223,37 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
             [this](const QString &url) { emit statusTextChanged(url); });
 }
 
+void WebEngineHtmlView::renewPage()
+{
+    // The engine keeps pictures and style sheets in the memory of the page's
+    // renderer process and uses them again while the server allows it; only a
+    // profile of its own (a process of its own) starts without them.
+    QWebEnginePage *oldPage = m_page;
+    QWebEngineProfile *oldProfile = m_profile;
+    m_profile = newProfile();
+    m_page = new EditorPage(m_profile, this);
+    m_pageUsed = false;
+    if (oldPage) {
+        // what was set for the document to come holds on the new page
+        QWebEngineSettings *was = oldPage->settings();
+        QWebEngineSettings *now = m_page->settings();
+        now->setAttribute(QWebEngineSettings::JavascriptEnabled,
+                          was->testAttribute(QWebEngineSettings::JavascriptEnabled));
+        now->setDefaultTextEncoding(was->defaultTextEncoding());
+    }
+    connectPage();
+    m_view->setPage(m_page);
+    m_findBar->setPage(m_page);
+    if (oldPage) {
+        oldPage->disconnect(this);
+        // the profile may go only after its last page
+        connect(oldPage, &QObject::destroyed, oldProfile, &QObject::deleteLater);
+        oldPage->deleteLater();
+    } else {
+        oldProfile->deleteLater();
+    }
+}
+
 WebEngineHtmlView::~WebEngineHtmlView()
 {
     // The page must go before its profile, the view before its page.
@@ -227,6 +270,10 @@ QWidget *WebEngineHtmlView::widget() const
 
 void WebEngineHtmlView::navigate(const QString &address)
 {
+    if (m_renewPending && m_pageUsed && m_ownProfile && m_view) {
+        m_renewPending = false;
+        renewPage();
+    }
     if (!m_page)
         return;
     QWebEngineHttpRequest request{QUrl(address)};
@@ -490,6 +537,16 @@ bool WebEngineHtmlView::setDocumentSource(const QString &html)
     return queryBool(Scripts::setDocumentSource(html));
 }
 
+void WebEngineHtmlView::showContent(const QByteArray &data, const QString &mimeType,
+                                    const QString &baseAddress)
+{
+    if (!m_page)
+        return;
+    m_busy = true;
+    m_requested.clear();
+    m_page->setContent(data, mimeType, QUrl(baseAddress));
+}
+
 void WebEngineHtmlView::showFind()
 {
     if (m_findBar)
@@ -517,6 +574,8 @@ void WebEngineHtmlView::clearCache()
     }
     if (m_page)
         m_page->history()->clear();
+    // The page shown stays until the next navigation, which starts afresh.
+    m_renewPending = true;
 }
 
 QVariant WebEngineHtmlView::query(const QString &script)

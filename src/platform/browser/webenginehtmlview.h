@@ -83,6 +83,10 @@ public:
 
     void clearCache() override;
 
+    // Shows `data` as a document of type `mimeType`, its relative addresses
+    // taken against `baseAddress`; for views that show, not edit.
+    void showContent(const QByteArray &data, const QString &mimeType, const QString &baseAddress);
+
 private:
     // Runs `script` and waits for its answer in a local event loop (window
     // events keep flowing); an invalid QVariant after a time-out, without a
@@ -91,6 +95,10 @@ private:
     QString queryString(const QString &script);
     bool queryBool(const QString &script);
     static Element toElement(const QVariant &value);
+    static QWebEngineProfile *newProfile();
+    void connectPage();
+    // A new page on a new profile of our own in place of the old ones.
+    void renewPage();
     QPointF toPagePoint(const QPoint &point) const;
 
     QPointer<QWidget> m_container;
@@ -98,6 +106,8 @@ private:
     QPointer<QWebEnginePage> m_page;
     QWebEngineProfile *m_profile = nullptr;
     bool m_ownProfile = false;
+    bool m_renewPending = false; // the next navigation starts on a new page
+    bool m_pageUsed = false;     // the page has loaded something (a new one has nothing cached)
     HtmlFindBar *m_findBar = nullptr;
     QString m_requested; // the address last given to navigate()
     bool m_busy = false;
