@@ -9,26 +9,11 @@ namespace xet {
 
 QByteArray linesWithCrLf(const QString &text, TextEncoding encoding)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 16 + 2);
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        out += QStringView(text).mid(start, i - start);
-        out += QLatin1String("\r\n");
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    // a last line without a break still gets one
-    if (start < n) {
-        out += QStringView(text).mid(start);
-        out += QLatin1String("\r\n");
-    }
-    return TextCodec::encode(out, encoding);
+    // every line, the last one too, ends in CR LF
+    TextFormat crlf;
+    crlf.lineEnd = LineEnd::CRLF;
+    crlf.finalLineEnd = true;
+    return TextCodec::encode(restoreLineEnds(text, crlf), encoding);
 }
 
 bool saveBytes(const QByteArray &bytes, const QString &path, Reporter &reporter)
