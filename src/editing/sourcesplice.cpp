@@ -1,6 +1,9 @@
 #include "editing/sourcesplice.h"
 
+#include "platform/htmlreferences.h"
+
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace xet {
@@ -46,12 +49,34 @@ bool checkable(const HtmlNode &g, const std::vector<const HtmlNode *> &ancestors
     return true;
 }
 
-// One piece of a text's source and the characters it stands for: a
-// character, a CR LF pair, or a character reference.
+// How a piece of source is read: as it stands (script, style), with
+// references (title, textarea), with references and tags the parser drops
+// (a text's source can hold "</x>" the tree has no place for), or as an
+// attribute value.
+enum class Context { Raw, Rcdata, Data, Attribute };
+
+// One piece of a text's source and the characters it stands for.
 struct Unit
 {
+    enum Kind : quint8 {
+        Char,      // itself (a surrogate pair is one)
+        Newline,   // CR LF or CR, read as LF
+        Reference, // a character reference
+        Ampersand, // an '&' that starts none
+        Markup,    // a tag the parser dropped, "<![CDATA[" or "]]>": nothing
+    };
     int s0, s1; // in the source slice
     int t0, t1; // in the decoded text
+    Kind kind;
+    bool closed; // a reference that ends in ';'
+};
+
+struct Read
+{
+    Unit::Kind kind = Unit::Char;
+    int length = 1;
+    QString chars;
+    bool closed = true;
 };
 
 bool isAlnum(QChar c)
@@ -59,99 +84,225 @@ bool isAlnum(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-bool isHex(QChar c)
+// Where the tag at `i` ends (after its '>'), quoted values skipped; -1 if it does not.
+int tagEnd(QStringView s, int i)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-// The plain run of source from `s` (to the next reference or CR) matches the
-// text from `t`.
-bool continues(const QString &S, int s, const QString &T, int t)
-{
-    while (s < S.size() && S[s] != u'&' && S[s] != u'\r') {
-        if (t >= T.size() || S[s] != T[t])
-            return false;
-        ++s;
-        ++t;
+    QChar quote;
+    for (int k = i + 1; k < s.size(); ++k) {
+        const QChar c = s[k];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if ((c == u'"' || c == u'\'') && s[k - 1] == u'=') {
+            quote = c;
+        } else if (c == u'>') {
+            return k + 1;
+        }
     }
-    return s < S.size() || t == T.size();
+    return -1;
 }
 
-// Splits the source of a text into units that decode to `T`; false when the
-// source does not decode to it (then the text is written anew).
-bool splitUnits(const QString &S, const QString &T, bool references, std::vector<Unit> &units)
+Read readUnit(QStringView s, int i, Context ctx, bool &cdata)
 {
-    int i = 0, j = 0;
-    while (i < S.size()) {
-        const QChar c = S[i];
-        if (c == u'\r') {
-            const int len = (i + 1 < S.size() && S[i + 1] == u'\n') ? 2 : 1;
-            if (j >= T.size() || T[j] != u'\n')
-                return false;
-            units.push_back({i, i + len, j, j + 1});
-            i += len;
-            ++j;
-            continue;
+    Read r;
+    const QChar c = s[i];
+    if (c == u'\r') {
+        r.kind = Unit::Newline;
+        r.length = (i + 1 < s.size() && s[i + 1] == u'\n') ? 2 : 1;
+        r.chars = QStringLiteral("\n");
+        return r;
+    }
+    if (cdata) {
+        if (s.mid(i).startsWith(u"]]>")) {
+            cdata = false;
+            r.kind = Unit::Markup;
+            r.length = 3;
+            return r;
         }
-        if (references && c == u'&') {
-            bool taken = false;
-            int k = i + 1;
-            if (k < S.size() && S[k] == u'#') {
-                ++k;
-                const bool hex = k < S.size() && (S[k] == u'x' || S[k] == u'X');
-                if (hex)
-                    ++k;
-                const int digitsAt = k;
-                uint value = 0;
-                while (k < S.size() && (hex ? isHex(S[k]) : S[k].isDigit())) {
-                    const char16_t ch = S[k].unicode();
-                    const uint digit = ch <= u'9' ? ch - u'0' : (ch | 0x20) - u'a' + 10;
-                    if (value < 0x110000)
-                        value = value * (hex ? 16 : 10) + digit;
-                    ++k;
-                }
-                if (k > digitsAt) {
-                    if (k < S.size() && S[k] == u';')
-                        ++k;
-                    const int dl = (value >= 0x10000 && value <= 0x10FFFF) ? 2 : 1;
-                    if (j + dl <= T.size() && continues(S, k, T, j + dl)) {
-                        units.push_back({i, k, j, j + dl});
-                        i = k;
-                        j += dl;
-                        taken = true;
-                    }
-                }
-            } else {
-                while (k < S.size() && isAlnum(S[k]))
-                    ++k;
-                const bool semicolon = k < S.size() && S[k] == u';';
-                // with a semicolon the whole name; without one, a known
-                // name may be a prefix of the run ("&copy2004"). One
-                // character first: "&nbspn" is a space and an "n", not two
-                // characters of one reference.
-                for (int dl = 1; dl <= 2 && !taken; ++dl) {
-                    for (int end = semicolon ? k + 1 : k; !taken && end >= i + 2; --end) {
-                        if (j + dl <= T.size() && continues(S, end, T, j + dl)) {
-                            units.push_back({i, end, j, j + dl});
-                            i = end;
-                            j += dl;
-                            taken = true;
-                        }
-                        if (semicolon)
-                            break;
-                    }
-                }
+    } else if (c == u'&' && ctx != Context::Raw) {
+        const HtmlReferences::Reading ref = HtmlReferences::read(s, i, ctx == Context::Attribute);
+        if (ref.length == 0) {
+            r.kind = Unit::Ampersand;
+            r.chars = QStringLiteral("&");
+            return r;
+        }
+        r.kind = Unit::Reference;
+        r.length = ref.length;
+        r.closed = ref.closed;
+        r.chars = QString::fromUcs4(&ref.first, 1);
+        if (ref.second)
+            r.chars += QString::fromUcs4(&ref.second, 1);
+        return r;
+    } else if (c == u'<' && ctx == Context::Data && i + 1 < s.size()) {
+        if (s.mid(i).startsWith(u"<![CDATA[")) {
+            cdata = true;
+            r.kind = Unit::Markup;
+            r.length = 9;
+            return r;
+        }
+        const QChar n = s[i + 1];
+        if ((n.isLetter() && n.unicode() < 0x80) || n == u'/' || n == u'!' || n == u'?') {
+            const int end = tagEnd(s, i);
+            if (end > 0) {
+                r.kind = Unit::Markup;
+                r.length = end - i;
+                return r;
             }
-            if (taken)
-                continue;
         }
-        if (j >= T.size() || T[j] != c)
+    }
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+        r.length = 2;
+    r.chars = s.mid(i, r.length).toString();
+    return r;
+}
+
+// Splits the source of a text into the units the parser reads it as;
+// false when they do not give `T` (then the text is written anew).
+bool splitUnits(QStringView S, QStringView T, Context ctx, std::vector<Unit> &units)
+{
+    units.clear();
+    bool cdata = false;
+    int j = 0;
+    for (int i = 0; i < S.size();) {
+        const Read r = readUnit(S, i, ctx, cdata);
+        if (!T.mid(j).startsWith(r.chars))
             return false;
-        units.push_back({i, i + 1, j, j + 1});
-        ++i;
-        ++j;
+        units.push_back({i, i + r.length, j, j + int(r.chars.size()), r.kind, r.closed});
+        i += r.length;
+        j += int(r.chars.size());
     }
     return j == T.size();
+}
+
+// Units read ahead: a reference reads at most 32 characters past its '&'.
+constexpr int kLookBack = 40;
+
+// A unit written so that what follows it cannot change how it reads.
+QString respell(QStringView S, const Unit &u)
+{
+    const QStringView src = S.mid(u.s0, u.s1 - u.s0);
+    switch (u.kind) {
+    case Unit::Reference:
+        if (u.closed)
+            return src.toString();
+        if (src.size() > 1 && (src[1] == u'#' || HtmlReferences::isName(src.mid(1).toString() + u';')))
+            return src.toString() + u';';
+        break;
+    case Unit::Ampersand:
+        return QStringLiteral("&amp;");
+    case Unit::Char:
+        if (src == u"<")
+            return QStringLiteral("&lt;");
+        return src.toString();
+    case Unit::Newline:
+    case Unit::Markup:
+        return src.toString();
+    }
+    // a reference without a name of its own with ';': as a number
+    QString out;
+    const QString chars = HtmlReferences::decode(src, false);
+    for (const char32_t c : chars.toUcs4())
+        out += QStringLiteral("&#%1;").arg(uint(c));
+    return out;
+}
+
+// What the source of a text gives when [start, end) of it, units `first`
+// to `last`, is replaced by `replacement`: whether that is `NT`. Read from
+// some units before, since a reference reads the characters after it, up to
+// where the old units start again.
+bool readsAs(QStringView S, const std::vector<Unit> &units, int first, int start, int end,
+             const QString &replacement, const QString &NT, int grown, Context ctx)
+{
+    const int n = int(units.size());
+    const int w = std::max(0, first - kLookBack);
+    const int W = w < n ? units[w].s0 : int(S.size());
+    int k = w < n ? units[w].t0 : int(NT.size() - grown);
+    QString X = S.mid(W, start - W).toString() + replacement;
+    X += S.mid(end);
+    const int tailAt = start - W + int(replacement.size());
+    const auto unitAt = [&units](int s) {
+        const auto it
+            = std::lower_bound(units.begin(), units.end(), s, [](const Unit &u, int v) { return u.s0 < v; });
+        return it != units.end() && it->s0 == s ? int(it - units.begin()) : -1;
+    };
+    bool cdata = false;
+    for (int x = 0; x < X.size();) {
+        if (x >= tailAt) {
+            const int q = end + (x - tailAt);
+            const int u = unitAt(q);
+            if (u >= 0 && k == units[u].t0 + grown && !cdata)
+                return true;
+        }
+        const Read r = readUnit(X, x, ctx, cdata);
+        if (r.kind == Unit::Markup && x < tailAt && (x >= start - W) == false) {
+            // a tag before the change must be one the source had
+            const int u = unitAt(W + x);
+            if (u < 0 || units[u].kind != Unit::Markup || W + x + r.length > start)
+                return false;
+        }
+        if (r.kind == Unit::Markup && x >= tailAt) {
+            const int u = unitAt(end + (x - tailAt));
+            if (u < 0 || units[u].kind != Unit::Markup)
+                return false;
+        }
+        if (!QStringView(NT).mid(k).startsWith(r.chars))
+            return false;
+        k += int(r.chars.size());
+        x += r.length;
+    }
+    return k == NT.size();
+}
+
+struct Respelling
+{
+    int s0, s1; // in the source slice
+    QString text;
+};
+
+// How to write [from, to) of a text's characters `T` as `middle` into its
+// source: the units holding them are written anew, escaped, and so are the
+// units before them that would read differently with the new text after
+// them (a reference then gets its ';'). False when no such writing is found
+// or `escape` cannot write the text.
+template<typename Escape>
+bool respellRange(QStringView S, const std::vector<Unit> &units, const QString &T, int from, int to,
+                  const QString &middle, Context ctx, const Escape &escape, Respelling &out)
+{
+    const int n = int(units.size());
+    int a = 0;
+    while (a < n && units[a].t1 <= from)
+        ++a;
+    int b = n - 1;
+    while (b >= 0 && units[b].t0 >= to)
+        --b;
+    int sA = a < n ? units[a].s0 : int(S.size());
+    int tA = a < n ? units[a].t0 : int(T.size());
+    int sB = b >= 0 ? units[b].s1 : 0;
+    int tB = b >= 0 ? units[b].t1 : 0;
+    if (sB < sA) {
+        sB = sA;
+        tB = tA;
+    }
+    const std::optional<QString> core = escape(T.mid(tA, from - tA) + middle + T.mid(to, tB - to));
+    if (!core)
+        return false;
+    const QString NT = T.left(from) + middle + T.mid(to);
+    const int grown = int(NT.size() - T.size());
+    QString lead;
+    int first = a;
+    for (int tries = 0; tries <= kLookBack; ++tries) {
+        const int start = first < a ? units[first].s0 : sA;
+        const QString replacement = lead + *core;
+        if (readsAs(S, units, first, start, sB, replacement, NT, grown, ctx)) {
+            out = {start, sB, replacement};
+            return true;
+        }
+        if (first == 0 || ctx == Context::Raw)
+            break;
+        --first;
+        lead.prepend(respell(S, units[first]));
+    }
+    return false;
 }
 
 bool plainValue(const QString &v)
@@ -264,20 +415,61 @@ private:
 
     int bytesOf(const QString &s, int chars) const { return int(QStringView(s).left(chars).toUtf8().size()); }
 
+    bool inForeign() const
+    {
+        for (const HtmlNode *a : m_path)
+            if (a->kind == HtmlNode::Element
+                && (a->tag.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0
+                    || a->tag.compare(QLatin1String("math"), Qt::CaseInsensitive) == 0))
+                return true;
+        return false;
+    }
+
+    Context textContext(const QString &parentTag) const
+    {
+        if (inForeign())
+            return Context::Data;
+        if (HtmlTree::isRawText(parentTag))
+            return Context::Raw;
+        if (parentTag.compare(QLatin1String("title"), Qt::CaseInsensitive) == 0
+            || parentTag.compare(QLatin1String("textarea"), Qt::CaseInsensitive) == 0)
+            return Context::Rcdata;
+        return Context::Data;
+    }
+
+    static std::optional<QString> escapeFor(Context ctx, const QString &t)
+    {
+        return ctx == Context::Raw ? t : HtmlTree::escapeText(t);
+    }
+
+    static std::vector<HtmlNode::Piece> piecesOf(const HtmlNode &g)
+    {
+        if (!g.pieces.empty())
+            return g.pieces;
+        return {{g.start, g.end, int(g.text.size()), g.fostered}};
+    }
+
+    // [from, to) of the characters `T` of the text piece at [start, end) of
+    // the source written as `middle`.
+    void respellPiece(int start, int end, const QString &T, int from, int to, const QString &middle,
+                      Context ctx)
+    {
+        const QString S = slice(start, end);
+        std::vector<Unit> units;
+        Respelling r;
+        const auto escape = [ctx](const QString &t) { return escapeFor(ctx, t); };
+        if (!splitUnits(S, T, ctx, units) || !respellRange(S, units, T, from, to, middle, ctx, escape, r))
+            r = {0, int(S.size()), *escape(T.left(from) + middle + T.mid(to))};
+        replace(start + bytesOf(S, r.s0), start + bytesOf(S, r.s1), r.text);
+    }
+
     void text(const HtmlNode &g, const HtmlNode &d, const QString &parentTag)
     {
         if (g.start < 0 || g.moved)
             return fail(QStringLiteral("text without source"));
-        const bool raw = HtmlTree::isRawText(parentTag);
-        const auto escape = [raw](const QString &t) { return raw ? t : HtmlTree::escapeText(t); };
-        const QString S = slice(g.start, g.end);
+        const Context ctx = textContext(parentTag);
         const QString &T = g.text;
         const QString &N = d.text;
-        std::vector<Unit> units;
-        if (!splitUnits(S, T, !raw, units)) {
-            replace(g.start, g.end, escape(N));
-            return;
-        }
         const int limit = int(std::min(T.size(), N.size()));
         int pc = 0;
         while (pc < limit && T[pc] == N[pc])
@@ -285,23 +477,72 @@ private:
         int sc = 0;
         while (sc < limit - pc && T[T.size() - 1 - sc] == N[N.size() - 1 - sc])
             ++sc;
-        const int n = int(units.size());
-        int a = 0;
-        while (a < n && units[a].t1 <= pc)
-            ++a;
-        int b = n - 1;
-        while (b >= 0 && units[b].t0 >= T.size() - sc)
-            --b;
-        int sA = a < n ? units[a].s0 : int(S.size());
-        int tA = a < n ? units[a].t0 : int(T.size());
-        int sB = b >= 0 ? units[b].s1 : 0;
-        int tB = b >= 0 ? units[b].t1 : 0;
-        if (sB < sA) {
-            sB = sA;
-            tB = tA;
+        const int from = pc, to = int(T.size()) - sc;
+        const QString middle = N.mid(pc, N.size() - sc - pc);
+        // the new characters go into the piece where the change starts; the
+        // pieces after it lose what the change covers of them
+        const std::vector<HtmlNode::Piece> pieces = piecesOf(g);
+        int off = 0;
+        bool placed = false;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const HtmlNode::Piece &p = pieces[k];
+            const int end = off + p.length;
+            const QString part = T.mid(off, p.length);
+            if (!placed && (from < end || k + 1 == pieces.size())) {
+                respellPiece(p.start, p.end, part, from - off, std::min(to, end) - off, middle, ctx);
+                placed = true;
+            } else if (placed && to > off) {
+                respellPiece(p.start, p.end, part, 0, std::min(to, end) - off, QString(), ctx);
+            }
+            off = end;
         }
-        const QString middle = N.mid(tA, N.size() - (T.size() - tB) - tA);
-        replace(g.start + bytesOf(S, sA), g.start + bytesOf(S, sB), escape(middle));
+    }
+
+    // A changed attribute value written into its own quotes: only the
+    // characters that changed, as in a text. False when it cannot be.
+    bool respellValue(const HtmlAttribute &old, const QString &value, char quote)
+    {
+        const bool quoted = quote == '"' || quote == '\'';
+        int start = old.valueStart, end = old.end;
+        if (quoted) {
+            if (end - start < 2 || m_src[end - 1] != quote)
+                return false;
+            ++start;
+            --end;
+        }
+        const auto escape = [quote, quoted](const QString &t) -> std::optional<QString> {
+            QString out;
+            for (const QChar c : t) {
+                if (c == u'&')
+                    out += QLatin1String("&amp;");
+                else if (c == QChar(0xA0))
+                    out += QLatin1String("&nbsp;");
+                else if (quoted && c == QLatin1Char(quote))
+                    out += quote == '"' ? QLatin1String("&quot;") : QLatin1String("&#39;");
+                else if (!quoted && (c.isSpace() || QStringView(u"\"'<=>`").contains(c)))
+                    return std::nullopt;
+                else
+                    out += c;
+            }
+            return out;
+        };
+        const QString S = slice(start, end);
+        const QString &T = old.value;
+        const int limit = int(std::min(T.size(), value.size()));
+        int pc = 0;
+        while (pc < limit && T[pc] == value[pc])
+            ++pc;
+        int sc = 0;
+        while (sc < limit - pc && T[T.size() - 1 - sc] == value[value.size() - 1 - sc])
+            ++sc;
+        std::vector<Unit> units;
+        Respelling r;
+        if ((!quoted && value.isEmpty()) || !splitUnits(S, T, Context::Attribute, units)
+            || !respellRange(S, units, T, pc, int(T.size()) - sc, value.mid(pc, value.size() - sc - pc),
+                             Context::Attribute, escape, r))
+            return false;
+        replace(start + bytesOf(S, r.s0), start + bytesOf(S, r.s1), r.text);
+        return true;
     }
 
     void attributes(const HtmlNode &g, const HtmlNode &d)
@@ -331,6 +572,8 @@ private:
                 continue;
             }
             const char quote = m_src[old.valueStart];
+            if (respellValue(old, now->value, quote))
+                continue;
             QString written;
             if (quote == '\'' && !now->value.contains(u'\''))
                 written = u'\'' + QString(now->value).replace(u'&', QLatin1String("&amp;")) + u'\'';
@@ -380,13 +623,15 @@ private:
         int cursor = innerStart;
         if (g.startTagEnd < 0) {
             for (const HtmlNode *c : G)
-                if (c->extentStart >= 0) {
+                if (c->extentStart >= 0 && !c->fostered) {
                     cursor = c->extentStart;
                     break;
                 }
         }
+        // a node moved out of a table has its source inside the table: it
+        // says nothing about where its neighbours stand
         for (int i = 0; i < p; ++i)
-            if (G[i]->extentEnd >= 0)
+            if (G[i]->extentEnd >= 0 && !G[i]->fostered)
                 cursor = G[i]->extentEnd;
 
         const int gn = n - p - s, dn = m - p - s;
@@ -417,10 +662,16 @@ private:
         const auto removeChild = [&](const HtmlNode *c) {
             if (c->extentStart < 0)
                 return;
-            if (c->moved || c->extentStart < cursor)
+            if (c->moved || (!c->fostered && c->extentStart < cursor))
                 return fail(QStringLiteral("removed node out of place"));
-            add(c->extentStart, c->extentEnd, QByteArray());
-            cursor = c->extentEnd;
+            if (c->kind == HtmlNode::Text && !c->pieces.empty()) {
+                for (const HtmlNode::Piece &piece : c->pieces)
+                    add(piece.start, piece.end, QByteArray());
+            } else {
+                add(c->extentStart, c->extentEnd, QByteArray());
+            }
+            if (!c->fostered)
+                cursor = c->extentEnd;
         };
         const auto insertChild = [&](const HtmlNode *c) {
             if (cursor < 0)
@@ -467,7 +718,7 @@ private:
                 for (size_t q = k; q < end; ++q)
                     pieces.push_back(steps[q].d);
                 if (pieces.size() > 1 && splitText(*steps[last].g, pieces, g.tag, cursor)) {
-                    if (steps[last].g->extentEnd >= 0)
+                    if (steps[last].g->extentEnd >= 0 && !steps[last].g->fostered)
                         cursor = steps[last].g->extentEnd;
                     k = end - 1;
                     continue;
@@ -475,6 +726,10 @@ private:
             }
             const Step &step = steps[k];
             if (step.kind == 'm') {
+                if (step.g->fostered) {
+                    node(*step.g, *step.d, cursor, g.tag);
+                    continue;
+                }
                 if (step.g->extentStart >= 0 && step.g->extentStart < cursor)
                     return fail(QStringLiteral("node out of place"));
                 node(*step.g, *step.d, cursor, g.tag);
@@ -495,37 +750,53 @@ private:
     bool splitText(const HtmlNode &g, const std::vector<const HtmlNode *> &pieces, const QString &parentTag,
                    int cursor)
     {
-        if (g.start < 0 || g.moved || g.start < cursor)
+        if (g.start < 0 || g.moved || (!g.fostered && g.start < cursor))
             return false;
-        const bool raw = HtmlTree::isRawText(parentTag);
+        const Context ctx = textContext(parentTag);
         const HtmlNode *lead = pieces.front()->kind == HtmlNode::Text ? pieces.front() : nullptr;
         const HtmlNode *trail = pieces.back()->kind == HtmlNode::Text ? pieces.back() : nullptr;
         if (lead == trail)
             trail = nullptr;
         const QString &T = g.text;
-        const qsizetype a = lead ? lead->text.size() : 0;
-        const qsizetype b = trail ? trail->text.size() : 0;
+        const int a = lead ? int(lead->text.size()) : 0;
+        const int b = trail ? int(trail->text.size()) : 0;
         if (a + b > T.size() || (lead && !T.startsWith(lead->text)) || (trail && !T.endsWith(trail->text)))
             return false;
-        const QString S = slice(g.start, g.end);
-        std::vector<Unit> units;
-        if (!splitUnits(S, T, !raw, units))
+        // the piece of the source that holds the part written anew
+        int off = 0;
+        const HtmlNode::Piece *in = nullptr;
+        const std::vector<HtmlNode::Piece> all = piecesOf(g);
+        for (const HtmlNode::Piece &p : all) {
+            if (off <= a && T.size() - b <= off + p.length) {
+                in = &p;
+                break;
+            }
+            off += p.length;
+        }
+        if (!in)
             return false;
-        // the unit boundaries at text offsets a and |T| - b
+        const HtmlNode::Piece piece = *in;
+        const QString S = slice(piece.start, piece.end);
+        const QString part = T.mid(off, piece.length);
+        const int cutA = a - off, cutB = int(T.size()) - b - off;
+        std::vector<Unit> units;
+        if (!splitUnits(S, part, ctx, units))
+            return false;
+        // the unit boundaries at the two cuts
         int sA = -1, sB = -1;
         for (const Unit &u : units) {
-            if (u.t0 == a && sA < 0)
+            if (u.t0 == cutA && sA < 0)
                 sA = u.s0;
-            if (u.t1 == T.size() - b)
+            if (u.t1 == cutB)
                 sB = u.s1;
         }
-        if (a == T.size())
+        if (cutA == part.size())
             sA = int(S.size());
-        if (b == T.size())
+        if (cutB == 0)
             sB = 0;
-        if (a == 0)
+        if (cutA == 0)
             sA = 0;
-        if (b == 0)
+        if (cutB == part.size())
             sB = int(S.size());
         if (sA < 0 || sB < 0 || sB < sA)
             return false;
@@ -533,7 +804,7 @@ private:
         const size_t from = lead ? 1 : 0, to = pieces.size() - (trail ? 1 : 0);
         for (size_t q = from; q < to; ++q)
             middle += HtmlTree::serialize(*pieces[q], parentTag);
-        replace(g.start + bytesOf(S, sA), g.start + bytesOf(S, sB), middle);
+        replace(piece.start + bytesOf(S, sA), piece.start + bytesOf(S, sB), middle);
         return true;
     }
 

@@ -90,6 +90,76 @@ QString withControls(const char *decoded, const char *raw, qsizetype rawLength)
     return text;
 }
 
+// Foster parenting puts what a table cannot hold right before the table;
+// its source comes after the table's start tag.
+void markFostered(HtmlNode &n)
+{
+    auto &kids = n.children;
+    for (size_t j = 0; j < kids.size(); ++j) {
+        const HtmlNode &table = kids[j];
+        if (table.kind != HtmlNode::Element || table.start < 0 || table.tag != u"table")
+            continue;
+        for (size_t i = j; i-- > 0 && kids[i].extentStart > table.start;)
+            kids[i].fostered = true;
+    }
+}
+
+// Neighbouring texts made one, as the browser makes them (foster-parented
+// text joins the text before the table); a text whose pieces stand apart in
+// the source keeps where each piece is.
+void joinTexts(HtmlNode &n)
+{
+    auto &kids = n.children;
+    bool neighbours = false;
+    for (size_t i = 1; i < kids.size() && !neighbours; ++i)
+        neighbours = kids[i].kind == HtmlNode::Text && kids[i - 1].kind == HtmlNode::Text;
+    if (!neighbours)
+        return;
+    std::vector<HtmlNode> joined;
+    joined.reserve(kids.size());
+    for (HtmlNode &c : kids) {
+        if (c.kind != HtmlNode::Text || joined.empty() || joined.back().kind != HtmlNode::Text) {
+            joined.push_back(std::move(c));
+            continue;
+        }
+        HtmlNode &t = joined.back();
+        if (t.pieces.empty())
+            t.pieces.push_back({t.start, t.end, int(t.text.size()), t.fostered});
+        if (t.start < 0 || c.start < 0) {
+            t.start = -1; // no source for part of it: nothing to keep
+        } else if (t.pieces.back().end == c.start && t.pieces.back().fostered == c.fostered) {
+            t.pieces.back().end = c.end;
+            t.pieces.back().length += int(c.text.size());
+        } else {
+            t.pieces.push_back({c.start, c.end, int(c.text.size()), c.fostered});
+        }
+        t.text += c.text;
+        t.moved = t.moved || c.moved;
+        t.settled = t.settled && c.settled;
+    }
+    for (HtmlNode &t : joined) {
+        if (t.kind != HtmlNode::Text || t.pieces.empty())
+            continue;
+        if (t.start < 0) {
+            t.pieces.clear();
+            t.end = t.extentStart = t.extentEnd = -1;
+            continue;
+        }
+        // its place is where its first piece not moved out of a table is
+        t.fostered = std::all_of(t.pieces.begin(), t.pieces.end(),
+                                 [](const HtmlNode::Piece &p) { return p.fostered; });
+        t.extentStart = t.extentEnd = -1;
+        for (const HtmlNode::Piece &p : t.pieces)
+            if (p.fostered == t.fostered)
+                widen(t, p.start, p.end);
+        t.start = t.pieces.front().start;
+        t.end = t.pieces.front().end;
+        if (t.pieces.size() == 1)
+            t.pieces.clear();
+    }
+    kids = std::move(joined);
+}
+
 HtmlNode convert(const GumboNode *root, const char *base)
 {
     struct Frame
@@ -183,6 +253,9 @@ HtmlNode convert(const GumboNode *root, const char *base)
             widen(n, c.extentStart, c.extentEnd);
             n.settled = n.settled && c.settled;
         }
+        // the children are done with: they may be joined now
+        markFostered(n);
+        joinTexts(n);
     }
     return top;
 }

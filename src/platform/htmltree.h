@@ -48,6 +48,21 @@ struct HtmlNode
     bool moved = false;
     // Neither it nor anything below it was moved or copied by the parser.
     bool settled = true;
+    // Put before the table whose source holds it (text or an element that
+    // a table cannot hold): its range is its own, its place is the table's.
+    bool fostered = false;
+    // A text made of pieces of the source that stand apart (text moved out
+    // of a table joins the text before the table): each piece's range and
+    // how many characters of `text` it gives. Empty when [start, end) holds
+    // it all; otherwise [start, end) is the first piece.
+    struct Piece
+    {
+        int start;
+        int end;
+        int length;
+        bool fostered;
+    };
+    std::vector<Piece> pieces;
 
     // Same kind, tag, attributes (in any order), text and children, as one number.
     quint64 digest = 0;
