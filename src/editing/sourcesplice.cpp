@@ -84,7 +84,7 @@ bool isAlnum(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-// Where the tag at `i` ends (after its '>'), quoted values skipped; -1 if it does not.
+// Where the tag at `i` ends (after its '>'), quoted values skipped; -1 if not here.
 int tagEnd(QStringView s, int i)
 {
     QChar quote;
@@ -142,12 +142,11 @@ Read readUnit(QStringView s, int i, Context ctx, bool &cdata)
         }
         const QChar n = s[i + 1];
         if ((n.isLetter() && n.unicode() < 0x80) || n == u'/' || n == u'!' || n == u'?') {
+            // a tag, even one that ends past this piece of source
             const int end = tagEnd(s, i);
-            if (end > 0) {
-                r.kind = Unit::Markup;
-                r.length = end - i;
-                return r;
-            }
+            r.kind = Unit::Markup;
+            r.length = (end > 0 ? end : int(s.size())) - i;
+            return r;
         }
     }
     if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
@@ -628,11 +627,23 @@ private:
                     break;
                 }
         }
-        // a node moved out of a table has its source inside the table: it
-        // says nothing about where its neighbours stand
+        // A node moved out of a table has its source inside the table: it
+        // says nothing about where its neighbours stand, but a node put
+        // right after it goes after its source, to be moved out with it.
+        int after = cursor;
+        const auto passed = [&](const HtmlNode *c) {
+            if (c->extentEnd < 0)
+                return;
+            if (!c->fostered)
+                after = cursor = c->extentEnd;
+            after = cursor;
+            if (c->fostered)
+                after = c->extentEnd;
+            if (c->kind == HtmlNode::Text && !c->pieces.empty() && c->pieces.back().fostered)
+                after = c->pieces.back().end;
+        };
         for (int i = 0; i < p; ++i)
-            if (G[i]->extentEnd >= 0 && !G[i]->fostered)
-                cursor = G[i]->extentEnd;
+            passed(G[i]);
 
         const int gn = n - p - s, dn = m - p - s;
         if (qint64(gn + 1) * (dn + 1) > kMaxAlignCells)
@@ -671,12 +682,12 @@ private:
                 add(c->extentStart, c->extentEnd, QByteArray());
             }
             if (!c->fostered)
-                cursor = c->extentEnd;
+                after = cursor = c->extentEnd;
         };
         const auto insertChild = [&](const HtmlNode *c) {
-            if (cursor < 0)
+            if (after < 0)
                 return fail(QStringLiteral("no place for a new node"));
-            replace(cursor, cursor, HtmlTree::serialize(*c, g.tag));
+            replace(after, after, HtmlTree::serialize(*c, g.tag));
         };
         // The alignment as steps: 'm' match, 'r' removal, 'i' insertion.
         struct Step
@@ -718,23 +729,17 @@ private:
                 for (size_t q = k; q < end; ++q)
                     pieces.push_back(steps[q].d);
                 if (pieces.size() > 1 && splitText(*steps[last].g, pieces, g.tag, cursor)) {
-                    if (steps[last].g->extentEnd >= 0 && !steps[last].g->fostered)
-                        cursor = steps[last].g->extentEnd;
+                    passed(steps[last].g);
                     k = end - 1;
                     continue;
                 }
             }
             const Step &step = steps[k];
             if (step.kind == 'm') {
-                if (step.g->fostered) {
-                    node(*step.g, *step.d, cursor, g.tag);
-                    continue;
-                }
-                if (step.g->extentStart >= 0 && step.g->extentStart < cursor)
+                if (!step.g->fostered && step.g->extentStart >= 0 && step.g->extentStart < cursor)
                     return fail(QStringLiteral("node out of place"));
                 node(*step.g, *step.d, cursor, g.tag);
-                if (step.g->extentEnd >= 0)
-                    cursor = step.g->extentEnd;
+                passed(step.g);
             } else if (step.kind == 'r') {
                 removeChild(step.g);
             } else {

@@ -84,6 +84,67 @@ private slots:
                                                                << "<p>\U0001F600 árvíztűrő</p>"
                                                                << "<p>&#x1F600; árvíztűrő</p>";
     }
+    // What a table cannot hold is put before it (text, most elements): an
+    // edit there or in a cell is written where the source has it.
+    void movedOutOfATableStaysInPlace_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("edited"); // a source that gives the edited document
+        QTest::addColumn<QString>("expected");
+        // the edit undone, when not the source itself: such text comes back
+        // before the table, where it shows
+        QTest::addColumn<QString>("undone");
+        const auto with = [](QString s, const char *from, const char *to) { return s.replace(from, to); };
+        const auto row = [](const char *name, const QString &source, const QString &edited,
+                            const QString &expected, const QString &undone = QString()) {
+            QTest::newRow(name) << source << edited << expected << undone;
+        };
+        const auto same = [&](const char *name, const QString &source, const char *from, const char *to) {
+            row(name, source, with(source, from, to), with(source, from, to));
+        };
+        const QString stray = "<body>\n<table>stray text<tr><td>cella</td></tr></table>\n<p>v</p></body>";
+        same("cell edited", stray, "cella", "QQ");
+        same("the moved text edited", stray, "stray", "QQ");
+        same("typed at the start of the moved text", stray, "stray", "QQstray");
+        const QString before = with(stray, "<table>stray text", "stray text<table>");
+        row("a word of it made bold", stray, with(stray, "<table>stray text", "<b>stray</b> text<table>"),
+            with(stray, "stray", "<b>stray</b>"), before);
+        row("a paragraph put after it", stray,
+            with(stray, "<table>stray text", "stray text<p>new</p><table>"),
+            with(stray, "text", "text<p>new</p>"));
+        row("the moved text deleted", stray, with(stray, "stray text", ""), with(stray, "stray text", ""),
+            before);
+        const QString element = "<table><b>x</b> y <tr><td>c</table>";
+        same("element moved out, edited", element, ">x<", ">QQ<");
+        same("element moved out, cell edited", element, ">c<", ">QQ<");
+        same("text after a form in a table", "<div>q<table><form>f<tr><td>c</table></div>", ">f<", ">QQ<");
+        same("text after a script in a table", "<table><script>s()</script>z<tr><td>c</table>", ">z<",
+             ">QQ<");
+        same("table without an end", "<table><tr><td>a</td></tr>stray", "stray", "QQ");
+        const QString three = "x<table>y<tr>z<td>w</table>";
+        same("text of three places, the middle one edited", three, "y", "Q");
+        row("text of three places, two of them deleted", three, "x<table><tr><td>w</table>",
+            "x<table><tr><td>w</table>", "xyz<table><tr><td>w</table>");
+        same("white space stays in the table", "<table> <tr> <td>c</td> </tr> </table>", ">c<", ">QQ<");
+    }
+    void movedOutOfATableStaysInPlace()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, edited);
+        QFETCH(QString, expected);
+        QFETCH(QString, undone);
+        const SourceSplice splice(source);
+        const HtmlNode original = HtmlTree::parse(source.toUtf8());
+        // the tree as a browser builds it: text moved out joins the text before the table
+        QCOMPARE(splice.tree().digest, original.digest);
+        const SpliceResult r = splice.splice(HtmlTree::parse(edited.toUtf8()));
+        QVERIFY2(r.mapped, qPrintable(r.problem));
+        QCOMPARE(r.text, expected);
+        const SpliceResult back = SourceSplice(r.text).splice(original);
+        QVERIFY2(back.mapped, qPrintable(back.problem));
+        QCOMPARE(back.text, undone.isEmpty() ? source : undone);
+    }
+
     void onlyTheChangeIsWritten()
     {
         QFETCH(QString, source);
@@ -93,6 +154,83 @@ private slots:
         const SpliceResult r = splice.splice(HtmlTree::parse(edited.toUtf8()));
         QVERIFY2(r.mapped, qPrintable(r.problem));
         QCOMPARE(r.text, expected);
+    }
+
+    // A word of a text (or of a title attribute) replaced next to references
+    // a parser reads in unusual ways: the saved source is the original with
+    // only that word (and, where the new text would change how a reference
+    // before it reads, that reference's semicolon) changed; undoing the edit
+    // gives the original back byte for byte.
+    void referencesKeepTheirSpelling_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("attribute"); // the edit is in the first element's title
+        QTest::addColumn<QString>("word");   // replaced where it first occurs
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("undone"); // the edit undone, when not the source itself
+        const auto row = [](const char *name, const QString &src, const QString &word, const QString &by,
+                            const QString &expected, const QString &undone = QString()) {
+            QTest::newRow(name) << "<p>" + src + "</p>" << false << word << by << "<p>" + expected + "</p>"
+                                << (undone.isEmpty() ? QString() : "<p>" + undone + "</p>");
+        };
+        const auto attr = [](const char *name, const QString &value, const QString &word, const QString &by,
+                             const QString &expected, const QString &undone = QString()) {
+            QTest::newRow(name) << "<p title=" + value + ">x</p>" << true << word << by
+                                << "<p title=" + expected + ">x</p>"
+                                << (undone.isEmpty() ? QString() : "<p title=" + undone + ">x</p>");
+        };
+        row("word after an old name without semicolon", "&copy2001&amp;x", "2001", "QQ", "&copyQQ&amp;x");
+        row("word after the next reference", "&copy2001&amp;x", "x", "QQ", "&copy2001&amp;QQ");
+        row("reference run into the next one", "egy&nbspQQ&#64;\u00f6t", "QQ", "n\u00e9gy",
+            "egy&nbspn\u00e9gy&#64;\u00f6t");
+        row("text after a shorter name", "&notin", "in", "QQ", "&notQQ");
+        row("typed text would spell a longer name", "&notin", "in", "in;", "&not;in;", "&not;in");
+        row("edit inside an unknown name", "&notit;", "it", "in", "&not;in;", "&not;it;");
+        row("reference run into its own name", "&ampamp;", "amp;", "QQ;", "&ampQQ;");
+        row("hex reference before a letter past f", "&#x41g", "g", "QQ", "&#x41QQ");
+        row("typed hex digits after a hex reference", "&#x41g", "g", "f1", "&#x41;f1", "&#x41;g");
+        row("typed digits after a decimal reference", "&#64 x", " x", "5", "&#64;5", "&#64; x");
+        row("word after a zero reference", "&#0;x", "x", "QQ", "&#0;QQ");
+        row("word after a surrogate reference", "&#xD800;x", "x", "QQ", "&#xD800;QQ");
+        row("word after a reference past the last code point", "&#1114112;x", "x", "QQ", "&#1114112;QQ");
+        row("word after a windows-1252 number", "&#128;x", "x", "QQ", "&#128;QQ");
+        row("word before a reference", "ab&amp;cd", "ab", "QQ", "QQ&amp;cd");
+        row("reference replaced", "ab&amp;cd", "&", "+", "ab+cd");
+        row("deletion that would spell a reference", "&x amp;", "x ", "", "&amp;amp;", "&amp;x amp;");
+        row("deletion that would open a tag", "a < b", " b", "b", "a &lt;b", "a &lt; b");
+        row("tag the parser drops inside the text", "egy</x>kett\u0151", "kett\u0151", "QQ", "egy</x>QQ");
+        attr("attribute: word after =", "\"?a=1&copy=2&amp;x\"", "x", "QQ", "\"?a=1&copy=2&amp;QQ\"");
+        attr("attribute: value after an old name before =", "\"?a=1&copy=2\"", "2", "3", "\"?a=1&copy=3\"");
+        attr("attribute: a letter after an old name", "\"&copy 2001\"", " 2001", "X", "\"&copy;X\"",
+             "\"&copy; 2001\"");
+        attr("attribute: quote typed into single quotes", "'a&amp;b'", "b", "c'd", "'a&amp;c&#39;d'");
+        attr("attribute: unquoted", "egy&amp;ketto", "ketto", "harom", "egy&amp;harom");
+        attr("attribute: unquoted, a space typed", "egy&amp;ketto", "ketto", "k t", "\"egy&amp;k t\"",
+             "\"egy&amp;ketto\"");
+    }
+    void referencesKeepTheirSpelling()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, attribute);
+        QFETCH(QString, word);
+        QFETCH(QString, by);
+        QFETCH(QString, expected);
+        QFETCH(QString, undone);
+        const HtmlNode original = HtmlTree::parse(source.toUtf8());
+        HtmlNode edited = original;
+        HtmlNode &p = edited.children.front().children.back().children.front();
+        QString &value = attribute ? p.attributes.front().value : p.children.front().text;
+        const qsizetype at = value.indexOf(word);
+        QVERIFY2(at >= 0, qPrintable(value));
+        value.replace(at, word.size(), by);
+        HtmlTree::computeDigests(edited);
+        const SpliceResult r = SourceSplice(source).splice(edited);
+        QVERIFY2(r.mapped, qPrintable(r.problem));
+        QCOMPARE(r.text, expected);
+        const SpliceResult back = SourceSplice(r.text).splice(original);
+        QVERIFY2(back.mapped, qPrintable(back.problem));
+        QCOMPARE(back.text, undone.isEmpty() ? source : undone);
     }
 
     void aChangeThatCannotBePlacedIsNotMapped()
