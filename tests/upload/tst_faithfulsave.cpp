@@ -337,6 +337,7 @@ private slots:
         QTest::addColumn<QByteArray>("region");  // the part of the page that may change
         QTest::addColumn<QByteArray>("written"); // must appear in the saved file
         QTest::addColumn<bool>("asks");          // cannot be matched: the user sees the changes first
+        QTest::addColumn<QByteArray>("undone");  // after undoing everything, when not the page itself
         const QByteArray head
             = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title></head>\n";
         const QString caretAt
@@ -346,6 +347,14 @@ private slots:
                              "r.setStart(n, %1 < 0 ? n.data.length : 0); r.collapse(true);"
                              "getSelection().removeAllRanges(); getSelection().addRange(r);"
                              "document.execCommand('insertText', false, 'QQ'); })()");
+        // the first text holding `w`: its characters from there replaced by `x`
+        const QString typeOver = QStringLiteral(
+            "(function(w, x){ var it = document.createTreeWalker(document.body, 4);"
+            "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
+            "continue;"
+            "var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + w.length);"
+            "getSelection().removeAllRanges(); getSelection().addRange(r);"
+            "document.execCommand('insertText', false, x); return; } throw 'no ' + w; })('%1', '%2')");
         const QString replaceWord = QStringLiteral(
             "(function(w){ var it = document.createTreeWalker(document.body, 4);"
             "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
@@ -355,92 +364,146 @@ private slots:
             "document.execCommand('insertText', false, 'QQ'); return; } throw 'no ' + w; })('%1')");
         const QByteArray misnested
             = head + "<body>\n<p>egy <b>kettő <i>három</b> négy</i> öt</p>\n<p>hat</p>\n</body></html>\n";
-        QTest::newRow("misnested b/i, word after")
-            << misnested << replaceWord.arg("hat") << QByteArray("hat") << QByteArray("QQ") << false;
-        QTest::newRow("misnested b/i, inside")
-            << misnested << replaceWord.arg("négy") << QByteArray("négy") << QByteArray("QQ") << false;
+        QTest::newRow("misnested b/i, word after") << misnested << replaceWord.arg("hat") << QByteArray("hat")
+                                                   << QByteArray("QQ") << false << QByteArray();
+        QTest::newRow("misnested b/i, inside") << misnested << replaceWord.arg("négy") << QByteArray("négy")
+                                               << QByteArray("QQ") << false << QByteArray();
         const QByteArray foster
             = head
               + "<body>\n<table>stray text<tr><td>cella</td></tr></table>\n<p>vége</p>\n</body></html>\n";
         QTest::newRow("foster-parented text, edit in cell")
-            << foster << replaceWord.arg("cella") << QByteArray("cella") << QByteArray("QQ") << true;
+            << foster << replaceWord.arg("cella") << QByteArray("cella") << QByteArray("QQ") << false
+            << QByteArray();
         QTest::newRow("foster-parented text, edit it")
-            << foster << replaceWord.arg("stray") << QByteArray("stray") << QByteArray("QQ") << true;
+            << foster << replaceWord.arg("stray") << QByteArray("stray") << QByteArray("<table>QQ text")
+            << false << QByteArray();
+        const QByteArray fosterElement
+            = head + "<body>\n<table><b>félkövér</b> szöveg<tr><td>cella</td></tr></table>\n</body></html>\n";
+        QTest::newRow("foster-parented element, edit it")
+            << fosterElement << replaceWord.arg("félkövér") << QByteArray("félkövér")
+            << QByteArray("<b>QQ</b>") << false << QByteArray();
+        QTest::newRow("foster-parented element, edit the text after it")
+            << fosterElement << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("</b> QQ<tr>")
+            << false << QByteArray();
         const QByteArray implied
             = head + "<body>\n<table><tr><td>egy<td>kettő<tr><td>három</table>\n<p>vége\n</body></html>\n";
         QTest::newRow("implied tbody and td, edit cell")
-            << implied << replaceWord.arg("három") << QByteArray("három") << QByteArray("QQ") << false;
+            << implied << replaceWord.arg("három") << QByteArray("három") << QByteArray("QQ") << false
+            << QByteArray();
         const QByteArray tmpl
             = head + "<body>\n<template><p>sablon</p></template>\n<p>szöveg</p>\n</body></html>\n";
         QTest::newRow("template") << tmpl << replaceWord.arg("szöveg") << QByteArray("szöveg")
-                                  << QByteArray("QQ") << false;
+                                  << QByteArray("QQ") << false << QByteArray();
         const QByteArray noscript
             = head + "<body>\n<noscript><p>nincs szkript</p></noscript>\n<p>szöveg</p>\n</body></html>\n";
-        QTest::newRow("noscript, edit after")
-            << noscript << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
-        QTest::newRow("noscript, edit inside")
-            << noscript << replaceWord.arg("nincs") << QByteArray("nincs") << QByteArray("QQ") << false;
+        QTest::newRow("noscript, edit after") << noscript << replaceWord.arg("szöveg") << QByteArray("szöveg")
+                                              << QByteArray("QQ") << false << QByteArray();
+        QTest::newRow("noscript, edit inside") << noscript << replaceWord.arg("nincs") << QByteArray("nincs")
+                                               << QByteArray("QQ") << false << QByteArray();
         const QByteArray pre
             = head
               + "<body>\n<pre>\nelső "
                 "sor\nmásodik</pre>\n<textarea>\nmező</textarea>\n<p>x</p>\n</body></html>\n";
         QTest::newRow("pre with leading newline, first word")
-            << pre << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ") << false;
+            << pre << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ") << false
+            << QByteArray();
         QTest::newRow("pre with leading newline, caret at start")
-            << pre << caretAt.arg(0) << QByteArray("\nelső") << QByteArray("QQ") << false;
+            << pre << caretAt.arg(0) << QByteArray("\nelső") << QByteArray("QQ") << false << QByteArray();
         const QByteArray svg = head
                                + "<body>\n<svg width=\"10\" height=\"10\"><style><![CDATA[ a < b "
                                  "]]></style><text>ábra</text></svg>\n<p>szöveg</p>\n</body></html>\n";
-        QTest::newRow("svg with CDATA")
-            << svg << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
+        QTest::newRow("svg with CDATA") << svg << replaceWord.arg("szöveg") << QByteArray("szöveg")
+                                        << QByteArray("QQ") << false << QByteArray();
         const QByteArray cond = head
                                 + "<body>\n<!--[if IE]><p>IE</p><![endif]-->\n<p>szöveg</p>\n<![if "
                                   "!IE]><p>nem IE</p><![endif]>\n</body></html>\n";
-        QTest::newRow("conditional comments")
-            << cond << replaceWord.arg("szöveg") << QByteArray("szöveg") << QByteArray("QQ") << false;
+        QTest::newRow("conditional comments") << cond << replaceWord.arg("szöveg") << QByteArray("szöveg")
+                                              << QByteArray("QQ") << false << QByteArray();
         const QByteArray attrs = head
                                  + "<body>\n<p class=a class=b id=x "
                                    "title=egy&amp;ketto>első</p>\n<p>második</p>\n</body></html>\n";
         QTest::newRow("unquoted and duplicate attributes")
-            << attrs << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ") << false;
+            << attrs << replaceWord.arg("első") << QByteArray("első") << QByteArray("QQ") << false
+            << QByteArray();
         const QByteArray controls = head
                                     + "<body>\n<p>a\x01"
                                       "b\x7f"
                                       "c szó\x0b</p>\n<p>más</p>\n</body></html>\n";
-        QTest::newRow("control characters")
-            << controls << replaceWord.arg("más") << QByteArray("más") << QByteArray("QQ") << false;
+        QTest::newRow("control characters") << controls << replaceWord.arg("más") << QByteArray("más")
+                                            << QByteArray("QQ") << false << QByteArray();
         const QByteArray bare
             = head + "<body>\n<p>&copy 2001 &amp more &nbspx&lt;y &#64 &#x41</p>\n</body></html>\n";
         QTest::newRow("references without semicolon, next word")
-            << bare << replaceWord.arg("more") << QByteArray("more") << QByteArray("QQ") << false;
+            << bare << replaceWord.arg("more") << QByteArray("more") << QByteArray("QQ") << false
+            << QByteArray();
         QTest::newRow("references without semicolon, word after")
-            << bare << replaceWord.arg("2001") << QByteArray("2001") << QByteArray("QQ") << false;
+            << bare << replaceWord.arg("2001") << QByteArray("2001") << QByteArray("QQ") << false
+            << QByteArray();
         const QByteArray refs = head
                                 + "<body>\n<p>egy&mdash;kett\xc5\x91&amp;h\xc3\xa1rom&nbspn\xc3\xa9gy&#64;"
                                   "\xc3\xb6t</p>\n</body></html>\n";
         QTest::newRow("word between two references")
             << refs << replaceWord.arg("kettő") << QByteArray("kett\xc5\x91") << QByteArray("&mdash;QQ&amp;")
-            << false;
+            << false << QByteArray();
         QTest::newRow("word after a reference without semicolon")
             << refs << replaceWord.arg("négy") << QByteArray("n\xc3\xa9gy") << QByteArray("&nbspQQ&#64;")
-            << false;
+            << false << QByteArray();
+        const QByteArray odd = head
+                               + "<body>\n<p>&copy2001&amp;x &notin &notit; &ampamp; &#x41g &#0;a &#xD800;b "
+                                 "&#1114112;c &#128;d</p>\n</body></html>\n";
+        QTest::newRow("word after an old name without semicolon")
+            << odd << replaceWord.arg("2001") << QByteArray("2001") << QByteArray("&copyQQ&amp;") << false
+            << QByteArray();
+        QTest::newRow("word after the next reference") << odd << replaceWord.arg("x") << QByteArray("x &n")
+                                                       << QByteArray("&amp;QQ ") << false << QByteArray();
+        QTest::newRow("text after a shorter name") << odd << replaceWord.arg("in") << QByteArray("in ")
+                                                   << QByteArray("&notQQ") << false << QByteArray();
+        QTest::newRow("typed text would spell a longer name")
+            << odd << typeOver.arg("in", "in;") << QByteArray("in ") << QByteArray("&not;in;") << false
+            << QByteArray(odd).replace("&notin", "&not;in");
+        QTest::newRow("reference run into its own name")
+            << odd << replaceWord.arg("amp;") << QByteArray("amp; &#x") << QByteArray("&ampQQ") << false
+            << QByteArray();
+        QTest::newRow("typed hex digits after a hex reference")
+            << odd << typeOver.arg("g", "f1") << QByteArray("g ") << QByteArray("&#x41;f1") << false
+            << QByteArray(odd).replace("&#x41g", "&#x41;g");
+        QTest::newRow("words after invalid numbers")
+            << odd << typeOver.arg("\\ufffdb", "\\ufffdQQ") << QByteArray("b ") << QByteArray("&#xD800;QQ")
+            << false << QByteArray();
+        QTest::newRow("word after a windows-1252 number")
+            << odd << typeOver.arg("\u20acd", "\u20acQQ") << QByteArray("d</p>") << QByteArray("&#128;QQ")
+            << false << QByteArray();
+        const QByteArray titled = head
+                                  + "<body>\n<p><a href=\"?a=1&copy=2&amp;b=3\" title=\"&copy 2001\">"
+                                    "hivatkozás</a></p>\n</body></html>\n";
+        QTest::newRow("attribute value after an old name before =")
+            << titled << QStringLiteral("document.querySelector('a').setAttribute('href', '?a=1&copy=2&b=4')")
+            << QByteArray("3\"") << QByteArray("&copy=2&amp;b=4\"") << false
+            << QByteArray(titled).replace("b=3",
+                                          "b=4"); // undo does not take back an attribute set by a script
+        QTest::newRow("attribute value, a letter after an old name")
+            << titled << QStringLiteral("document.querySelector('a').setAttribute('title', '\u00a9X')")
+            << QByteArray(" 2001\"") << QByteArray("title=\"&copy;X\"") << false
+            << QByteArray(titled).replace("&copy 2001", "&copy;X");
         const QByteArray plain
             = head + "<body>\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n</body></html>\n";
         QTest::newRow("typed at the start of the body")
-            << plain << caretAt.arg(0) << QByteArray("első") << QByteArray("QQ") << false;
+            << plain << caretAt.arg(0) << QByteArray("első") << QByteArray("QQ") << false << QByteArray();
         QTest::newRow("typed at the end of the body")
-            << plain << caretAt.arg(-1) << QByteArray("bekezdés</p>\n</body>") << QByteArray("QQ") << false;
+            << plain << caretAt.arg(-1) << QByteArray("bekezdés</p>\n</body>") << QByteArray("QQ") << false
+            << QByteArray();
         QTest::newRow("a whole paragraph deleted")
             << plain
             << QStringLiteral(
                    "var r = document.createRange(); r.selectNode(document.querySelectorAll('p')[1]);"
                    "getSelection().removeAllRanges(); getSelection().addRange(r); "
                    "document.execCommand('delete');")
-            << QByteArray("\n<p>második bekezdés</p>\n") << QByteArray("első bekezdés</p>") << false;
+            << QByteArray("\n<p>második bekezdés</p>\n") << QByteArray("első bekezdés</p>") << false
+            << QByteArray();
         QTest::newRow("select all and delete")
             << plain << QStringLiteral("document.execCommand('selectAll'); document.execCommand('delete');")
             << QByteArray("\n<p>első bekezdés</p>\n<p>második bekezdés</p>\n") << QByteArray("<body>")
-            << false;
+            << false << QByteArray();
         QTest::newRow("HTML pasted from another page")
             << plain
             << QStringLiteral(
@@ -449,40 +512,34 @@ private slots:
                    "getSelection().addRange(r);"
                    "document.execCommand('insertHTML', false, '<span style=\"color:red\">más &amp; "
                    "<i>lap</i></span>');")
-            << QByteArray(" bekezdés</p>\n<p>második") << QByteArray("lap</i>") << false;
+            << QByteArray(" bekezdés</p>\n<p>második") << QByteArray("lap</i>") << false << QByteArray();
         QTest::newRow("bold across two paragraphs")
             << plain
             << QStringLiteral("var p = document.querySelectorAll('p'), r = document.createRange();"
                               "r.setStart(p[0].firstChild, 5); r.setEnd(p[1].firstChild, 5);"
                               "getSelection().removeAllRanges(); getSelection().addRange(r); "
                               "document.execCommand('bold');")
-            << QByteArray("bekezdés</p>\n<p>második") << QByteArray("<b>") << false;
-        const QString typeOver = QStringLiteral(
-            "(function(w, x){ var it = document.createTreeWalker(document.body, 4);"
-            "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
-            "continue;"
-            "var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + w.length);"
-            "getSelection().removeAllRanges(); getSelection().addRange(r);"
-            "document.execCommand('insertText', false, x); return; } throw 'no ' + w; })('%1', '%2')");
+            << QByteArray("bekezdés</p>\n<p>második") << QByteArray("<b>") << false << QByteArray();
         const QByteArray latin2
             = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\">"
               "</head><body>\n<p>\xe1rv\xedzt\xfbr\xf5 "
               "t\xfck\xf6rf\xfar\xf3g\xe9p</p>\n<p>sz\xf3</p>\n</body></html>\n";
         QTest::newRow("latin-2, typed characters it lacks")
             << latin2 << typeOver.arg("szó", "ő€中") << QByteArray("sz\xf3")
-            << QByteArray("\xf5&#8364;&#20013;") << false;
+            << QByteArray("\xf5&#8364;&#20013;") << false << QByteArray();
         const QByteArray lying
             = "<html><head><meta "
               "charset=\"utf-8\"></head><body>\n<p>\xe1rv\xedzt\xfbr\xf5</p>\n<p>plain</p>\n</body></html>\n";
         QTest::newRow("declared utf-8 over latin-2 bytes")
-            << lying << typeOver.arg("plain", "x") << QByteArray("plain") << QByteArray("<p>x</p>") << true;
+            << lying << typeOver.arg("plain", "x") << QByteArray("plain") << QByteArray("<p>x</p>") << true
+            << QByteArray();
         const QByteArray lying2
             = "<html><head><meta "
               "charset=\"iso-8859-2\"></head><body>\n<p>\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91</p>\n<p>plain</"
               "p>\n</body></html>\n";
         QTest::newRow("declared latin-2 over utf-8 bytes")
             << lying2 << typeOver.arg("plain", "ő") << QByteArray("plain") << QByteArray("<p>\xf5</p>")
-            << false;
+            << false << QByteArray();
     }
     void hostilePagesKeepTheirBytes()
     {
@@ -491,6 +548,7 @@ private slots:
         QFETCH(QByteArray, region);
         QFETCH(QByteArray, written);
         QFETCH(bool, asks);
+        QFETCH(QByteArray, undone);
         const qsizetype at = page.indexOf(region);
         QVERIFY(at >= 0 && page.indexOf(region, at + 1) < 0);
         writeFile(m_server.root() + "/hostile.html", page);
@@ -521,12 +579,10 @@ private slots:
                                     " document.execCommand('undo'); true"))
                     .toBool());
         QVERIFY(r.save("hostile.html"));
-        // the saved "&nbspQQ&#64;" is read as one reference "&nbspQQ": the
-        // whole text is written anew when the edit is undone
-        QEXPECT_FAIL("word after a reference without semicolon", "a reference run up to the next one",
-                     Continue);
-        const QByteArray undone = parting(readFile(m_server.root() + "/hostile.html"), page);
-        QVERIFY2(undone.isEmpty(), undone.constData());
+        // a reference that was given its ';' keeps it
+        const QByteArray back
+            = parting(readFile(m_server.root() + "/hostile.html"), undone.isEmpty() ? page : undone);
+        QVERIFY2(back.isEmpty(), back.constData());
     }
 
     // Real pages nobody here wrote, a large one among them: a word typed at
