@@ -252,6 +252,26 @@ bool readsAs(QStringView S, const std::vector<Unit> &units, int first, int start
     return k == NT.size();
 }
 
+// What changed from `T` to `N`: [from, to) of `T` became `middle`.
+struct Change
+{
+    int from;
+    int to;
+    QString middle;
+};
+
+Change changeOf(const QString &T, const QString &N)
+{
+    const int limit = int(std::min(T.size(), N.size()));
+    int pc = 0;
+    while (pc < limit && T[pc] == N[pc])
+        ++pc;
+    int sc = 0;
+    while (sc < limit - pc && T[T.size() - 1 - sc] == N[N.size() - 1 - sc])
+        ++sc;
+    return {pc, int(T.size()) - sc, N.mid(pc, N.size() - sc - pc)};
+}
+
 struct Respelling
 {
     int s0, s1; // in the source slice
@@ -468,33 +488,52 @@ private:
             return fail(QStringLiteral("text without source"));
         const Context ctx = textContext(parentTag);
         const QString &T = g.text;
-        const QString &N = d.text;
-        const int limit = int(std::min(T.size(), N.size()));
-        int pc = 0;
-        while (pc < limit && T[pc] == N[pc])
-            ++pc;
-        int sc = 0;
-        while (sc < limit - pc && T[T.size() - 1 - sc] == N[N.size() - 1 - sc])
-            ++sc;
-        const int from = pc, to = int(T.size()) - sc;
-        const QString middle = N.mid(pc, N.size() - sc - pc);
-        // the new characters go into the piece where the change starts; the
-        // pieces after it lose what the change covers of them
+        const auto [from, to, middle] = changeOf(T, d.text);
         const std::vector<HtmlNode::Piece> pieces = piecesOf(g);
-        int off = 0;
-        bool placed = false;
-        for (size_t k = 0; k < pieces.size(); ++k) {
-            const HtmlNode::Piece &p = pieces[k];
-            const int end = off + p.length;
-            const QString part = T.mid(off, p.length);
-            if (!placed && (from < end || k + 1 == pieces.size())) {
-                respellPiece(p.start, p.end, part, from - off, std::min(to, end) - off, middle, ctx);
-                placed = true;
-            } else if (placed && to > off) {
-                respellPiece(p.start, p.end, part, 0, std::min(to, end) - off, QString(), ctx);
-            }
-            off = end;
+        std::vector<int> offs{0};
+        for (const HtmlNode::Piece &p : pieces)
+            offs.push_back(offs.back() + p.length);
+        // the piece where the change starts (at a border: the later one) and where it ends
+        size_t kA = 0;
+        while (kA + 1 < pieces.size() && from >= offs[kA + 1])
+            ++kA;
+        size_t kB = kA;
+        while (kB + 1 < pieces.size() && to > offs[kB + 1])
+            ++kB;
+        const auto write = [&](size_t k, const QString &now) {
+            const QString was = T.mid(offs[k], pieces[k].length);
+            if (now == was)
+                return;
+            const Change c = changeOf(was, now);
+            respellPiece(pieces[k].start, pieces[k].end, was, c.from, c.to, c.middle, ctx);
+        };
+        if (kA == kB) {
+            write(kA, T.mid(offs[kA], from - offs[kA]) + middle + T.mid(to, offs[kA + 1] - to));
+            return;
         }
+        // A change over pieces (each piece edited since the last save): the
+        // new text is cut where most of the two end pieces stays as it was.
+        const QString endA = T.mid(from, offs[kA + 1] - from), startB = T.mid(offs[kB], to - offs[kB]);
+        int cut = int(middle.size());
+        if (qint64(middle.size()) * (endA.size() + startB.size()) <= kMaxAlignCells) {
+            int best = -1;
+            for (int m = 0; m <= middle.size(); ++m) {
+                int kept = 0;
+                while (kept < endA.size() && kept < m && endA[endA.size() - 1 - kept] == middle[m - 1 - kept])
+                    ++kept;
+                int more = 0;
+                while (more < startB.size() && m + more < middle.size() && startB[more] == middle[m + more])
+                    ++more;
+                if (kept + more > best) {
+                    best = kept + more;
+                    cut = m;
+                }
+            }
+        }
+        write(kA, T.mid(offs[kA], from - offs[kA]) + middle.left(cut));
+        for (size_t k = kA + 1; k < kB; ++k)
+            write(k, QString());
+        write(kB, middle.mid(cut) + T.mid(to, offs[kB + 1] - to));
     }
 
     // A changed attribute value written into its own quotes: only the
@@ -527,18 +566,11 @@ private:
         };
         const QString S = slice(start, end);
         const QString &T = old.value;
-        const int limit = int(std::min(T.size(), value.size()));
-        int pc = 0;
-        while (pc < limit && T[pc] == value[pc])
-            ++pc;
-        int sc = 0;
-        while (sc < limit - pc && T[T.size() - 1 - sc] == value[value.size() - 1 - sc])
-            ++sc;
+        const auto [from, to, middle] = changeOf(T, value);
         std::vector<Unit> units;
         Respelling r;
         if ((!quoted && value.isEmpty()) || !splitUnits(S, T, Context::Attribute, units)
-            || !respellRange(S, units, T, pc, int(T.size()) - sc, value.mid(pc, value.size() - sc - pc),
-                             Context::Attribute, escape, r))
+            || !respellRange(S, units, T, from, to, middle, Context::Attribute, escape, r))
             return false;
         replace(start + bytesOf(S, r.s0), start + bytesOf(S, r.s1), r.text);
         return true;

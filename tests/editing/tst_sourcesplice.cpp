@@ -12,6 +12,27 @@ class TstSourceSplice : public QObject
 {
     Q_OBJECT
 private slots:
+    // What no place in the source gives is never written as if it did.
+    void whatATableCannotGiveIsNotMapped_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("edited");
+        const QString stray = "<body><table> stray <tr><td>c</table></body>";
+        // white space alone would stay inside the table
+        QTest::newRow("moved text emptied to its spaces")
+            << stray << "<body>  <table><tr><td>c</table></body>";
+        // the table's source holds the text that stays
+        QTest::newRow("table deleted, moved text kept") << stray << "<body> stray </body>";
+    }
+    void whatATableCannotGiveIsNotMapped()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, edited);
+        const SpliceResult r = SourceSplice(source).splice(HtmlTree::parse(edited.toUtf8()));
+        QVERIFY2(!r.mapped, qPrintable(r.text));
+        QVERIFY(!r.problem.isEmpty());
+    }
+
     void onlyTheChangeIsWritten_data()
     {
         QTest::addColumn<QString>("source");
@@ -117,7 +138,10 @@ private slots:
         const QString element = "<table><b>x</b> y <tr><td>c</table>";
         same("element moved out, edited", element, ">x<", ">QQ<");
         same("element moved out, cell edited", element, ">c<", ">QQ<");
-        same("text after a form in a table", "<div>q<table><form>f<tr><td>c</table></div>", ">f<", ">QQ<");
+        const QString form = "<div>q<table><form>f<tr><td>c</table></div>";
+        same("text after a form in a table", form, ">f<", ">QQ<");
+        row("text before the table and the moved text, both edited", form,
+            "<div>Aq<table><form>fB<tr><td>c</table></div>", "<div>Aq<table><form>fB<tr><td>c</table></div>");
         same("text after a script in a table", "<table><script>s()</script>z<tr><td>c</table>", ">z<",
              ">QQ<");
         same("table without an end", "<table><tr><td>a</td></tr>stray", "stray", "QQ");
