@@ -377,6 +377,14 @@ private slots:
         QTest::newRow("foster-parented text, edit it")
             << foster << replaceWord.arg("stray") << QByteArray("stray") << QByteArray("<table>QQ text")
             << false << QByteArray();
+        QTest::newRow("foster-parented text, a word made bold")
+            << foster
+            << QStringLiteral(
+                   "(function(){ var t = document.body.firstChild, r = document.createRange();"
+                   "r.setStart(t, t.data.indexOf('text')); r.setEnd(t, t.data.indexOf('text') + 4);"
+                   "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                   "document.execCommand('bold'); })()")
+            << QByteArray("text<tr>") << QByteArray("<table>stray <b>text</b><tr>") << false << QByteArray();
         const QByteArray fosterElement
             = head + "<body>\n<table><b>félkövér</b> szöveg<tr><td>cella</td></tr></table>\n</body></html>\n";
         QTest::newRow("foster-parented element, edit it")
