@@ -468,6 +468,15 @@ private:
         return {{g.start, g.end, int(g.text.size()), g.fostered}};
     }
 
+    // Where each piece's characters start in the text, and the text's end.
+    static std::vector<int> offsetsOf(const std::vector<HtmlNode::Piece> &pieces)
+    {
+        std::vector<int> offs{0};
+        for (const HtmlNode::Piece &p : pieces)
+            offs.push_back(offs.back() + p.length);
+        return offs;
+    }
+
     // [from, to) of the characters `T` of the text piece at [start, end) of
     // the source written as `middle`.
     void respellPiece(int start, int end, const QString &T, int from, int to, const QString &middle,
@@ -490,9 +499,7 @@ private:
         const QString &T = g.text;
         const auto [from, to, middle] = changeOf(T, d.text);
         const std::vector<HtmlNode::Piece> pieces = piecesOf(g);
-        std::vector<int> offs{0};
-        for (const HtmlNode::Piece &p : pieces)
-            offs.push_back(offs.back() + p.length);
+        const std::vector<int> offs = offsetsOf(pieces);
         // the piece where the change starts (at a border: the later one) and where it ends
         size_t kA = 0;
         while (kA + 1 < pieces.size() && from >= offs[kA + 1])
@@ -799,49 +806,54 @@ private:
         const int b = trail ? int(trail->text.size()) : 0;
         if (a + b > T.size() || (lead && !T.startsWith(lead->text)) || (trail && !T.endsWith(trail->text)))
             return false;
-        // the piece of the source that holds the part written anew
-        int off = 0;
-        const HtmlNode::Piece *in = nullptr;
+        // the pieces of the source where the part written anew starts and ends
         const std::vector<HtmlNode::Piece> all = piecesOf(g);
-        for (const HtmlNode::Piece &p : all) {
-            if (off <= a && T.size() - b <= off + p.length) {
-                in = &p;
-                break;
+        const std::vector<int> offs = offsetsOf(all);
+        const int cutA = a, cutB = int(T.size()) - b;
+        size_t kA = 0;
+        while (kA + 1 < all.size() && cutA >= offs[kA + 1])
+            ++kA;
+        size_t kB = 0;
+        while (kB + 1 < all.size() && cutB > offs[kB + 1])
+            ++kB;
+        kB = std::max(kA, kB);
+        // where in a piece's source the text offset `t` of it falls between units
+        const auto boundary = [&](size_t k, int t, bool start, QString &S) {
+            S = slice(all[k].start, all[k].end);
+            std::vector<Unit> units;
+            if (!splitUnits(S, T.mid(offs[k], all[k].length), ctx, units))
+                return -1;
+            if (t == 0)
+                return 0;
+            if (t == all[k].length)
+                return int(S.size());
+            int at = -1;
+            for (const Unit &u : units) {
+                if (start && u.t0 == t && at < 0)
+                    at = u.s0;
+                if (!start && u.t1 == t)
+                    at = u.s1;
             }
-            off += p.length;
-        }
-        if (!in)
-            return false;
-        const HtmlNode::Piece piece = *in;
-        const QString S = slice(piece.start, piece.end);
-        const QString part = T.mid(off, piece.length);
-        const int cutA = a - off, cutB = int(T.size()) - b - off;
-        std::vector<Unit> units;
-        if (!splitUnits(S, part, ctx, units))
-            return false;
-        // the unit boundaries at the two cuts
-        int sA = -1, sB = -1;
-        for (const Unit &u : units) {
-            if (u.t0 == cutA && sA < 0)
-                sA = u.s0;
-            if (u.t1 == cutB)
-                sB = u.s1;
-        }
-        if (cutA == part.size())
-            sA = int(S.size());
-        if (cutB == 0)
-            sB = 0;
-        if (cutA == 0)
-            sA = 0;
-        if (cutB == part.size())
-            sB = int(S.size());
-        if (sA < 0 || sB < 0 || sB < sA)
+            return at;
+        };
+        QString SA, SB;
+        const int sA = boundary(kA, cutA - offs[kA], true, SA);
+        const int sB = boundary(kB, cutB - offs[kB], false, SB);
+        if (sA < 0 || sB < 0 || (kA == kB && sB < sA))
             return false;
         QString middle;
         const size_t from = lead ? 1 : 0, to = pieces.size() - (trail ? 1 : 0);
         for (size_t q = from; q < to; ++q)
             middle += HtmlTree::serialize(*pieces[q], parentTag);
-        replace(piece.start + bytesOf(S, sA), piece.start + bytesOf(S, sB), middle);
+        // over pieces: the new nodes go where the text after them continues
+        if (kA == kB) {
+            replace(all[kA].start + bytesOf(SA, sA), all[kA].start + bytesOf(SA, sB), middle);
+            return true;
+        }
+        add(all[kA].start + bytesOf(SA, sA), all[kA].end, QByteArray());
+        for (size_t k = kA + 1; k < kB; ++k)
+            add(all[k].start, all[k].end, QByteArray());
+        replace(all[kB].start, all[kB].start + bytesOf(SB, sB), middle);
         return true;
     }
 

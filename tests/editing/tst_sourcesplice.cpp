@@ -130,6 +130,10 @@ private slots:
         const QString before = with(stray, "<table>stray text", "stray text<table>");
         row("a word of it made bold", stray, with(stray, "<table>stray text", "<b>stray</b> text<table>"),
             with(stray, "stray", "<b>stray</b>"), before);
+        // the browser takes the newline before the word into the bold
+        row("its first word made bold, the newline with it", stray,
+            with(stray, "\n<table>stray text", "<b>\nstray</b> text<table>"),
+            with(stray, "\n<table>stray", "<table><b>\nstray</b>"), with(stray, "\n<table>", "<table>\n"));
         row("a paragraph put after it", stray,
             with(stray, "<table>stray text", "stray text<p>new</p><table>"),
             with(stray, "text", "text<p>new</p>"));
