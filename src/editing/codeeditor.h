@@ -17,6 +17,8 @@ public:
     // A document filled while it arrives: beginFill() empties the editor,
     // appendUtf8() adds text, endFill() leaves nothing to undo.
     virtual void beginFill() { setText(QString()); }
+    // The size the document is announced with, in UTF-8 bytes: only a hint.
+    virtual void expectFill(qint64 bytes) { Q_UNUSED(bytes); }
     virtual void appendUtf8(QByteArrayView utf8) { setText(text() + QString::fromUtf8(utf8)); }
     virtual void endFill() {}
     // The line end that Enter and pasted text get.

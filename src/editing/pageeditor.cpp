@@ -173,7 +173,7 @@ bool PageEditor::visualModified()
 {
     return !visualFailed() && !m_wb.locationAddress().isEmpty() && m_wb.hasDocument()
            && ActFileisReal(QString(), false) && m_wb.queryCommandEnabled(QStringLiteral("Undo"))
-           && m_wb.pageSource() != m_savedSource;
+           && m_wb.pageSource() != savedSource();
 }
 
 void PageEditor::setEditMode(bool on)
@@ -244,6 +244,19 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
         openCode(address);
 }
 
+QString PageEditor::savedSource() const
+{
+    if (m_savedSourceBytes)
+        return decodeServerFile(*m_savedSourceBytes).text;
+    return m_savedSource;
+}
+
+void PageEditor::keepSavedSource(QString source)
+{
+    m_savedSource = std::move(source);
+    m_savedSourceBytes.reset();
+}
+
 void PageEditor::setTitle(const QString &document)
 {
     m_title = document;
@@ -301,14 +314,14 @@ bool PageEditor::showCodeBytes(const QByteArray &bytes)
     }
     m_synedit.setModified(false);
     // the editor holds exactly this text; reading 5 MB back out costs time
-    m_savedSource = std::move(decoded.text);
+    keepSavedSource(std::move(decoded.text));
     return true;
 }
 
 void PageEditor::openCode(const QString &address)
 {
     call(hooks.showPage, ViewPage::Info);
-    m_savedSource.clear();
+    keepSavedSource(QString());
     int row = m_files.selectedRow();
     if (row >= 0 && m_files.address(row) != address) {
         // The text downloaded must be the document's that is named: another
@@ -340,8 +353,11 @@ void PageEditor::openCode(const QString &address)
         // the decoder keeps the charset decision exact and says when what was
         // shown has to be read again in another charset.
         IncrementalServerDecoder decoder;
-        const QMetaObject::Connection sized = connect(&ftp, &FtpClient::workBegin, this,
-                                                      [&decoder](qint64 total) { decoder.reserve(total); });
+        const QMetaObject::Connection sized
+            = connect(&ftp, &FtpClient::workBegin, this, [this, &decoder](qint64 total) {
+                  decoder.reserve(total);
+                  m_synedit.expectFill(total);
+              });
         const auto unsized = qScopeGuard([&sized] { disconnect(sized); });
         m_synedit.beginFill();
         filling = true;
@@ -358,16 +374,18 @@ void PageEditor::openCode(const QString &address)
             m_reporter.ShowM(kError, decoded.refusal);
         } else {
             m_codeFormat = decoded.format;
-            m_codeMixedLineEnds = hasMixedLineEnds(decoded.text);
+            m_codeMixedLineEnds = decoder.mixedLineEnds();
             m_synedit.setLineEnd(decoded.format.lineEnd);
             if (!decoder.shownIsFinal())
                 m_synedit.setText(decoded.text);
             m_synedit.endFill();
             filling = false;
             m_synedit.setModified(false);
-            // the editor holds exactly this text; reading 5 MB back out costs time
-            m_savedSource = std::move(decoded.text);
             m_openedBytes = opened;
+            // read again from those bytes when asked for: a second whole
+            // copy of a large page beside the editor's would cost memory
+            m_savedSource.clear();
+            m_savedSourceBytes = opened;
             ok = true;
         }
     } catch (const FtpError &e) {
@@ -496,7 +514,7 @@ void PageEditor::mi_editpageExecute()
     }
     if (m_editMode) {
         if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty()
-            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource
+            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != savedSource()
             && m_reporter.Conf(Messages::GM(51), true)) {
             if (!(hooks.uploadPage && hooks.uploadPage()))
                 return;
@@ -590,7 +608,7 @@ void PageEditor::wbDownloadComplete()
     if (visualFailed()) {
         // an error page is never the document: not editable, nothing to save
         m_autoEdit = 1;
-        m_savedSource.clear();
+        keepSavedSource(QString());
         if (m_editMode)
             setEditMode(false);
         if (m_wb.designMode() == u"On")
@@ -612,7 +630,7 @@ void PageEditor::wbDownloadComplete()
         mi_editpageExecute();
     }
     m_autoEdit = 1;
-    m_savedSource = m_wb.pageSource();
+    keepSavedSource(m_wb.pageSource());
     if (const std::optional<HtmlNode> tree = m_wb.documentTree())
         m_visualDoc.setShown(*tree);
     refillSourcePane();
@@ -654,7 +672,7 @@ void PageEditor::mi_edit8Execute(const QString &action)
         m_wb.showFind();
     } else if (action == u"mi_edit11") {
         if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty()
-            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != m_savedSource
+            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != savedSource()
             && m_reporter.Conf(Messages::GM(51), true)) {
             call(hooks.uploadPage);
             return;

@@ -86,8 +86,8 @@ public:
     QString openedWebAddress() const { return m_openedWebAddress; }
     QString codeDocumentAddress() const { return m_codeDocument; }
     void setCodeDocumentAddress(const QString &a) { m_codeDocument = a; }
-    QString savedSource() const { return m_savedSource; }
-    void setSavedSource(const QString &s) { m_savedSource = s; }
+    QString savedSource() const;
+    void setSavedSource(const QString &s) { keepSavedSource(s); }
     bool editMode() const { return m_editMode; }
     int autoEditMarker() const { return m_autoEdit; }
     bool sourcePaneOpen() const { return m_sourcePane; }
@@ -167,6 +167,7 @@ private:
     void refillSourcePane();
     void openVisual(const QString &address);
     void setTitle(const QString &document);
+    void keepSavedSource(QString source);
     void openCode(const QString &address);
     // The downloaded bytes shown in the code view; false (with the message)
     // when they are not text.
@@ -190,6 +191,8 @@ private:
     QString m_openedWebAddress;
     QString m_codeDocument;
     QString m_savedSource;
+    // when set, the saved source is these bytes' text (a page opened in the code view)
+    std::optional<QByteArray> m_savedSourceBytes;
     bool m_editMode = false;
     int m_autoEdit = 1;
     bool m_sourcePane = false;

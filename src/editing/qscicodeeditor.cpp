@@ -29,6 +29,17 @@ void QsciCodeEditor::beginFill()
     m_editor.SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, 0UL);
 }
 
+void QsciCodeEditor::expectFill(qint64 bytes)
+{
+    // Room for the whole document at once: growing piece by piece copies the
+    // text and its colouring again at every step, and keeps old and new
+    // buffers side by side. A server may announce any size; past the bound
+    // the editor grows as the text comes.
+    constexpr qint64 kMostAtOnce = 64 * 1024 * 1024;
+    if (bytes > 0 && bytes <= kMostAtOnce)
+        m_editor.SendScintilla(QsciScintilla::SCI_ALLOCATE, static_cast<unsigned long>(bytes + 1));
+}
+
 void QsciCodeEditor::appendUtf8(QByteArrayView utf8)
 {
     m_editor.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),

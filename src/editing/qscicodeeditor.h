@@ -15,6 +15,7 @@ public:
     QString text() const override;
     void setText(const QString &text) override;
     void beginFill() override;
+    void expectFill(qint64 bytes) override;
     void appendUtf8(QByteArrayView utf8) override;
     void endFill() override;
     void setLineEnd(LineEnd lineEnd) override;

@@ -8,7 +8,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace xet::TextCodec {
@@ -31,52 +30,9 @@ const char16_t kHigh1250[128]
 
 bool isValidUtf8(QByteArrayView bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        // plain ASCII runs, eight bytes at a time
-        while (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i >= n)
-            break;
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len;
-        char32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else
-            return false;
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        // overlong forms, surrogates and values past U+10FFFF are not UTF-8
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)
-            || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        i += len;
-    }
-    return true;
+    // Qt's check refuses what ours did (overlong forms, surrogates, values
+    // past U+10FFFF, cut sequences) and runs through ASCII several bytes at a time
+    return bytes.isValidUtf8();
 }
 
 QString decode1250(const QByteArray &bytes)
@@ -572,17 +528,18 @@ struct LineEndCounts
     qsizetype crlf = 0, lf = 0, cr = 0;
 };
 
-LineEndCounts countLineEnds(QStringView text)
+// Over UTF-16 text, or over the bytes of UTF-8 text (CR and LF are the same
+// units in both).
+template<typename Unit>
+LineEndCounts countLineEnds(const Unit *d, qsizetype size)
 {
     LineEndCounts n;
-    const qsizetype size = text.size();
-    const QChar *d = text.data();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = d[i].unicode();
-        if (c == u'\n') {
+        const auto c = d[i];
+        if (c == Unit('\n')) {
             ++n.lf;
-        } else if (c == u'\r') {
-            if (i + 1 < size && d[i + 1] == u'\n') {
+        } else if (c == Unit('\r')) {
+            if (i + 1 < size && d[i + 1] == Unit('\n')) {
                 ++n.crlf;
                 ++i;
             } else {
@@ -593,13 +550,25 @@ LineEndCounts countLineEnds(QStringView text)
     return n;
 }
 
-TextFormat formatOf(QStringView text, const QByteArray &charset, bool bom)
+LineEndCounts countLineEnds(QStringView text)
+{
+    return countLineEnds(text.utf16(), text.size());
+}
+
+LineEndCounts countLineEnds(QByteArrayView bytes)
+{
+    return countLineEnds(bytes.data(), bytes.size());
+}
+
+// `text`: a QStringView, or the bytes of UTF-8 text
+template<typename Text>
+TextFormat formatOf(Text text, const QByteArray &charset, bool bom)
 {
     TextFormat f;
     f.charset = charset;
     f.bom = bom;
     // without a CR there is only LF to count (a quick search, the common case)
-    const LineEndCounts n = text.contains(u'\r') ? countLineEnds(text) : LineEndCounts{};
+    const LineEndCounts n = text.contains('\r') ? countLineEnds(text) : LineEndCounts{};
     if (n.crlf > n.lf && n.crlf >= n.cr)
         f.lineEnd = LineEnd::CRLF;
     else if (n.cr > n.lf && n.cr > n.crlf)
@@ -607,25 +576,89 @@ TextFormat formatOf(QStringView text, const QByteArray &charset, bool bom)
     else
         f.lineEnd = LineEnd::LF;
     if (!text.isEmpty())
-        f.finalLineEnd = text.endsWith(u'\n') || text.endsWith(u'\r');
+        f.finalLineEnd = text.endsWith('\n') || text.endsWith('\r');
     return f;
+}
+
+template<typename Text>
+bool mixedLineEnds(Text text)
+{
+    if (!text.contains('\r'))
+        return false;
+    const LineEndCounts n = countLineEnds(text);
+    return (n.crlf > 0) + (n.lf > 0) + (n.cr > 0) > 1;
+}
+
+// A declared charset that may decide how the file is read: a declaration of
+// UTF-8 changes nothing, and one of UTF-16/32 inside an 8-bit file cannot be
+// true. Empty when there is none.
+QByteArray usableDeclaration(const QByteArray &bytes)
+{
+    const QByteArray declared = canonicalCharset(declaredLabel(bytes));
+    if (declared.isEmpty() || declared == "utf-8" || isUtf(declared) || declared == "utf-16"
+        || declared == "utf-32")
+        return {};
+    return declared;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// UTF-16/32 only with its byte order mark (UTF-32LE's starts like UTF-16LE's)
+const struct
+{
+    const char *mark;
+    int size;
+    const char *charset;
+} kUnicodeMarks[] = {{"\xFF\xFE\x00\x00", 4, "utf-32le"},
+                     {"\x00\x00\xFE\xFF", 4, "utf-32be"},
+                     {"\xFF\xFE", 2, "utf-16le"},
+                     {"\xFE\xFF", 2, "utf-16be"}};
+
+// decodeServerFile's decision for a file whose text is its bytes read as
+// UTF-8 (UTF-8 text; pure ASCII read in a charset of our tables), made
+// without building that text. Nothing for any other file.
+std::optional<TextFormat> formatOfUtf8Bytes(const QByteArray &bytes)
+{
+    for (const auto &m : kUnicodeMarks)
+        if (bytes.startsWith(QByteArrayView(m.mark, m.size)))
+            return std::nullopt;
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    const bool utf8Bom = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArrayView body = QByteArrayView(bytes).sliced(utf8Bom ? 3 : 0);
+    if (!TextCodec::isValidUtf8(body))
+        return std::nullopt;
+    if (utf8Bom)
+        return formatOf(body, "utf-8", true);
+    const QByteArray declared = usableDeclaration(bytes);
+    if (declared.isEmpty() || !isAscii(body))
+        return formatOf(body, "utf-8", false);
+    // our tables read ASCII as itself
+    if (ownTable(declared))
+        return formatOf(body, declared, false);
+    return std::nullopt;
 }
 
 } // namespace
 
 bool hasMixedLineEnds(QStringView text)
 {
-    if (!text.contains(u'\r'))
-        return false;
-    const LineEndCounts n = countLineEnds(text);
-    return (n.crlf > 0) + (n.lf > 0) + (n.cr > 0) > 1;
+    return mixedLineEnds(text);
+}
+
+bool hasMixedLineEnds(QByteArrayView utf8)
+{
+    return mixedLineEnds(utf8);
 }
 
 DecodedText decodeServerFile(const QByteArray &bytes)
 {
     DecodedText out;
     const auto accept = [&](QString text, const QByteArray &charset, bool bom) {
-        out.format = formatOf(text, charset, bom);
+        out.format = formatOf(QStringView(text), charset, bom);
         out.text = std::move(text);
         return out;
     };
@@ -634,17 +667,7 @@ DecodedText decodeServerFile(const QByteArray &bytes)
         return out;
     };
 
-    // UTF-16/32 only with its byte order mark (UTF-32LE's starts like UTF-16LE's)
-    static const struct
-    {
-        const char *mark;
-        int size;
-        const char *charset;
-    } kMarks[] = {{"\xFF\xFE\x00\x00", 4, "utf-32le"},
-                  {"\x00\x00\xFE\xFF", 4, "utf-32be"},
-                  {"\xFF\xFE", 2, "utf-16le"},
-                  {"\xFE\xFF", 2, "utf-16be"}};
-    for (const auto &m : kMarks) {
+    for (const auto &m : kUnicodeMarks) {
         if (bytes.startsWith(QByteArrayView(m.mark, m.size))) {
             if (const auto text = decodeExactly(QByteArrayView(bytes).sliced(m.size), m.charset))
                 return accept(*text, m.charset, true);
@@ -663,22 +686,11 @@ DecodedText decodeServerFile(const QByteArray &bytes)
     if (validUtf8 && utf8Bom)
         return accept(std::move(utf8), "utf-8", true);
 
-    const QByteArray declared = canonicalCharset(declaredLabel(bytes));
-    bool ascii = validUtf8;
-    if (validUtf8) {
-        for (const char c : body) {
-            if (uchar(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        }
-    }
-    // a declaration of UTF-16/32 inside an 8-bit file cannot be true
-    const bool usable = !declared.isEmpty() && declared != "utf-8" && !isUtf(declared) && declared != "utf-16"
-                        && declared != "utf-32";
-    if (validUtf8 && !(ascii && usable))
+    // pure ASCII follows its declaration
+    const QByteArray declared = usableDeclaration(bytes);
+    if (validUtf8 && (declared.isEmpty() || !isAscii(body)))
         return accept(std::move(utf8), "utf-8", false);
-    if (usable) {
+    if (!declared.isEmpty()) {
         if (!canEncode(declared)) {
             out.refusal = Messages::GM(146, {QString::fromLatin1(declared)});
             return out;
@@ -749,22 +761,33 @@ QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
 
 DecodedText IncrementalServerDecoder::finish()
 {
-    DecodedText out = decodeServerFile(m_bytes);
-    if (!out.refusal.isEmpty()) {
-        m_shownIsFinal = false;
-    } else if (m_bytes.isEmpty()) {
-        m_shownIsFinal = true;
-    } else if (m_streaming && m_started && m_shown == m_bytes.size()) {
-        // pure ASCII that follows its declaration may read the same in that charset
-        const QByteArrayView body
-            = QByteArrayView(m_bytes).sliced(m_bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
-        const auto ascii = [&body] {
-            return std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; });
-        };
-        m_shownIsFinal = out.format.charset == "utf-8" || (ascii() && out.text == QLatin1StringView(body));
-    } else {
-        m_shownIsFinal = false;
+    DecodedText out;
+    const bool allShown = m_bytes.isEmpty() || (m_streaming && m_started && m_shown == m_bytes.size());
+    // What was shown is the file's text whenever its bytes read as UTF-8 are
+    // that text: then the decision needs no second copy of it.
+    if (allShown) {
+        if (m_bytes.isEmpty()) {
+            m_shownIsFinal = true;
+            m_mixedLineEnds = false;
+            return decodeServerFile(m_bytes);
+        }
+        if (const std::optional<TextFormat> format = formatOfUtf8Bytes(m_bytes)) {
+            out.format = *format;
+            m_shownIsFinal = true;
+            m_mixedLineEnds = hasMixedLineEnds(QByteArrayView(m_bytes).sliced(format->bom ? 3 : 0));
+            m_bytes = QByteArray();
+            return out;
+        }
     }
+    out = decodeServerFile(m_bytes);
+    m_mixedLineEnds = out.refusal.isEmpty() && hasMixedLineEnds(out.text);
+    // pure ASCII in a declared charset of the platform's may read the same
+    const QByteArrayView body = QByteArrayView(m_bytes).sliced(m_bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    m_shownIsFinal
+        = allShown && out.refusal.isEmpty()
+          && (out.format.charset == "utf-8" || (isAscii(body) && out.text == QLatin1StringView(body)));
+    if (m_shownIsFinal)
+        out.text.clear();
     m_bytes = QByteArray();
     return out;
 }

@@ -63,9 +63,10 @@ DecodedText decodeServerFile(const QByteArray &bytes);
 // complete characters as UTF-8 (without a UTF-8 byte order mark; nothing
 // after a UTF-16/32 one) so a caller can fill an editor meanwhile; a
 // sequence cut by the chunk boundary waits for its rest. finish() decides
-// on all the bytes exactly as decodeServerFile does; shownIsFinal() then
-// says whether the bytes handed out are that text, or it has to be set
-// again from finish() (the bytes were not UTF-8 after all, or not text).
+// on all the bytes exactly as decodeServerFile does. shownIsFinal() then
+// says whether the bytes handed out are that text: if so, finish() leaves
+// its text empty (the caller has it already); if not, the text has to be
+// set again from finish() (the bytes were not UTF-8 after all, or not text).
 class IncrementalServerDecoder
 {
 public:
@@ -75,6 +76,8 @@ public:
     QByteArrayView feed(QByteArrayView chunk);
     DecodedText finish();
     bool shownIsFinal() const { return m_shownIsFinal; }
+    // After finish(): whether the text ends its lines in more than one way.
+    bool mixedLineEnds() const { return m_mixedLineEnds; }
     // Every byte fed so far, as it came (until finish()).
     const QByteArray &bytes() const { return m_bytes; }
 
@@ -84,6 +87,7 @@ private:
     bool m_started = false; // the first bytes were looked at
     bool m_streaming = true;
     bool m_shownIsFinal = false;
+    bool m_mixedLineEnds = false;
 };
 
 struct EncodedText
@@ -118,6 +122,8 @@ QString restoreLineEnds(const QString &text, const TextFormat &format, bool ever
 
 // True when the text ends its lines in more than one way.
 bool hasMixedLineEnds(QStringView text);
+// The same for the bytes of UTF-8 text.
+bool hasMixedLineEnds(QByteArrayView utf8);
 
 // The bytes of one line end.
 QLatin1StringView lineEndText(LineEnd lineEnd);

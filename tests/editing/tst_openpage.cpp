@@ -299,6 +299,7 @@ private slots:
         QTest::newRow("utf-8 after its mark") << "\xef\xbb\xbf" + body << QByteArray("utf-8");
         QTest::newRow("a late byte makes it windows-1250") << body + "<p>\xe9</p>\n"
                                                            << QByteArray("windows-1250");
+        QTest::newRow("utf-8 with a late CR LF") << body + "<p>r</p>\r\n" << QByteArray("utf-8");
     }
     void largeCodePageArrivesWhole()
     {
@@ -319,7 +320,13 @@ private slots:
         QVERIFY(r.synedit()->text() == whole.text);
         QVERIFY(!r.synedit()->isModified());
         QVERIFY(!r.synedit()->isUndoAvailable());
+        QCOMPARE(r.editor().codeFormat().lineEnd, whole.format.lineEnd);
+        QCOMPARE(r.editor().codeFormat().finalLineEnd, whole.format.finalLineEnd);
+        QCOMPARE(r.editor().codeMixedLineEnds(), hasMixedLineEnds(whole.text));
         QCOMPARE(encodeServerFile(r.synedit()->text(), r.editor().codeFormat(), false).bytes, bytes);
+        // what a save compares with: the page as it came
+        QVERIFY(r.editor().savedSource() == whole.text);
+        QVERIFY(r.editor().openedBytes() == bytes);
         // the first edit is one step back to the page as it came
         r.synedit()->insertAt("x", 0, 0);
         r.synedit()->undo();

@@ -352,7 +352,8 @@ private slots:
 
     // A file decoded while it arrives, in chunks of any size, ends as the
     // whole file decodes; what was shown early is the start of that text, or
-    // the caller is told to show it again.
+    // the caller is told to show it again. When what was shown is the text,
+    // the decision leaves its own copy out.
     void decodedWhileArriving_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -361,6 +362,13 @@ private slots:
             = QByteArray("<p>a\xc5\x91\xe2\x82\xac\xf0\x9f\x98\x80z</p>\r\n").repeated(300);
         QTest::newRow("utf-8 of every length") << mixed << true;
         QTest::newRow("utf-8 after its mark") << QByteArray("\xef\xbb\xbf") + mixed << true;
+        QTest::newRow("utf-8, lines ended in three ways")
+            << QByteArray("<p>\xc5\x91</p>\r<p>b</p>\n").repeated(200) + "<p>c</p>\r\n"
+            << true;
+        QTest::newRow("utf-8 without a final line end")
+            << QByteArray("<p>\xc3\xa9</p>\r\n").repeated(200) + "x" << true;
+        QTest::newRow("utf-8 that holds a replacement character")
+            << QByteArray("<p>\xef\xbf\xbd</p>\n").repeated(200) << true;
         QTest::newRow("a late byte that is not utf-8") << QByteArray("\xc5\x91").repeated(3000) + "\xe9\n"
                                                        << false;
         QTest::newRow("a late byte read in the declared charset")
@@ -373,6 +381,16 @@ private slots:
             << false;
         QTest::newRow("pure ascii that declares a charset")
             << QByteArray("<meta charset=\"iso-8859-2\">\n") + QByteArray("<p>x</p>\n").repeated(2000)
+            << true;
+        QTest::newRow("pure ascii that declares a charset of the platform's")
+            << QByteArray("<meta charset=\"koi8-r\">\r\n") + QByteArray("<p>x</p>\r\n").repeated(2000)
+            << true;
+        QTest::newRow("pure ascii that declares a charset nothing here writes")
+            << QByteArray("<meta charset=\"x-nincs-ilyen\">\n") + QByteArray("<p>x</p>\n").repeated(200)
+            << false;
+        QTest::newRow("pure ascii after the utf-8 mark that declares a charset")
+            << QByteArray("\xef\xbb\xbf<meta charset=\"iso-8859-2\">\n")
+                   + QByteArray("<p>x</p>\n").repeated(200)
             << true;
         QTest::newRow("a late NUL") << QByteArray("<p>x</p>\n").repeated(2000) + QByteArray("\0", 1) << false;
         QTest::newRow("utf-16 with its mark") << QByteArray("\xff\xfe<\0p\0>\0", 8) << false;
@@ -400,16 +418,20 @@ private slots:
             }
             const DecodedText d = decoder.finish();
             QCOMPARE(d.refusal, whole.refusal);
-            QCOMPARE(d.text, whole.text);
             QCOMPARE(d.format.charset, whole.format.charset);
             QCOMPARE(d.format.bom, whole.format.bom);
             QCOMPARE(d.format.lineEnd, whole.format.lineEnd);
             QCOMPARE(d.format.finalLineEnd, whole.format.finalLineEnd);
             QCOMPARE(decoder.shownIsFinal(), shownIsFinal);
-            if (shownIsFinal)
-                QCOMPARE(QString::fromUtf8(shown), d.text);
-            else if (d.refusal.isEmpty() && d.format.charset == "utf-8")
-                QVERIFY(d.text.startsWith(QString::fromUtf8(shown)));
+            if (shownIsFinal) {
+                QCOMPARE(QString::fromUtf8(shown), whole.text);
+                QVERIFY(d.text.isEmpty());
+            } else {
+                QCOMPARE(d.text, whole.text);
+                if (d.refusal.isEmpty() && d.format.charset == "utf-8")
+                    QVERIFY(d.text.startsWith(QString::fromUtf8(shown)));
+            }
+            QCOMPARE(decoder.mixedLineEnds(), whole.refusal.isEmpty() && hasMixedLineEnds(whole.text));
         }
     }
 

@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSslCertificate>
 
 using namespace xet;
@@ -93,6 +94,43 @@ private slots:
                  protocol == int(FtpProtocol::Ftps) ? int(FtpTlsMode::Explicit) : int(FtpTlsMode::None));
         if (connected)
             QCOMPARE(c->get(QStringLiteral("a.html")), QByteArray("titkos"));
+    }
+
+    // The session's client hands a download on as it arrives (the code view
+    // fills meanwhile), with its size known from the start.
+    void sessionClientHandsADownloadOnInPieces()
+    {
+        test::DevServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        const QByteArray bytes = QByteArray("<p>\xc5\x91 sor</p>\n").repeated(200000);
+        QFile file(server.root() + QStringLiteral("/nagy.html"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
+        setClientProtocol(*c, FtpProtocol::Ftp);
+        c->setHost(QStringLiteral("127.0.0.1"));
+        c->setPort(server.ftpPort());
+        c->setUsername(server.user());
+        c->setPassword(server.password());
+        c->setPassive(true);
+        c->setReadTimeout(10000);
+        c->setTransferType(ftBinary);
+        c->connectToServer();
+        QSignalSpy begin(c.get(), &FtpClient::workBegin);
+        QByteArray got;
+        int pieces = 0;
+        c->getChunks(QStringLiteral("nagy.html"), [&](QByteArrayView piece) {
+            got += piece;
+            ++pieces;
+        });
+        QVERIFY(got == bytes);
+        QVERIFY2(pieces > 1, "the whole file came in one piece, after the download");
+        QCOMPARE(begin.size(), 1);
+        QCOMPARE(begin.at(0).at(0).toLongLong(), bytes.size());
     }
 
     // A session switched to another protocol while its client is still

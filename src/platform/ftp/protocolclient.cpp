@@ -149,6 +149,11 @@ QByteArray ProtocolFtpClient::get(const QString &remoteName)
     return inner().get(remoteName);
 }
 
+void ProtocolFtpClient::getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink)
+{
+    inner().getChunks(remoteName, sink);
+}
+
 void ProtocolFtpClient::put(const QString &localPath, const QString &remoteName)
 {
     inner().put(localPath, remoteName);

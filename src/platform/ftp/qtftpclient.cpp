@@ -127,6 +127,10 @@ struct QtFtpClient::Transfer
     qint64 total = 0;
     qint64 done = 0;
     qint64 expected = -1;
+    // Download: "SIZE name", asked while the data connection is being made;
+    // its answer is only a hint of the total, for the progress and the sink.
+    QByteArray sizeQuestion;
+    qint64 sizeHint = -1;
     bool started = false;   // 1xx seen
     bool encrypted = false; // TLS up on the data connection (or not needed)
     bool dataOpen = false;
@@ -830,6 +834,14 @@ void QtFtpClient::openDataConnection(Transfer &t)
             wake(true);
         });
         s->connectToHost(addr, quint16(port));
+        if (!t.sizeQuestion.isEmpty()) {
+            // the answer comes while the connection is made: no time of its own
+            const FtpReply r = command(t.sizeQuestion);
+            bool ok = false;
+            const qint64 size = r.lines.value(0).trimmed().toLongLong(&ok);
+            if (r.code == 213 && ok && size >= 0)
+                t.sizeHint = size;
+        }
         waitUntil([&t] { return t.dataOpen; }, m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout,
                   tr("The data connection could not be opened in time."));
         return;
@@ -1045,6 +1057,8 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
             t.ascii = m_transferType == ftASCII;
         if (!t.upload && t.expected > 0)
             t.total = t.expected;
+        else if (!t.upload && t.sizeHint > 0)
+            t.total = t.sizeHint;
         emit workBegin(t.total);
         began = true;
 
@@ -1255,6 +1269,9 @@ void QtFtpClient::getChunks(const QString &remoteName, const std::function<void(
         sink(QByteArrayView(p, n));
         return true;
     };
+    // many servers announce no size with RETR; a sink that knows it keeps
+    // the file in one piece instead of growing it step by step
+    t.sizeQuestion = withArgument("SIZE", remoteName);
     runTransfer(withArgument("RETR", remoteName), t);
 }
 

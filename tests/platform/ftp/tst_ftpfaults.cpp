@@ -577,6 +577,58 @@ private slots:
         QVERIFY(errorOf([&] { c.get(QStringLiteral("x")); }).contains(QStringLiteral("ended early")));
     }
 
+    // A download handed on in pieces asks the size while the data connection
+    // is made; the answer is only a hint of the total, whatever it says.
+    void sizeAskedBesideTheDataConnection_data()
+    {
+        QTest::addColumn<QByteArray>("sizeReply");
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("answered") << QByteArray("213 20") << true << qint64(20);
+        QTest::newRow("refused") << QByteArray("550 SIZE not allowed in ASCII mode") << true << qint64(0);
+        QTest::newRow("a size that lies") << QByteArray("213 99999999999") << true << qint64(99999999999);
+        QTest::newRow("no number") << QByteArray("213 sok") << true << qint64(0);
+        QTest::newRow("a negative size") << QByteArray("213 -5") << true << qint64(0);
+        QTest::newRow("closes the connection") << QByteArray("421 Bye") << true << qint64(-1);
+        QTest::newRow("active: not asked, no round trip of its own")
+            << QByteArray("213 20") << false << qint64(0);
+    }
+    void sizeAskedBesideTheDataConnection()
+    {
+        QFETCH(QByteArray, sizeReply);
+        QFETCH(bool, passive);
+        QFETCH(qint64, total);
+        FakeFtpServer server;
+        server.replies.insert("SIZE", sizeReply);
+        QtFtpClient c;
+        configure(c, server.port(), passive);
+        FTP_TRY(c.connectToServer());
+        QSignalSpy begin(&c, &FtpClient::workBegin);
+        QByteArray got;
+        int pieces = 0;
+        const QString text = errorOf([&] {
+            c.getChunks(QStringLiteral("x"), [&](QByteArrayView piece) {
+                got += piece;
+                ++pieces;
+            });
+        });
+        const auto asked = std::count_if(server.commands.begin(), server.commands.end(),
+                                         [](const QByteArray &line) { return line.startsWith("SIZE "); });
+        QCOMPARE(asked, passive ? 1 : 0);
+        if (total < 0) {
+            // a server that leaves is a failed download, never an empty success
+            QVERIFY2(text != QStringLiteral("<no error>"), qPrintable(text));
+            QVERIFY(!c.isBusy());
+            return;
+        }
+        QCOMPARE(text, QStringLiteral("<no error>"));
+        QCOMPARE(got, server.payload);
+        QVERIFY(pieces >= 1);
+        QCOMPARE(begin.size(), 1);
+        QCOMPARE(begin.at(0).at(0).toLongLong(), total);
+        QVERIFY(worksAgain(c));
+    }
+
     void lineBreaksInNamesAreRefused_data()
     {
         QTest::addColumn<QString>("name");
