@@ -352,7 +352,9 @@ void PageEditor::openCode(const QString &address)
         // The text goes into the editor while the rest is still on the wire;
         // the decoder keeps the charset decision exact and says when what was
         // shown has to be read again in another charset.
-        IncrementalServerDecoder decoder;
+        // in steps of a megabyte: each piece the editor takes costs it a
+        // round of bookkeeping besides the text itself
+        IncrementalServerDecoder decoder(1024 * 1024);
         const QMetaObject::Connection sized
             = connect(&ftp, &FtpClient::workBegin, this, [this, &decoder](qint64 total) {
                   decoder.reserve(total);
@@ -366,6 +368,8 @@ void PageEditor::openCode(const QString &address)
             if (!shown.isEmpty())
                 m_synedit.appendUtf8(shown);
         });
+        if (const QByteArrayView rest = decoder.flush(); !rest.isEmpty())
+            m_synedit.appendUtf8(rest);
         // kept for the lost-update check at saving (finish() lets its copy go)
         const QByteArray opened = decoder.bytes();
         DecodedText decoded = decoder.finish();

@@ -560,15 +560,18 @@ LineEndCounts countLineEnds(QByteArrayView bytes)
     return countLineEnds(bytes.data(), bytes.size());
 }
 
-// `text`: a QStringView, or the bytes of UTF-8 text
+// `text`: a QStringView, or the bytes of UTF-8 text. `mixed` (when given)
+// says whether its lines end in more than one way.
 template<typename Text>
-TextFormat formatOf(Text text, const QByteArray &charset, bool bom)
+TextFormat formatOf(Text text, const QByteArray &charset, bool bom, bool *mixed = nullptr)
 {
     TextFormat f;
     f.charset = charset;
     f.bom = bom;
     // without a CR there is only LF to count (a quick search, the common case)
     const LineEndCounts n = text.contains('\r') ? countLineEnds(text) : LineEndCounts{};
+    if (mixed)
+        *mixed = (n.crlf > 0) + (n.lf > 0) + (n.cr > 0) > 1;
     if (n.crlf > n.lf && n.crlf >= n.cr)
         f.lineEnd = LineEnd::CRLF;
     else if (n.cr > n.lf && n.cr > n.crlf)
@@ -616,31 +619,6 @@ const struct
                      {"\x00\x00\xFE\xFF", 4, "utf-32be"},
                      {"\xFF\xFE", 2, "utf-16le"},
                      {"\xFE\xFF", 2, "utf-16be"}};
-
-// decodeServerFile's decision for a file whose text is its bytes read as
-// UTF-8 (UTF-8 text; pure ASCII read in a charset of our tables), made
-// without building that text. Nothing for any other file.
-std::optional<TextFormat> formatOfUtf8Bytes(const QByteArray &bytes)
-{
-    for (const auto &m : kUnicodeMarks)
-        if (bytes.startsWith(QByteArrayView(m.mark, m.size)))
-            return std::nullopt;
-    if (bytes.contains('\0'))
-        return std::nullopt;
-    const bool utf8Bom = bytes.startsWith("\xEF\xBB\xBF");
-    const QByteArrayView body = QByteArrayView(bytes).sliced(utf8Bom ? 3 : 0);
-    if (!TextCodec::isValidUtf8(body))
-        return std::nullopt;
-    if (utf8Bom)
-        return formatOf(body, "utf-8", true);
-    const QByteArray declared = usableDeclaration(bytes);
-    if (declared.isEmpty() || !isAscii(body))
-        return formatOf(body, "utf-8", false);
-    // our tables read ASCII as itself
-    if (ownTable(declared))
-        return formatOf(body, declared, false);
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -745,13 +723,23 @@ QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
         if (m_bytes.startsWith("\xEF\xBB\xBF"))
             m_shown = 3;
     }
+    if (m_bytes.size() - m_shown < m_step)
+        return {};
+    return flush();
+}
+
+QByteArrayView IncrementalServerDecoder::flush()
+{
+    if (!m_streaming || !m_started)
+        return {};
     const QByteArrayView fresh = QByteArrayView(m_bytes).sliced(m_shown);
-    // Whole characters only. Whether the bytes are UTF-8 at all is decided
-    // once at the end (checking every piece as well costs as much again):
-    // the caller shows nothing before that, and shows it again when needed.
+    // Whole characters only: a sequence cut by the chunk boundary waits.
+    // A NUL says the file is not text, bytes that are not UTF-8 that it is
+    // read in another charset: no use filling an editor with the rest.
+    // Pieces end between characters, so the file is UTF-8 exactly when
+    // every piece is, checked while it is at hand.
     const QByteArrayView piece = fresh.first(completeUtf8Prefix(fresh));
-    // a NUL says the file is not text: no use filling an editor with the rest
-    if (piece.contains('\0')) {
+    if (piece.contains('\0') || !TextCodec::isValidUtf8(piece)) {
         m_streaming = false;
         return {};
     }
@@ -762,19 +750,23 @@ QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
 DecodedText IncrementalServerDecoder::finish()
 {
     DecodedText out;
+    // everything was handed out: no NUL, no UTF-16/32 mark, valid UTF-8
     const bool allShown = m_bytes.isEmpty() || (m_streaming && m_started && m_shown == m_bytes.size());
-    // What was shown is the file's text whenever its bytes read as UTF-8 are
-    // that text: then the decision needs no second copy of it.
-    if (allShown) {
-        if (m_bytes.isEmpty()) {
-            m_shownIsFinal = true;
-            m_mixedLineEnds = false;
-            return decodeServerFile(m_bytes);
+    if (allShown && !m_bytes.isEmpty()) {
+        // The decision on the bytes as decodeServerFile makes it for UTF-8;
+        // what was shown is the text, so no second copy of it is built.
+        const bool bom = m_bytes.startsWith("\xEF\xBB\xBF");
+        const QByteArrayView body = QByteArrayView(m_bytes).sliced(bom ? 3 : 0);
+        QByteArray charset = "utf-8";
+        if (!bom) {
+            // pure ASCII follows its declaration; our tables read it as itself
+            const QByteArray declared = usableDeclaration(m_bytes);
+            if (!declared.isEmpty() && isAscii(body))
+                charset = ownTable(declared) ? declared : QByteArray();
         }
-        if (const std::optional<TextFormat> format = formatOfUtf8Bytes(m_bytes)) {
-            out.format = *format;
+        if (!charset.isEmpty()) {
+            out.format = formatOf(body, charset, bom, &m_mixedLineEnds);
             m_shownIsFinal = true;
-            m_mixedLineEnds = hasMixedLineEnds(QByteArrayView(m_bytes).sliced(format->bom ? 3 : 0));
             m_bytes = QByteArray();
             return out;
         }

@@ -61,19 +61,24 @@ DecodedText decodeServerFile(const QByteArray &bytes);
 
 // A server file decoded while it arrives. feed() hands back the newly
 // complete characters as UTF-8 (without a UTF-8 byte order mark; nothing
-// after a UTF-16/32 one) so a caller can fill an editor meanwhile; a
-// sequence cut by the chunk boundary waits for its rest. finish() decides
-// on all the bytes exactly as decodeServerFile does. shownIsFinal() then
-// says whether the bytes handed out are that text: if so, finish() leaves
-// its text empty (the caller has it already); if not, the text has to be
-// set again from finish() (the bytes were not UTF-8 after all, or not text).
+// after a UTF-16/32 one, a NUL or bytes that are not UTF-8) so a caller can
+// fill an editor meanwhile; a sequence cut by the chunk boundary waits for
+// its rest, and with a `step` the characters wait until that many bytes
+// have come. flush() hands out the rest at the end of the file. finish()
+// decides on all the bytes exactly as decodeServerFile does. shownIsFinal()
+// then says whether the bytes handed out are that text: if so, finish()
+// leaves its text empty (the caller has it already); if not, the text has
+// to be set again from finish() (the bytes were not UTF-8 after all, or not
+// text).
 class IncrementalServerDecoder
 {
 public:
+    explicit IncrementalServerDecoder(qsizetype step = 0) : m_step(step) {}
     // The size the file is announced with, so its bytes are kept in one piece.
     void reserve(qint64 size);
-    // The view is valid until the next call.
+    // The views are valid until the next call.
     QByteArrayView feed(QByteArrayView chunk);
+    QByteArrayView flush();
     DecodedText finish();
     bool shownIsFinal() const { return m_shownIsFinal; }
     // After finish(): whether the text ends its lines in more than one way.
@@ -83,6 +88,7 @@ public:
 
 private:
     QByteArray m_bytes;
+    qsizetype m_step = 0;
     qsizetype m_shown = 0;  // bytes handed out (with the byte order mark)
     bool m_started = false; // the first bytes were looked at
     bool m_streaming = true;

@@ -404,18 +404,22 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, shownIsFinal);
         const DecodedText whole = decodeServerFile(bytes);
-        for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(4096),
-                                      qMax(bytes.size(), qsizetype(1))}) {
-            IncrementalServerDecoder decoder;
+        const qsizetype all = qMax(bytes.size(), qsizetype(1));
+        // pieces of the wire, and the steps the decoder hands them on in
+        const QList<std::pair<qsizetype, qsizetype>> ways = {
+            {1, 0}, {2, 0}, {3, 0}, {7, 0}, {4096, 0}, {all, 0}, {1, 5}, {3, 4096}, {7, 1000}, {4096, 10000}};
+        for (const auto &[chunk, step] : ways) {
+            IncrementalServerDecoder decoder(step);
             QByteArray shown;
-            for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-                const QByteArrayView piece
-                    = decoder.feed(QByteArrayView(bytes).sliced(at, qMin(chunk, bytes.size() - at)));
+            const auto take = [&](QByteArrayView piece) {
                 // every piece of a UTF-8 file is whole characters
                 if (whole.format.charset == "utf-8")
                     QVERIFY(piece.isValidUtf8());
                 shown += piece;
-            }
+            };
+            for (qsizetype at = 0; at < bytes.size(); at += chunk)
+                take(decoder.feed(QByteArrayView(bytes).sliced(at, qMin(chunk, bytes.size() - at))));
+            take(decoder.flush());
             const DecodedText d = decoder.finish();
             QCOMPARE(d.refusal, whole.refusal);
             QCOMPARE(d.format.charset, whole.format.charset);
