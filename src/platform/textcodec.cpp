@@ -700,8 +700,11 @@ qsizetype completeUtf8Prefix(QByteArrayView bytes)
 
 void IncrementalServerDecoder::reserve(qint64 size)
 {
-    // an announcement is only a hint: a server may lie about it
-    if (size > m_bytes.size() && size < (qint64(1) << 31))
+    // An announcement is only a hint: a server may lie about it, and room
+    // for a file of gigabytes could not even be had. Past the bound the
+    // bytes grow as they come.
+    constexpr qint64 kMostAtOnce = 64 * 1024 * 1024;
+    if (size > m_bytes.size() && size <= kMostAtOnce)
         m_bytes.reserve(qsizetype(size));
 }
 

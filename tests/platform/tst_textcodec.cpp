@@ -439,6 +439,35 @@ private slots:
         }
     }
 
+    // The size a server announces is only a hint: a lie costs no memory
+    // and changes nothing in what is read.
+    void announcedSizeIsOnlyAHint_data()
+    {
+        QTest::addColumn<qint64>("announced");
+        QTest::newRow("the size") << qint64(30000);
+        QTest::newRow("less than comes") << qint64(10);
+        QTest::newRow("two gigabytes") << (qint64(1) << 31) - 1;
+        QTest::newRow("a terabyte") << (qint64(1) << 40);
+        QTest::newRow("negative") << qint64(-1);
+    }
+    void announcedSizeIsOnlyAHint()
+    {
+        QFETCH(qint64, announced);
+        const QByteArray bytes = QByteArray("<p>\xc5\x91</p>\n").repeated(3000);
+        IncrementalServerDecoder decoder;
+        decoder.reserve(announced);
+        QVERIFY(decoder.bytes().capacity() <= 64 * 1024 * 1024);
+        QByteArray shown;
+        for (qsizetype at = 0; at < bytes.size(); at += 1000)
+            shown += decoder.feed(QByteArrayView(bytes).sliced(at, qMin(qsizetype(1000), bytes.size() - at)));
+        shown += decoder.flush();
+        QVERIFY(decoder.bytes() == bytes);
+        const DecodedText d = decoder.finish();
+        QVERIFY(decoder.shownIsFinal());
+        QCOMPARE(d.format.charset, QByteArray("utf-8"));
+        QVERIFY(shown == bytes);
+    }
+
     // Whatever a file declares, what it is read as writes back its bytes.
     void randomBytesComeBackWhole_data()
     {
