@@ -1,7 +1,8 @@
 // A visual save of a 1 MB page with a one-word edit (Ctrl+S: the page read
 // from the browser, written into its source, uploaded under the test name
 // and renamed) against curl uploading the same bytes and renaming them on
-// the same server. Medians of the rounds; the last line is "save_vs_curl=R".
+// the same server (curl's faster mode, passive or active). Medians of the
+// rounds; the last line is "save_vs_curl=R".
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "core/messages.h"
@@ -131,7 +132,7 @@ int main(int argc, char **argv)
     }
 
     const QString curlFile = dir.file(QStringLiteral("curl.html"));
-    std::vector<double> ours, curl;
+    std::vector<double> ours, curl, curlActive;
     for (int round = 0; round < Rounds; ++round) {
         // one typed word each round, so each save has an edit to write in
         bool selected = false;
@@ -161,29 +162,40 @@ int main(int argc, char **argv)
             return 1;
         out.write(saved.readAll());
         out.close();
-        QProcess p;
+        // Passive, as our client works, and active: curl 7.88 waits out a
+        // 200 ms timer before it opens a passive data connection whenever
+        // the server's 229/227 reply is already there when it looks (a fast
+        // server), so the faster of the two modes is curl's real figure.
         const QString url = QStringLiteral("ftp://127.0.0.1:%1/xet_curl.tmp").arg(server.ftpPort());
-        const QStringList args = {QStringLiteral("-s"),
-                                  QStringLiteral("-S"),
-                                  QStringLiteral("--user"),
-                                  server.user() + u':' + server.password(),
-                                  QStringLiteral("-T"),
-                                  curlFile,
-                                  url,
-                                  QStringLiteral("-Q"),
-                                  QStringLiteral("-RNFR xet_curl.tmp"),
-                                  QStringLiteral("-Q"),
-                                  QStringLiteral("-RNTO curl_copy.html")};
-        t.restart();
-        p.start(QStringLiteral("curl"), args);
-        if (!p.waitForFinished(TimeoutMs) || p.exitCode() != 0) {
-            std::fprintf(stderr, "curl failed: %s\n", p.readAllStandardError().constData());
-            return 1;
+        for (const bool active : {false, true}) {
+            QStringList args = {QStringLiteral("-s"),
+                                QStringLiteral("-S"),
+                                QStringLiteral("--user"),
+                                server.user() + u':' + server.password(),
+                                QStringLiteral("-T"),
+                                curlFile,
+                                url,
+                                QStringLiteral("-Q"),
+                                QStringLiteral("-RNFR xet_curl.tmp"),
+                                QStringLiteral("-Q"),
+                                QStringLiteral("-RNTO curl_copy.html")};
+            if (active)
+                args << QStringLiteral("-P") << QStringLiteral("127.0.0.1");
+            QProcess p;
+            t.restart();
+            p.start(QStringLiteral("curl"), args);
+            if (!p.waitForFinished(TimeoutMs) || p.exitCode() != 0) {
+                std::fprintf(stderr, "curl failed: %s\n", p.readAllStandardError().constData());
+                return 1;
+            }
+            (active ? curlActive : curl).push_back(t.nsecsElapsed() / 1e6);
         }
-        curl.push_back(t.nsecsElapsed() / 1e6);
     }
-    const double o = median(ours), c = median(curl);
-    std::printf("page_bytes=%lld\nsave_ms=%.1f\ncurl_ms=%.1f\nrounds=%d\nsave_vs_curl=%.2f\n",
-                static_cast<long long>(page.size()), o, c, Rounds, o / c);
+    const double o = median(ours), passive = median(curl), active = median(curlActive);
+    const double c = std::min(passive, active);
+    std::printf(
+        "page_bytes=%lld\nsave_ms=%.1f\ncurl_passive_ms=%.1f\ncurl_active_ms=%.1f\ncurl_ms=%.1f\nrounds=%d\n"
+        "save_vs_curl=%.2f\n",
+        static_cast<long long>(page.size()), o, passive, active, c, Rounds, o / c);
     return 0;
 }

@@ -80,7 +80,7 @@ QString PageEditor::visualSourceText()
 {
     if (visualFailed())
         return QString();
-    const std::optional<HtmlNode> tree = m_wb.documentTree();
+    const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree();
     if (!tree)
         return m_wb.pageSource();
     return m_visualDoc.save(*tree).text;
@@ -92,7 +92,7 @@ std::optional<VisualDocument::Save> PageEditor::visualUpload(const QString &docu
         m_reporter.ShowM(QStringLiteral("e"), visualRefusal());
         return std::nullopt;
     }
-    const std::optional<HtmlNode> tree = m_wb.documentTree();
+    const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree();
     if (!tree) {
         m_reporter.ShowM(kInfo, Messages::GM(12));
         return std::nullopt;
@@ -154,6 +154,9 @@ void PageEditor::visualUploaded(const VisualDocument::Save &save)
         m_visualMixedLineEnds = hasMixedLineEnds(save.text);
     }
     m_visualDoc.saved(save);
+    // the page as it was read for the save is the saved state
+    m_savedDigest = save.digest;
+    keepSavedSource(QString());
     // the new source's tree is made once the window is idle again, not
     // while the user waits for the save
     QTimer::singleShot(0, this, [this] { m_visualDoc.prepare(); });
@@ -164,16 +167,35 @@ bool PageEditor::setVisualSource(const QString &source)
     if (!m_wb.hasDocument() || visualFailed() || !m_wb.setDocumentSource(source))
         return false;
     m_visualDoc.setSource(source);
-    if (const std::optional<HtmlNode> tree = m_wb.documentTree())
+    if (const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree())
         m_visualDoc.setShown(*tree);
     return true;
 }
 
+void PageEditor::visualSavedAsShown()
+{
+    keepSavedSource(m_wb.pageSource());
+    const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree();
+    m_savedDigest = tree ? std::optional<quint64>(tree->digest) : std::nullopt;
+}
+
+bool PageEditor::visualChangedSinceSaved()
+{
+    // the tree's digest, read cheaply; the browser's whole serialisation only
+    // when the saved state is known as text alone
+    if (m_savedDigest) {
+        const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree();
+        return !tree || tree->digest != *m_savedDigest;
+    }
+    return m_wb.pageSource() != savedSource();
+}
+
 bool PageEditor::visualModified()
 {
+    // the engine's undo query lays the page out: asked last
     return !visualFailed() && !m_wb.locationAddress().isEmpty() && m_wb.hasDocument()
-           && ActFileisReal(QString(), false) && m_wb.queryCommandEnabled(QStringLiteral("Undo"))
-           && m_wb.pageSource() != savedSource();
+           && ActFileisReal(QString(), false) && visualChangedSinceSaved()
+           && m_wb.queryCommandEnabled(QStringLiteral("Undo"));
 }
 
 void PageEditor::setEditMode(bool on)
@@ -322,6 +344,7 @@ void PageEditor::openCode(const QString &address)
 {
     call(hooks.showPage, ViewPage::Info);
     keepSavedSource(QString());
+    m_savedDigest.reset();
     int row = m_files.selectedRow();
     if (row >= 0 && m_files.address(row) != address) {
         // The text downloaded must be the document's that is named: another
@@ -518,7 +541,7 @@ void PageEditor::mi_editpageExecute()
     }
     if (m_editMode) {
         if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty()
-            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != savedSource()
+            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && visualChangedSinceSaved()
             && m_reporter.Conf(Messages::GM(51), true)) {
             if (!(hooks.uploadPage && hooks.uploadPage()))
                 return;
@@ -613,6 +636,7 @@ void PageEditor::wbDownloadComplete()
         // an error page is never the document: not editable, nothing to save
         m_autoEdit = 1;
         keepSavedSource(QString());
+        m_savedDigest.reset();
         if (m_editMode)
             setEditMode(false);
         if (m_wb.designMode() == u"On")
@@ -635,8 +659,11 @@ void PageEditor::wbDownloadComplete()
     }
     m_autoEdit = 1;
     keepSavedSource(m_wb.pageSource());
-    if (const std::optional<HtmlNode> tree = m_wb.documentTree())
+    m_savedDigest.reset();
+    if (const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree()) {
         m_visualDoc.setShown(*tree);
+        m_savedDigest = tree->digest;
+    }
     refillSourcePane();
 }
 
@@ -676,7 +703,7 @@ void PageEditor::mi_edit8Execute(const QString &action)
         m_wb.showFind();
     } else if (action == u"mi_edit11") {
         if (!m_store.FTPPar(SessionCol::User).isEmpty() && !m_wb.locationAddress().isEmpty()
-            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && m_wb.pageSource() != savedSource()
+            && m_wb.queryCommandEnabled(QStringLiteral("Undo")) && visualChangedSinceSaved()
             && m_reporter.Conf(Messages::GM(51), true)) {
             call(hooks.uploadPage);
             return;

@@ -86,8 +86,16 @@ public:
     QString openedWebAddress() const { return m_openedWebAddress; }
     QString codeDocumentAddress() const { return m_codeDocument; }
     void setCodeDocumentAddress(const QString &a) { m_codeDocument = a; }
+    // The text last loaded or saved (the browser's serialisation in the
+    // visual view, where a save keeps the page's digest instead).
     QString savedSource() const;
-    void setSavedSource(const QString &s) { keepSavedSource(s); }
+    void setSavedSource(const QString &s)
+    {
+        keepSavedSource(s);
+        m_savedDigest.reset();
+    }
+    // The visual page as it is now counts as saved.
+    void visualSavedAsShown();
     bool editMode() const { return m_editMode; }
     int autoEditMarker() const { return m_autoEdit; }
     bool sourcePaneOpen() const { return m_sourcePane; }
@@ -149,6 +157,8 @@ public:
     bool ActFileisReal(const QString &name, bool report);
     // The visual page counts as changed since it was loaded or saved.
     bool visualModified();
+    // Its document differs from the one loaded or saved last.
+    bool visualChangedSinceSaved();
     QString ShowCode(bool fromSourcePane, bool plainText);
 
     // Texts of the offline alert.
@@ -193,6 +203,7 @@ private:
     QString m_savedSource;
     // when set, the saved source is these bytes' text (a page opened in the code view)
     std::optional<QByteArray> m_savedSourceBytes;
+    std::optional<quint64> m_savedDigest; // of the visual page's tree, loaded or saved
     bool m_editMode = false;
     int m_autoEdit = 1;
     bool m_sourcePane = false;

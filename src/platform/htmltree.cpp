@@ -437,6 +437,28 @@ void normalizeTexts(HtmlNode &root)
     }
 }
 
+void updateDigest(HtmlNode &n)
+{
+    quint64 h = mix(0x84222325ULL, quint64(n.kind));
+    if (n.kind == HtmlNode::Element) {
+        h = mix(h, stringDigest(n.tag.toLower()));
+        QList<quint64> attrs;
+        for (const HtmlAttribute &a : n.attributes)
+            attrs.append(mix(stringDigest(a.name.toLower()), stringDigest(a.value)));
+        std::sort(attrs.begin(), attrs.end());
+        for (quint64 a : attrs)
+            h = mix(h, a);
+    } else {
+        h = mix(h, stringDigest(n.text));
+    }
+    for (const HtmlNode &c : n.children) {
+        // a doctype is not part of what a page's source can change here
+        if (!(n.kind == HtmlNode::Document && c.kind == HtmlNode::Doctype))
+            h = mix(h, c.digest);
+    }
+    n.digest = h;
+}
+
 void computeDigests(HtmlNode &root)
 {
     std::vector<std::pair<HtmlNode *, bool>> stack{{&root, false}};
@@ -449,24 +471,7 @@ void computeDigests(HtmlNode &root)
                 stack.push_back({&c, false});
             continue;
         }
-        quint64 h = mix(0x84222325ULL, quint64(n->kind));
-        if (n->kind == HtmlNode::Element) {
-            h = mix(h, stringDigest(n->tag.toLower()));
-            QList<quint64> attrs;
-            for (const HtmlAttribute &a : n->attributes)
-                attrs.append(mix(stringDigest(a.name.toLower()), stringDigest(a.value)));
-            std::sort(attrs.begin(), attrs.end());
-            for (quint64 a : attrs)
-                h = mix(h, a);
-        } else {
-            h = mix(h, stringDigest(n->text));
-        }
-        for (const HtmlNode &c : n->children) {
-            // a doctype is not part of what a page's source can change here
-            if (!(n->kind == HtmlNode::Document && c.kind == HtmlNode::Doctype))
-                h = mix(h, c.digest);
-        }
-        n->digest = h;
+        updateDigest(*n);
     }
 }
 

@@ -82,6 +82,8 @@ void normalizeTexts(HtmlNode &node);
 
 // Fills in `digest` of the node and everything below it.
 void computeDigests(HtmlNode &node);
+// The node's own digest from its children's (theirs are up to date).
+void updateDigest(HtmlNode &node);
 
 // Raw text elements: their text is written as it is, never escaped.
 bool isRawText(const QString &tag);

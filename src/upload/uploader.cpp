@@ -143,7 +143,6 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
     const QString docAddress = m_files.selectedRow() >= 0 ? m_editor.currentDocument() : QString();
     QString text;
     std::optional<VisualDocument::Save> visualSave;
-    QString shownSource; // the page as the browser writes it, when the save was read
     if (document) {
         if (page == ViewPage::Visual) {
             if (m_editor.visualFailed()) {
@@ -163,7 +162,6 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
                 visualSave = m_editor.visualUpload(docAddress);
                 if (!visualSave)
                     return false;
-                shownSource = m_editor.visual().pageSource();
             }
             text = visualSave ? visualSave->text : documentText(fromSourcePane);
             if (text.isEmpty()) {
@@ -182,8 +180,9 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         }
     }
     // What the editor held when the upload began; keys typed while it runs
-    // are not on the server and keep the document modified.
-    const QString editorText = visualSave ? shownSource : text;
+    // are not on the server and keep the document modified (a visual save
+    // keeps the digest of the page it read).
+    const QString editorText = text;
 
     // 5: where it goes
     const QString folderText = AddressMap::uploadFolder(docAddress);
@@ -428,12 +427,15 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         if (document) {
             m_editor.setOpenedBytes(uploadedBytes);
             if (page == ViewPage::Visual) {
-                if (visualSave)
+                if (visualSave) {
                     m_editor.visualUploaded(*visualSave);
-                else if (fromSourcePane)
-                    m_editor.sourcePaneUploaded(uploadedBytes);
-                // from the source pane the page itself was not uploaded; the refresh that follows reloads it
-                m_editor.setSavedSource(fromSourcePane ? m_editor.visual().pageSource() : editorText);
+                } else {
+                    if (fromSourcePane)
+                        m_editor.sourcePaneUploaded(uploadedBytes);
+                    // from the source pane the page itself was not uploaded; the refresh that follows reloads
+                    // it
+                    m_editor.visualSavedAsShown();
+                }
             } else {
                 m_editor.setSavedSource(editorText);
                 if (m_editor.codeView().text() == editorText)

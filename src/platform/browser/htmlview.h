@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace xet {
@@ -98,8 +99,15 @@ public:
     // user's edits. Empty without a page.
     virtual QString pageSource() = 0;
     // The whole document as a tree (doctype, comments, elements with their
-    // attributes in order, texts), read in one go; nullopt without a page.
-    virtual std::optional<HtmlNode> documentTree() = 0;
+    // attributes in order, texts) as it is now; null without a page. Kept
+    // between calls: only what changed since is read again.
+    virtual std::shared_ptr<const HtmlNode> sharedDocumentTree() = 0;
+    // The same, as a copy of its own.
+    std::optional<HtmlNode> documentTree()
+    {
+        const std::shared_ptr<const HtmlNode> tree = sharedDocumentTree();
+        return tree ? std::optional<HtmlNode>(*tree) : std::nullopt;
+    }
     // Why the shown page did not load (the engine's or the server's own
     // words); empty when it loaded.
     virtual QString loadError() const = 0;

@@ -65,40 +65,135 @@ QString pageSource()
                        "return out.join('\\n');"));
 }
 
+namespace {
+
+// The tree walk shared by the whole and the partial read: length-prefixed
+// pieces, cheap to build here and to read back: element "E" name attrs
+// children ")", text "T", comment "C", doctype "D"; a string is its length,
+// ":" and its characters. Every template met gets its content watched, as
+// the walk reads that content.
+const char *const kTreeWalk
+    = "var out = [];"
+      "function str(s) { out.push(s.length, ':', s); }"
+      "function doctype(n) {"
+      "  var s = '<!DOCTYPE ' + n.name;"
+      "  if (n.publicId) s += ' PUBLIC \"' + n.publicId + '\"';"
+      "  if (n.systemId) s += (n.publicId ? '' : ' SYSTEM') + ' \"' + n.systemId + '\"';"
+      "  return s + '>';"
+      "}"
+      "function walk(n) {"
+      "  switch (n.nodeType) {"
+      "  case 1: {"
+      "    out.push('E'); str(n.localName);"
+      "    var a = n.attributes; out.push(a.length, ':');"
+      "    for (var i = 0; i < a.length; ++i) { str(a[i].name); str(a[i].value); }"
+      "    var t = n.localName === 'template' && n.content;"
+      "    if (t) watchContent(n);"
+      "    var kids = t ? n.content.childNodes : n.childNodes;"
+      "    for (var k = 0; k < kids.length; ++k) walk(kids[k]);"
+      "    out.push(')'); return;"
+      "  }"
+      "  case 3: case 4: out.push('T'); str(n.data); return;"
+      "  case 8: out.push('C'); str(n.data); return;"
+      "  case 10: out.push('D'); str(doctype(n)); return;"
+      "  }"
+      "}";
+
+// The watch over the document since its last whole read: which nodes had
+// their children, attributes or text changed. A change inside a template's
+// content counts as a change of the template; one of the document's own
+// children, as a change of everything.
+const char *const kWatch
+    = "var w = window.__xetWatch;"
+      "function watchContent(t) {"
+      "  if (w && !w.contents.has(t.content)) {"
+      "    w.contents.set(t.content, t);"
+      "    w.observer.observe(t.content, w.options);"
+      "  }"
+      "}"
+      "function owner(n) {"
+      "  for (;;) {"
+      "    var root = n.getRootNode(); if (root.nodeType !== 11) return n;"
+      "    n = w.contents.get(root); if (!n) return null;"
+      "  }"
+      "}"
+      "function note(records) {"
+      "  for (var i = 0; i < records.length; ++i) {"
+      "    var r = records[i], n = r.type === 'characterData' ? r.target.parentNode : r.target;"
+      "    n = n && owner(n);"
+      "    if (!n) continue;"
+      "    if (n.nodeType === 9) w.whole = true; else w.dirty.add(n);"
+      "  }"
+      "}";
+
+} // namespace
+
 QString documentTree()
 {
-    // Length-prefixed pieces, cheap to build here and to read back:
-    // element "E" name attrs children ")", text "T", comment "C", doctype
-    // "D", the document "R" children ")"; a string is its length, ":" and
-    // its characters.
-    return wrap(QStringLiteral(
-        "var out = [];"
-        "function str(s) { out.push(s.length, ':', s); }"
-        "function doctype(n) {"
-        "  var s = '<!DOCTYPE ' + n.name;"
-        "  if (n.publicId) s += ' PUBLIC \"' + n.publicId + '\"';"
-        "  if (n.systemId) s += (n.publicId ? '' : ' SYSTEM') + ' \"' + n.systemId + '\"';"
-        "  return s + '>';"
-        "}"
-        "function walk(n) {"
-        "  switch (n.nodeType) {"
-        "  case 1: {"
-        "    out.push('E'); str(n.localName);"
-        "    var a = n.attributes; out.push(a.length, ':');"
-        "    for (var i = 0; i < a.length; ++i) { str(a[i].name); str(a[i].value); }"
-        "    var kids = (n.localName === 'template' && n.content) ? n.content.childNodes : n.childNodes;"
-        "    for (var k = 0; k < kids.length; ++k) walk(kids[k]);"
-        "    out.push(')'); return;"
-        "  }"
-        "  case 3: case 4: out.push('T'); str(n.data); return;"
-        "  case 8: out.push('C'); str(n.data); return;"
-        "  case 10: out.push('D'); str(doctype(n)); return;"
-        "  }"
-        "}"
-        "out.push('R');"
-        "for (var n = document.firstChild; n; n = n.nextSibling) walk(n);"
-        "out.push(')');"
-        "return out.join('');"));
+    // Starts a new watch, in the same step as the read: no change can fall
+    // between the two.
+    return wrap(QString::fromLatin1(kTreeWalk) + QString::fromLatin1(kWatch)
+                + QStringLiteral(
+                    "if (w) w.observer.disconnect();"
+                    "w = window.__xetWatch = { token: Math.random().toString(36).slice(2) + Date.now(),"
+                    "  dirty: new Set(), whole: false, contents: new WeakMap(),"
+                    "  options: { subtree: true, childList: true, attributes: true, characterData: true } };"
+                    "w.observer = new MutationObserver(function (records) { note(records); });"
+                    "w.observer.observe(document, w.options);"
+                    "out.push('R');"
+                    "for (var n = document.firstChild; n; n = n.nextSibling) walk(n);"
+                    "out.push(')');"
+                    "return [w.token, out.join('')];"));
+}
+
+QString documentTreeChanges(const QString &token)
+{
+    // The outermost changed elements since the last read, each with its
+    // place (child numbers from the document down, counted as the tree
+    // counts them: neighbouring texts as one, empty texts and other nodes
+    // not at all) and its subtree. null: the watch cannot say (another
+    // document, or one of its own children changed).
+    return wrap(
+        QString::fromLatin1(kTreeWalk) + QString::fromLatin1(kWatch)
+        + QStringLiteral(
+              "if (!w || w.token !== %1) return null;"
+              "note(w.observer.takeRecords());"
+              "if (w.whole) return null;"
+              "function place(n) {"
+              "  var i = -1, text = false;"
+              "  for (var c = n.parentNode.firstChild; c; c = c.nextSibling) {"
+              "    var t = c.nodeType;"
+              "    if (t === 3 || t === 4) { if (c.data.length && !text) { ++i; text = true; } continue; }"
+              "    if (t !== 1 && t !== 8 && t !== 10) continue;"
+              "    ++i; text = false;"
+              "    if (c === n) return i;"
+              "  }"
+              "  return -1;"
+              "}"
+              "var tops = new Set();"
+              "w.dirty.forEach(function (d) {"
+              "  if (!d.isConnected) return;"
+              // nodes below a template's own children are not in the tree: the template stands for them
+              "  for (var a = d.parentNode; a && a.nodeType === 1; a = a.parentNode)"
+              "    if (a.localName === 'template' && a.content) d = a;"
+              "  for (var a = d.parentNode; a && a.nodeType === 1; a = a.parentNode)"
+              "    if (w.dirty.has(a)) return;"
+              "  tops.add(d);"
+              "});"
+              "w.dirty = new Set();"
+              "var items = [];"
+              "var ok = true;"
+              "tops.forEach(function (d) {"
+              "  var path = [];"
+              "  for (var n = d; n.parentNode; n = n.parentNode) {"
+              "    var i = place(n); if (i < 0) { ok = false; return; } path.unshift(i);"
+              "  }"
+              "  if (n.nodeType !== 9) { ok = false; return; }"
+              "  out = []; walk(d); items.push([path, out.join('')]);"
+              "});"
+              "if (!ok) { w.whole = true; return null; }"
+              "return [w.token, items];")
+              .arg(literal(token)));
 }
 
 QString pageText()

@@ -14,9 +14,12 @@ QString literal(const QString &text);
 
 QString pageSource();
 QString pageText();
-// The document as JSON: [9, children], element [1, name, [name, value...],
-// children], text [3, data], comment [8, data], doctype [10, as written].
+// The whole document as [token, tree text], and a new watch of its changes
+// under that token.
 QString documentTree();
+// What changed since the last read of the watch `token`: [token, [[path,
+// subtree text]...]]; null when only a whole read can tell.
+QString documentTreeChanges(const QString &token);
 QString pictures();
 QString links();
 QString designMode();

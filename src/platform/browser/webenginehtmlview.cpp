@@ -192,6 +192,7 @@ void WebEngineHtmlView::connectPage()
             return;
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
+            forgetTree();
             m_loadError.clear();
             m_busy = true;
             m_pageUsed = true;
@@ -233,6 +234,7 @@ void WebEngineHtmlView::renewPage()
     m_profile = newProfile();
     m_page = new EditorPage(m_profile, this);
     m_pageUsed = false;
+    forgetTree();
     if (oldPage) {
         // what was set for the document to come holds on the new page
         QWebEngineSettings *was = oldPage->settings();
@@ -283,6 +285,7 @@ void WebEngineHtmlView::navigate(const QString &address)
     m_busy = true;
     m_loadError.clear();
     m_requested = address;
+    forgetTree();
     m_page->load(request);
 }
 
@@ -291,6 +294,7 @@ void WebEngineHtmlView::refresh()
     if (!m_page)
         return;
     m_busy = true;
+    forgetTree();
     m_page->triggerAction(QWebEnginePage::ReloadAndBypassCache);
 }
 
@@ -385,12 +389,71 @@ QString WebEngineHtmlView::pageSource()
     return queryString(Scripts::pageSource());
 }
 
-std::optional<HtmlNode> WebEngineHtmlView::documentTree()
+std::shared_ptr<const HtmlNode> WebEngineHtmlView::sharedDocumentTree()
 {
-    const QVariant v = query(Scripts::documentTree());
-    if (v.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return treeFromText(v.toString());
+    // The tree of the last read with what changed since written in; a whole
+    // read (which starts a new watch) whenever the watch cannot vouch.
+    if (!(m_tree && patchTree()))
+        wholeTree();
+    return m_tree;
+}
+
+void WebEngineHtmlView::forgetTree()
+{
+    m_tree.reset();
+    m_treeToken.clear();
+}
+
+void WebEngineHtmlView::wholeTree()
+{
+    forgetTree();
+    const QVariantList v = query(Scripts::documentTree()).toList();
+    if (v.size() != 2 || v.at(1).typeId() != QMetaType::QString)
+        return;
+    if (std::optional<HtmlNode> tree = treeFromText(v.at(1).toString())) {
+        m_tree = std::make_shared<HtmlNode>(std::move(*tree));
+        m_treeToken = v.at(0).toString();
+    }
+}
+
+bool WebEngineHtmlView::patchTree()
+{
+    const QVariantList v = query(Scripts::documentTreeChanges(m_treeToken)).toList();
+    if (v.size() != 2 || v.at(0).toString() != m_treeToken)
+        return false;
+    const QVariantList items = v.at(1).toList();
+    // a caller still holds the last tree: it stays as it was
+    if (!items.isEmpty() && m_tree.use_count() > 1)
+        m_tree = std::make_shared<HtmlNode>(*m_tree);
+    // Each changed element replaces the node at its place; the place must
+    // hold an element of the same name, or the two trees went apart.
+    for (const QVariant &item : items) {
+        const QVariantList pair = item.toList();
+        if (pair.size() != 2)
+            return false;
+        const QVariantList path = pair.at(0).toList();
+        std::optional<HtmlNode> read = treeFromText(u'R' + pair.at(1).toString() + u')');
+        if (path.isEmpty() || !read || read->children.size() != 1)
+            return false;
+        std::vector<HtmlNode *> chain{m_tree.get()};
+        for (const QVariant &step : path) {
+            bool ok = false;
+            const qsizetype i = step.toLongLong(&ok);
+            HtmlNode *at = chain.back();
+            if (!ok || i < 0 || i >= qsizetype(at->children.size()))
+                return false;
+            chain.push_back(&at->children[size_t(i)]);
+        }
+        HtmlNode &node = *chain.back();
+        HtmlNode &now = read->children.front();
+        if (node.kind != HtmlNode::Element || now.kind != HtmlNode::Element || node.tag != now.tag)
+            return false;
+        node = std::move(now);
+        chain.pop_back();
+        for (auto a = chain.rbegin(); a != chain.rend(); ++a)
+            HtmlTree::updateDigest(**a);
+    }
+    return true;
 }
 
 void WebEngineHtmlView::setPageScriptsEnabled(bool on)
@@ -544,6 +607,7 @@ void WebEngineHtmlView::showContent(const QByteArray &data, const QString &mimeT
         return;
     m_busy = true;
     m_requested.clear();
+    forgetTree();
     m_page->setContent(data, mimeType, QUrl(baseAddress));
 }
 

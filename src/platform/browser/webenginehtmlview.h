@@ -54,7 +54,7 @@ public:
 
     QString pageSource() override;
     QString pageText() override;
-    std::optional<HtmlNode> documentTree() override;
+    std::shared_ptr<const HtmlNode> sharedDocumentTree() override;
     QString loadError() const override { return m_loadError; }
     // Off: the page's own scripts do not run (ours still do, in their own world).
     void setPageScriptsEnabled(bool on);
@@ -100,6 +100,11 @@ private:
     // A new page on a new profile of our own in place of the old ones.
     void renewPage();
     QPointF toPagePoint(const QPoint &point) const;
+    // The document tree: read whole, or the last one with the changes the
+    // page's watch reports written in (false: it could not say).
+    void wholeTree();
+    bool patchTree();
+    void forgetTree();
 
     QPointer<QWidget> m_container;
     QWebEngineView *m_view = nullptr;
@@ -113,6 +118,8 @@ private:
     bool m_busy = false;
     QString m_loadError;
     int m_timeoutMs = 10000;
+    std::shared_ptr<HtmlNode> m_tree; // the document as last read
+    QString m_treeToken;              // the page's watch of its changes since
 };
 
 } // namespace xet
