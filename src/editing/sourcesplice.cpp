@@ -3,6 +3,7 @@
 #include "platform/htmlreferences.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -334,6 +335,120 @@ bool plainValue(const QString &v)
     }
     return true;
 }
+
+// An outermost changed element as parsed alone for the check: the new
+// source's tree takes it from there, the rest from the old tree with its
+// offsets moved, so the new source need not be parsed again.
+struct LocalParse
+{
+    const HtmlNode *g; // in the old tree
+    const HtmlNode *n; // the element in `doc`
+    std::shared_ptr<const HtmlNode> doc;
+    int prefix; // where the element's source begins in the text parsed
+    int delta;  // its new length minus its old
+};
+
+// The old tree with each changed element replaced by its local parse and
+// every offset moved to where its byte now stands.
+class TreeMover
+{
+public:
+    explicit TreeMover(std::vector<LocalParse> regions) : m_regions(std::move(regions)) {}
+
+    // false when the tree is too deep to be walked here (the new source is
+    // then parsed again instead)
+    bool ok() const { return m_ok; }
+
+    // `changed`: a replaced element lies in it (its digest is made anew)
+    HtmlNode move(const HtmlNode &old, bool *changed = nullptr, int depth = 0)
+    {
+        if (depth > kMaxMoveDepth) {
+            m_ok = false;
+            return HtmlNode();
+        }
+        for (const LocalParse &r : m_regions)
+            if (&old == r.g) {
+                const int by = shift(r.g->start) - r.prefix;
+                HtmlNode n = *r.n;
+                offsetAll(
+                    n, [by](int o) { return o < 0 ? o : o + by; }, depth);
+                if (changed)
+                    *changed = true;
+                return n;
+            }
+        HtmlNode n;
+        n.kind = old.kind;
+        n.tag = old.tag;
+        n.attributes = old.attributes;
+        n.text = old.text;
+        n.moved = old.moved;
+        n.digest = old.digest;
+        n.start = old.start;
+        n.startTagEnd = old.startTagEnd;
+        n.endTagStart = old.endTagStart;
+        n.end = old.end;
+        n.extentStart = old.extentStart;
+        n.extentEnd = old.extentEnd;
+        offsetOne(n, [this](int o) { return o < 0 ? o : shift(o); });
+        n.children.reserve(old.children.size());
+        n.settled = !n.moved;
+        bool below = false;
+        for (const HtmlNode &c : old.children) {
+            n.children.push_back(move(c, &below, depth + 1));
+            n.settled = n.settled && n.children.back().settled;
+        }
+        if (below) {
+            HtmlTree::updateDigest(n);
+            if (changed)
+                *changed = true;
+        }
+        return n;
+    }
+
+private:
+    // offsets at or after the end of a changed element move by its change
+    int shift(int o) const
+    {
+        int by = 0;
+        for (const LocalParse &r : m_regions)
+            if (r.g->end <= o)
+                by += r.delta;
+        return o + by;
+    }
+
+    template<typename F>
+    static void offsetOne(HtmlNode &n, F f)
+    {
+        n.start = f(n.start);
+        n.startTagEnd = f(n.startTagEnd);
+        n.endTagStart = f(n.endTagStart);
+        n.end = f(n.end);
+        n.extentStart = f(n.extentStart);
+        n.extentEnd = f(n.extentEnd);
+        for (HtmlAttribute &a : n.attributes) {
+            a.start = f(a.start);
+            a.nameEnd = f(a.nameEnd);
+            a.valueStart = f(a.valueStart);
+            a.end = f(a.end);
+        }
+    }
+
+    template<typename F>
+    void offsetAll(HtmlNode &n, F f, int depth)
+    {
+        if (depth > kMaxMoveDepth) {
+            m_ok = false;
+            return;
+        }
+        offsetOne(n, f);
+        for (HtmlNode &c : n.children)
+            offsetAll(c, f, depth + 1);
+    }
+
+    static constexpr int kMaxMoveDepth = 2000;
+    std::vector<LocalParse> m_regions;
+    bool m_ok = true;
+};
 
 class Splicer
 {
@@ -863,7 +978,7 @@ public:
     // doctype, so the same mode), gives the edited element. False when some
     // change has no such element or a check fails; then the whole page is
     // parsed again.
-    bool checkedLocally(const QByteArray &doctype) const
+    bool checkedLocally(const QByteArray &doctype, std::vector<LocalParse> *parsed = nullptr) const
     {
         std::vector<int> used;
         for (const Edit &e : m_edits) {
@@ -891,6 +1006,7 @@ public:
                     edits.push_back(e);
             std::stable_sort(edits.begin(), edits.end(),
                              [](const Edit &a, const Edit &b) { return a.start < b.start; });
+            const int prefix = int(text.size());
             int at = g.start;
             for (const Edit &e : edits) {
                 text.append(m_src.constData() + at, e.start - at);
@@ -898,8 +1014,8 @@ public:
                 at = e.end;
             }
             text.append(m_src.constData() + at, g.end - at);
-            const HtmlNode doc = HtmlTree::parse(text);
-            const HtmlNode *n = &doc;
+            auto doc = std::make_shared<HtmlNode>(HtmlTree::parse(text));
+            const HtmlNode *n = doc.get();
             std::vector<const HtmlNode *> chain;
             for (const HtmlNode *a : m_regions[size_t(r)].ancestors)
                 if (a->kind == HtmlNode::Element)
@@ -918,6 +1034,8 @@ public:
             }
             if (n->digest != m_regions[size_t(r)].d->digest)
                 return false;
+            if (parsed)
+                parsed->push_back({&g, n, doc, prefix, int(text.size()) - prefix - (g.end - g.start)});
         }
         return true;
     }
@@ -959,7 +1077,13 @@ SpliceResult SourceSplice::splice(const HtmlNode &edited) const
     }
     const QByteArray out = s.apply();
     r.text = QString::fromUtf8(out);
-    if (!s.checkedLocally(HtmlTree::doctypeOf(m_utf8))) {
+    std::vector<LocalParse> parsed;
+    if (s.checkedLocally(HtmlTree::doctypeOf(m_utf8), &parsed)) {
+        TreeMover mover(std::move(parsed));
+        HtmlNode moved = mover.move(m_tree);
+        if (mover.ok())
+            r.tree = std::move(moved);
+    } else {
         r.tree = HtmlTree::parse(out);
         if (r.tree.digest != edited.digest) {
             r.problem = QStringLiteral("the written source reads back differently");
