@@ -3,6 +3,7 @@
 #include "platform/htmlreferences.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -346,72 +347,58 @@ struct LocalParse
     std::shared_ptr<const HtmlNode> doc;
     int prefix; // where the element's source begins in the text parsed
     int delta;  // its new length minus its old
+    int start;  // its old range
+    int end;
 };
 
-// The old tree with each changed element replaced by its local parse and
-// every offset moved to where its byte now stands.
+// The old tree, in place, with each changed element replaced by its local
+// parse and every offset moved to where its byte now stands.
 class TreeMover
 {
 public:
-    explicit TreeMover(std::vector<LocalParse> regions) : m_regions(std::move(regions)) {}
+    explicit TreeMover(const std::vector<LocalParse> &regions) : m_regions(regions) {}
 
-    // false when the tree is too deep to be walked here (the new source is
-    // then parsed again instead)
-    bool ok() const { return m_ok; }
-
-    // `changed`: a replaced element lies in it (its digest is made anew)
-    HtmlNode move(const HtmlNode &old, bool *changed = nullptr, int depth = 0)
+    // false when the tree is too deep to be walked here (then it is of no use)
+    bool move(HtmlNode &n)
     {
-        if (depth > kMaxMoveDepth) {
-            m_ok = false;
-            return HtmlNode();
-        }
-        for (const LocalParse &r : m_regions)
-            if (&old == r.g) {
-                const int by = shift(r.g->start) - r.prefix;
-                HtmlNode n = *r.n;
-                offsetAll(
-                    n, [by](int o) { return o < 0 ? o : o + by; }, depth);
-                if (changed)
-                    *changed = true;
-                return n;
-            }
-        HtmlNode n;
-        n.kind = old.kind;
-        n.tag = old.tag;
-        n.attributes = old.attributes;
-        n.text = old.text;
-        n.moved = old.moved;
-        n.digest = old.digest;
-        n.start = old.start;
-        n.startTagEnd = old.startTagEnd;
-        n.endTagStart = old.endTagStart;
-        n.end = old.end;
-        n.extentStart = old.extentStart;
-        n.extentEnd = old.extentEnd;
-        offsetOne(n, [this](int o) { return o < 0 ? o : shift(o); });
-        n.children.reserve(old.children.size());
-        n.settled = !n.moved;
-        bool below = false;
-        for (const HtmlNode &c : old.children) {
-            n.children.push_back(move(c, &below, depth + 1));
-            n.settled = n.settled && n.children.back().settled;
-        }
-        if (below) {
-            HtmlTree::updateDigest(n);
-            if (changed)
-                *changed = true;
-        }
-        return n;
+        move(n, 0);
+        return m_ok;
     }
 
 private:
+    // true: a replaced element lies in it (its digest is made anew)
+    bool move(HtmlNode &n, int depth)
+    {
+        if (depth > kMaxMoveDepth) {
+            m_ok = false;
+            return false;
+        }
+        for (const LocalParse &r : m_regions)
+            if (&n == r.g) {
+                const int by = shift(r.start) - r.prefix;
+                n = *r.n;
+                offsetAll(
+                    n, [by](int o) { return o < 0 ? o : o + by; }, depth);
+                return true;
+            }
+        offsetOne(n, [this](int o) { return o < 0 ? o : shift(o); });
+        n.settled = !n.moved;
+        bool below = false;
+        for (HtmlNode &c : n.children) {
+            below = move(c, depth + 1) || below;
+            n.settled = n.settled && c.settled;
+        }
+        if (below)
+            HtmlTree::updateDigest(n);
+        return below;
+    }
+
     // offsets at or after the end of a changed element move by its change
     int shift(int o) const
     {
         int by = 0;
         for (const LocalParse &r : m_regions)
-            if (r.g->end <= o)
+            if (r.end <= o)
                 by += r.delta;
         return o + by;
     }
@@ -446,7 +433,7 @@ private:
     }
 
     static constexpr int kMaxMoveDepth = 2000;
-    std::vector<LocalParse> m_regions;
+    const std::vector<LocalParse> &m_regions;
     bool m_ok = true;
 };
 
@@ -1035,7 +1022,8 @@ public:
             if (n->digest != m_regions[size_t(r)].d->digest)
                 return false;
             if (parsed)
-                parsed->push_back({&g, n, doc, prefix, int(text.size()) - prefix - (g.end - g.start)});
+                parsed->push_back(
+                    {&g, n, doc, prefix, int(text.size()) - prefix - (g.end - g.start), g.start, g.end});
         }
         return true;
     }
@@ -1051,14 +1039,40 @@ private:
 
 } // namespace
 
+struct SpliceTreeChange
+{
+    quint64 from = 0; // the splice whose tree it changes
+    std::vector<LocalParse> regions;
+};
+
+namespace {
+quint64 nextSpliceId()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+} // namespace
+
 SourceSplice::SourceSplice(const QString &source)
-    : m_source(source), m_utf8(source.toUtf8()), m_tree(HtmlTree::parse(m_utf8))
+    : m_source(source), m_utf8(source.toUtf8()), m_tree(HtmlTree::parse(m_utf8)), m_id(nextSpliceId())
 {
 }
 
 SourceSplice::SourceSplice(const QString &source, HtmlNode tree)
-    : m_source(source), m_utf8(source.toUtf8()), m_tree(std::move(tree))
+    : m_source(source), m_utf8(source.toUtf8()), m_tree(std::move(tree)), m_id(nextSpliceId())
 {
+}
+
+std::unique_ptr<SourceSplice> SourceSplice::advance(std::unique_ptr<SourceSplice> old, const QString &text,
+                                                    const SpliceTreeChange &change)
+{
+    if (!old || change.from != old->m_id)
+        return nullptr;
+    HtmlNode tree = std::move(old->m_tree);
+    old.reset();
+    if (!TreeMover(change.regions).move(tree))
+        return nullptr;
+    return std::make_unique<SourceSplice>(text, std::move(tree));
 }
 
 SpliceResult SourceSplice::splice(const HtmlNode &edited) const
@@ -1077,12 +1091,10 @@ SpliceResult SourceSplice::splice(const HtmlNode &edited) const
     }
     const QByteArray out = s.apply();
     r.text = QString::fromUtf8(out);
-    std::vector<LocalParse> parsed;
-    if (s.checkedLocally(HtmlTree::doctypeOf(m_utf8), &parsed)) {
-        TreeMover mover(std::move(parsed));
-        HtmlNode moved = mover.move(m_tree);
-        if (mover.ok())
-            r.tree = std::move(moved);
+    auto change = std::make_shared<SpliceTreeChange>();
+    if (s.checkedLocally(HtmlTree::doctypeOf(m_utf8), &change->regions)) {
+        change->from = m_id;
+        r.treeChange = std::move(change);
     } else {
         r.tree = HtmlTree::parse(out);
         if (r.tree.digest != edited.digest) {

@@ -12,7 +12,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace xet {
+
+struct SpliceTreeChange;
 
 struct SpliceResult
 {
@@ -20,6 +24,9 @@ struct SpliceResult
     QString text;        // the source with the edits; empty when none could be made
     QString problem;     // why the page could not be mapped
     HtmlNode tree;       // `text` parsed, when it was
+    // Else, when the changes were checked where they were made: how the
+    // source's own tree becomes `text`'s (SourceSplice::advance).
+    std::shared_ptr<const SpliceTreeChange> treeChange;
 };
 
 class SourceSplice
@@ -35,6 +42,11 @@ public:
     // The source with the differences between its own document and `edited`
     // (a document read from the browser) written into it.
     SpliceResult splice(const HtmlNode &edited) const;
+    // `text`, which a splice of `old` gave with `change`, with its tree made
+    // from old's (used up here) instead of a parse; null when `change` is
+    // not old's or the tree cannot be made so.
+    static std::unique_ptr<SourceSplice> advance(std::unique_ptr<SourceSplice> old, const QString &text,
+                                                 const SpliceTreeChange &change);
 
     // The first changed character of `after` against `before` and the
     // lengths of the unchanged head and tail.
@@ -49,6 +61,7 @@ private:
     QString m_source;
     QByteArray m_utf8;
     HtmlNode m_tree;
+    quint64 m_id; // told apart from every other splice of the run
 };
 
 } // namespace xet

@@ -85,6 +85,7 @@ VisualDocument::Save VisualDocument::save(const HtmlNode &edited) const
             s.checked = true;
             if (r.tree.kind == HtmlNode::Document)
                 s.tree = std::make_shared<const HtmlNode>(std::move(r.tree));
+            s.treeChange = std::move(r.treeChange);
         } else {
             s.problem
                 = !m_sourceMatches ? QStringLiteral("the page as shown differs from its source") : r.problem;
@@ -106,6 +107,8 @@ void VisualDocument::saved(const Save &save)
         source = std::move(m_source); // the same text: its tree stays
     else if (save.tree)
         source = std::make_unique<SourceSplice>(text, *save.tree);
+    else if (save.treeChange)
+        source = SourceSplice::advance(std::move(m_source), text, *save.treeChange);
     // an unedited page goes up as it is, which says nothing about whether
     // its source gives what the browser shows
     const bool checked = save.checked;

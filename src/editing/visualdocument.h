@@ -29,9 +29,10 @@ public:
         QString text;
         QByteArray bytes;
         QString problem;
-        bool checked = false; // `text` is known to give the document saved
-        quint64 digest = 0;                   // of the document the save was made from
-        std::shared_ptr<const HtmlNode> tree; // `text` parsed, when that was done on the way
+        bool checked = false;                               // `text` is known to give the document saved
+        quint64 digest = 0;                                 // of the document the save was made from
+        std::shared_ptr<const HtmlNode> tree;               // `text` parsed, when that was done on the way
+        std::shared_ptr<const SpliceTreeChange> treeChange; // else how the source's tree becomes text's
     };
 
     void clear();

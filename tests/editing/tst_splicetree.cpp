@@ -90,20 +90,38 @@ private slots:
     {
         QFETCH(QString, source);
         QFETCH(QString, edited);
-        const SourceSplice splice(source);
-        const SpliceResult r = splice.splice(HtmlTree::parse(edited.toUtf8()));
+        auto splice = std::make_unique<SourceSplice>(source);
+        const SpliceResult r = splice->splice(HtmlTree::parse(edited.toUtf8()));
         QVERIFY2(r.mapped, qPrintable(r.problem));
-        QCOMPARE(r.tree.kind, HtmlNode::Document);
+        // checked where it was made, or else by a parse of the whole text
+        std::unique_ptr<SourceSplice> next;
+        if (r.treeChange) {
+            next = SourceSplice::advance(std::move(splice), r.text, *r.treeChange);
+        } else {
+            QCOMPARE(r.tree.kind, HtmlNode::Document);
+            next = std::make_unique<SourceSplice>(r.text, r.tree);
+        }
+        QVERIFY(next);
         const HtmlNode parsed = HtmlTree::parse(r.text.toUtf8());
-        const QString d = difference(r.tree, parsed);
+        const QString d = difference(next->tree(), parsed);
         QVERIFY2(d.isEmpty(), qPrintable(d));
 
         // and the next save, spliced against it, is right too
-        const SourceSplice next(r.text, r.tree);
         const QString again = QString(edited).replace("</body>", "<p>új</p></body>");
-        const SpliceResult r2 = next.splice(HtmlTree::parse(again.toUtf8()));
+        const SpliceResult r2 = next->splice(HtmlTree::parse(again.toUtf8()));
         QVERIFY2(r2.mapped, qPrintable(r2.problem));
         QCOMPARE(HtmlTree::parse(r2.text.toUtf8()).digest, HtmlTree::parse(again.toUtf8()).digest);
+    }
+
+    void aChangeBelongsToTheSourceItWasMadeFrom()
+    {
+        const QString page = "<p>egy</p><p>kettő</p>";
+        auto one = std::make_unique<SourceSplice>(page);
+        auto other = std::make_unique<SourceSplice>(page);
+        const SpliceResult r = one->splice(HtmlTree::parse("<p>egy</p><p>három</p>"));
+        QVERIFY(r.mapped && r.treeChange);
+        QVERIFY(!SourceSplice::advance(std::move(other), r.text, *r.treeChange));
+        QVERIFY(SourceSplice::advance(std::move(one), r.text, *r.treeChange));
     }
 };
 
