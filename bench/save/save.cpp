@@ -145,6 +145,13 @@ int main(int argc, char **argv)
         if (!waitFor([&] { return selected; }))
             return 1;
         m->wb().execCommand(QStringLiteral("insertText"), false, QStringLiteral("Tükörkép%1").arg(round));
+        // the edit laid out, as it is on the screen before anyone presses Ctrl+S
+        bool laidOut = false;
+        m->wb().page()->runJavaScript(QStringLiteral("document.body.getBoundingClientRect().height"),
+                                      QWebEngineScript::ApplicationWorld,
+                                      [&](const QVariant &) { laidOut = true; });
+        if (!waitFor([&] { return laidOut; }))
+            return 1;
         const qsizetype before = m->log().lines().size();
         QElapsedTimer t;
         t.start();

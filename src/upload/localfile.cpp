@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/reporter.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace xet {
@@ -28,6 +29,21 @@ bool saveBytes(const QByteArray &bytes, const QString &path, Reporter &reporter)
         ok = ok ? f.commit() : (f.cancelWriting(), false);
     }
     if (!ok) {
+        reporter.ShowM(QStringLiteral("e"), Messages::GM(95, {CRLF + path + CRLF + CRLF}));
+        return false;
+    }
+    return true;
+}
+
+bool saveTransferBytes(const QByteArray &bytes, const QString &path, Reporter &reporter)
+{
+    QFile f(path);
+    // unbuffered for the same reason as above
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+              && f.write(bytes) == bytes.size() && f.size() == bytes.size();
+    f.close();
+    if (!ok) {
+        f.remove();
         reporter.ShowM(QStringLiteral("e"), Messages::GM(95, {CRLF + path + CRLF + CRLF}));
         return false;
     }

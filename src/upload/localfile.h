@@ -18,6 +18,11 @@ bool Save2File(const QString &text, const QString &path, Reporter &reporter,
 // shows message 95 and answers false.
 bool saveBytes(const QByteArray &bytes, const QString &path, Reporter &reporter);
 
+// `bytes` as they are, for the one upload that follows (the file goes after
+// it): not flushed to the disk, which only the server's copy needs. A
+// failure removes what was written, shows message 95 and answers false.
+bool saveTransferBytes(const QByteArray &bytes, const QString &path, Reporter &reporter);
+
 // The bytes Save2File writes.
 QByteArray linesWithCrLf(const QString &text, TextEncoding encoding);
 

@@ -274,7 +274,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         }
         m_connection.setExpectedBytes(encoded.bytes.size());
         uploadedBytes = encoded.bytes;
-        if (!saveBytes(encoded.bytes, localFile, m_reporter)) {
+        if (!saveTransferBytes(encoded.bytes, localFile, m_reporter)) {
             hide();
             return false;
         }
