@@ -8,6 +8,7 @@
 #include "editing/pageeditor.h"
 #include "editing/sourcesplice.h"
 #include "platform/browser/webenginehtmlview.h"
+#include "platform/htmltree.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
 #include "support/devsession.h"
@@ -665,6 +666,159 @@ private slots:
         QVERIFY2(first == kHtml4 || first == QByteArray(kHtml4).replace("kett\xc5\x91", "h\xc3\xa1rom"),
                  first.constData());
         QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"second.html"})));
+    }
+
+    // Every kind of change in the page reaches the file, also when only the
+    // changed parts of the page are read: the file's tree is the page's tree
+    // as the browser writes it whole, after a first save and after a second.
+    void everyKindOfEditReachesTheFile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("target"); // a word, an element's id or a source
+        QTest::addColumn<QString>("value");
+
+        QTest::newRow("typing") << "type"
+                                << "Első"
+                                << "Legelső";
+        QTest::newRow("bold through the command") << "bold"
+                                                  << "bekezdés"
+                                                  << "";
+        QTest::newRow("paste") << "paste"
+                               << "Harmadik"
+                               << "<i>beillesztett</i> szöveg";
+        QTest::newRow("wizard picture") << "paste"
+                                        << "Második"
+                                        << "<img src=\"kep.png\" alt=\"kép\">";
+        QTest::newRow("element replaced") << "replace"
+                                          << "a"
+                                          << "<a href=\"b.html\" id=\"a\">másik</a>";
+        QTest::newRow("attributes through a dialog") << "attributes"
+                                                     << "p1"
+                                                     << "right";
+        QTest::newRow("undo back to the original") << "undo"
+                                                   << "Harmadik"
+                                                   << "Negyedik";
+        QTest::newRow("redo after undo") << "redo"
+                                         << "Harmadik"
+                                         << "Negyedik";
+        QTest::newRow("nested table cell") << "type"
+                                           << "belső"
+                                           << "legbelső";
+        QTest::newRow("nested list item") << "type"
+                                          << "mély"
+                                          << "nagyon mély";
+        QTest::newRow("whole body replaced") << "body"
+                                             << ""
+                                             << "<p id=\"p1\">Új</p><p id=\"p2\">test</p>";
+        QTest::newRow("text node split, then typed into")
+            << "js"
+            << ""
+            << "var t = document.getElementById('p3').firstChild; t.splitText(4);"
+               "t.nextSibling.insertData(0, 'XX');";
+        QTest::newRow("text nodes merged")
+            << "js"
+            << ""
+            << "var p = document.getElementById('p3'); p.appendChild(document.createTextNode(' és még'));"
+               "p.normalize();";
+        QTest::newRow("empty text node added") << "js"
+                                               << ""
+                                               << "document.getElementById('p1').appendChild("
+                                                  "document.createTextNode(''));"
+                                                  "document.getElementById('p1').firstChild.data += '!';";
+        QTest::newRow("template content")
+            << "js"
+            << ""
+            << "document.getElementById('tp').content.firstChild.textContent = 'új sablon';";
+        QTest::newRow("nested template content")
+            << "js"
+            << ""
+            << "document.getElementById('tp2').content.firstChild.content.firstChild.textContent = 'mélyen';";
+        QTest::newRow("element moved elsewhere")
+            << "js"
+            << ""
+            << "document.body.appendChild(document.getElementById('p1'));";
+        QTest::newRow("editing switched off and on between") << "toggle"
+                                                             << "Harmadik"
+                                                             << "Ötödik";
+        QTest::newRow("restored source") << "source"
+                                         << ""
+                                         << "";
+    }
+    void everyKindOfEditReachesTheFile()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, target);
+        QFETCH(QString, value);
+        const QByteArray page
+            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Figyelt "
+              "lap</title></head>\n<body>\n"
+              "<p id=\"p1\">Első bekezdés szöveggel.</p>\n"
+              "<table><tr><td>külső<table><tr><td id=\"c\">belső cella</td></tr></table></td></tr></table>\n"
+              "<ul><li>egy<ul><li id=\"l\">mély elem</li></ul></li></ul>\n"
+              "<p id=\"p2\">Második <a href=\"a.html\" id=\"a\">hivatkozás</a> itt.</p>\n"
+              "<template id=\"tp\"><p>sablon</p></template>\n"
+              "<template id=\"tp2\"><template><p>belső sablon</p></template></template>\n"
+              "<p id=\"p3\">Harmadik.</p>\n</body></html>\n";
+        writeFile(m_server.root() + "/figyelt.html", page);
+        Run r(m_server);
+        r.openVisual("figyelt.html");
+        QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
+        const QString file = m_server.root() + "/figyelt.html";
+        // the page as the browser writes it whole, parsed as the file is
+        const auto pageTree = [&] { return HtmlTree::parse(r.wb().pageSource().toUtf8()).digest; };
+
+        const auto edit = [&](const QString &action, const QString &target, const QString &value) {
+            if (action == "type" || action == "undo" || action == "redo" || action == "toggle") {
+                if (action == "toggle") {
+                    QVERIFY(r.wb().setDesignMode(false));
+                    QVERIFY(r.wb().setDesignMode(true));
+                }
+                QVERIFY2(r.select(target), qPrintable(target));
+                QVERIFY(r.wb().execCommand("insertText", false, value));
+                if (action == "undo" || action == "redo")
+                    r.m()->action("mi_edit8")->trigger();
+                if (action == "redo")
+                    r.m()->action("mi_edit9")->trigger();
+            } else if (action == "bold") {
+                QVERIFY(r.select(target));
+                r.m()->action("mi_edit1")->trigger();
+            } else if (action == "paste") {
+                QVERIFY(r.select(target));
+                QVERIFY(r.wb().pasteHtml(value));
+            } else if (action == "replace" || action == "attributes") {
+                r.js(QStringLiteral("window.__xetPicked = document.getElementById('%1'); true").arg(target));
+                if (action == "replace")
+                    QVERIFY(r.wb().setElementOuterHtml(value));
+                else
+                    QVERIFY(r.wb().changeElementAttributes({{"align", value}, {"title", "cím"}}, {"id"}));
+            } else if (action == "body") {
+                QVERIFY(r.wb().setBodyInnerHtml(value));
+            } else if (action == "js") {
+                QVERIFY(r.js("(function(){" + value + " return true; })()").toBool());
+            } else if (action == "source") {
+                QVERIFY(r.m()->pageEditor().setVisualSource(
+                    QString::fromUtf8(page).replace("Második", "Visszaállított második")));
+            }
+        };
+
+        edit(action, target, value);
+        QVERIFY(r.save("figyelt.html"));
+        QByteArray saved = readFile(file);
+        QCOMPARE(HtmlTree::parse(saved).digest, pageTree());
+        if (action == "undo")
+            QVERIFY2(parting(saved, page).isEmpty(), parting(saved, page).constData());
+        else
+            QVERIFY(saved != page);
+
+        // a second change after the save, elsewhere in the page
+        QVERIFY(r.js("(function(){ var p = document.querySelector('p:last-of-type') || document.body;"
+                     "p.appendChild(document.createTextNode(' második mentés')); return true; })()")
+                    .toBool());
+        QVERIFY(r.save("figyelt.html"));
+        saved = readFile(file);
+        QVERIFY(saved.contains(" második mentés"));
+        QCOMPARE(HtmlTree::parse(saved).digest, pageTree());
+        QVERIFY2(r.prompter.unexpected().isEmpty(), qPrintable(r.prompter.unexpected().join('\n')));
     }
 
     void withoutAnEditNothingIsAsked()
