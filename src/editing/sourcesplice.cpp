@@ -974,6 +974,17 @@ public:
             if (std::find(used.begin(), used.end(), e.region) == used.end())
                 used.push_back(e.region);
         }
+        // every change lies in the source of an element checked below (the
+        // new source's tree is made from those elements and moved offsets)
+        for (const Edit &e : m_edits) {
+            bool inside = false;
+            for (int r : used)
+                inside
+                    = inside
+                      || (m_regions[size_t(r)].g->start <= e.start && e.end <= m_regions[size_t(r)].g->end);
+            if (!inside)
+                return false;
+        }
         for (int r : used) {
             const HtmlNode &g = *m_regions[size_t(r)].g;
             bool inner = false;
