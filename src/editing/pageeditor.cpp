@@ -647,6 +647,14 @@ void PageEditor::wbDownloadComplete()
     call(hooks.readUsedElements);
     followShownCharset();
     syncVisualDocument();
+    // The page as shown, read before it can be edited: a key typed the
+    // moment it becomes editable is an edit of it, not part of what it was.
+    keepSavedSource(m_wb.pageSource());
+    m_savedDigest.reset();
+    if (const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree()) {
+        m_visualDoc.setShown(*tree);
+        m_savedDigest = tree->digest;
+    }
     if (m_editMode && m_wb.designMode() != u"On") {
         // a newly loaded document starts read-only: with the switch on, the
         // page takes the mode too, or the switch goes off
@@ -658,12 +666,6 @@ void PageEditor::wbDownloadComplete()
         mi_editpageExecute();
     }
     m_autoEdit = 1;
-    keepSavedSource(m_wb.pageSource());
-    m_savedDigest.reset();
-    if (const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree()) {
-        m_visualDoc.setShown(*tree);
-        m_savedDigest = tree->digest;
-    }
     refillSourcePane();
 }
 

@@ -243,7 +243,6 @@ private slots:
         // an older version of the page becomes the document
         QVERIFY(r.m()->pageEditor().setVisualSource(QString::fromUtf8(kHtml4)));
         QVERIFY(r.wb().pageSource().contains("kettő"));
-        QVERIFY(r.m()->pageEditor().visualModified());
         QVERIFY(r.save("back.html"));
         QCOMPARE(readFile(m_server.root() + "/back.html"), kHtml4);
         // and a later edit is written into it
@@ -819,6 +818,28 @@ private slots:
         QVERIFY(saved.contains(" második mentés"));
         QCOMPARE(HtmlTree::parse(saved).digest, pageTree());
         QVERIFY2(r.prompter.unexpected().isEmpty(), qPrintable(r.prompter.unexpected().join('\n')));
+    }
+
+    // A key typed the moment the page becomes editable (while the window
+    // still reads the page) is an edit like any other.
+    void anEditTheMomentThePageBecomesEditableIsSaved()
+    {
+        writeFile(m_server.root() + "/early.html", kHtml4);
+        Run r(m_server);
+        bool typed = false;
+        QObject::connect(&r.m()->pageEditor(), &PageEditor::pageEditable, [&] {
+            if (!typed)
+                typed = r.js("(function(){ var t = document.querySelector('p').firstChild;"
+                             "t.data = 'Korai ' + t.data; return true; })()")
+                            .toBool();
+        });
+        r.openVisual("early.html");
+        QVERIFY(typed);
+        QVERIFY(r.save("early.html"));
+        const QByteArray saved = readFile(m_server.root() + "/early.html");
+        const QByteArray expected = QByteArray(kHtml4).replace("<P>Els", "<P>Korai Els");
+        QVERIFY2(parting(saved, expected).isEmpty(), parting(saved, expected).constData());
+        QVERIFY(r.prompter.records().isEmpty());
     }
 
     void withoutAnEditNothingIsAsked()
