@@ -1,6 +1,7 @@
 // Time from OpenPage (the document list's open) until the page is editable,
 // against a bare QWebEngineView loading the same address from the same
-// server; the medians of the rounds are compared. The last line is "open_vs_bare=R".
+// server and switching it into editing mode; the medians of the rounds are
+// compared. The last line is "open_vs_bare=R".
 #include "app/frmmain.h"
 #include "editing/pageeditor.h"
 #include "platform/browser/webenginehtmlview.h"
@@ -108,18 +109,30 @@ double openOurs(xet::TfrmMain &main, bool *ok)
     QObject::disconnect(c);
     // the next round starts from a page that is not in editing mode
     main.pageEditor().mi_editpageExecute();
+    // what the view does once the window is idle (ending the old page,
+    // making the next) is done before either side's next round
+    *ok = waitFor([&] { return view.settled(); }) && *ok;
     return ms;
 }
 
+// A bare editor: the page loads, then takes editing mode; like ours, it is
+// editable when the page has answered that it is.
 double openBare(QWebEngineView &view, const QString &address, bool *ok)
 {
-    bool loaded = false;
-    const auto c = QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
     QElapsedTimer t;
+    double ms = -1;
+    bool editable = false;
+    const auto c = QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool) {
+        view.page()->runJavaScript(QStringLiteral("document.designMode = 'on'; document.designMode"),
+                                   [&](const QVariant &v) {
+                                       // taken here, not at the next look of the waiting loop
+                                       ms = t.nsecsElapsed() / 1e6;
+                                       editable = v.toString() == QLatin1String("on");
+                                   });
+    });
     t.start();
     view.load(QUrl(address));
-    *ok = waitFor([&] { return loaded; });
-    const double ms = t.nsecsElapsed() / 1e6;
+    *ok = waitFor([&] { return ms >= 0; }) && editable;
     QObject::disconnect(c);
     return ms;
 }

@@ -42,15 +42,18 @@ void StatusPanel::ShowStatus2(const QString &text, const QString &detail)
         hide();
         return;
     }
-    // reset to the plain look first
-    m_alert = false;
-    setCursor(Qt::ArrowCursor);
-    setToolTip(QString());
-    setStyleSheet(QString());
-    m_caption->setStyleSheet(QString());
+    // reset to the plain look first; a style sheet set again restyles the
+    // panel even when it stays the same
     QFont f = m_caption->font();
-    f.setUnderline(false);
-    m_caption->setFont(f);
+    if (m_alert) {
+        m_alert = false;
+        setCursor(Qt::ArrowCursor);
+        setToolTip(QString());
+        setStyleSheet(QString());
+        m_caption->setStyleSheet(QString());
+        f.setUnderline(false);
+        m_caption->setFont(f);
+    }
     m_info->setVisible(s.infoVisible);
     m_gauge->setVisible(s.gaugeVisible);
     m_caption->setAlignment((s.alignRight ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);

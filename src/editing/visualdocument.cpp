@@ -19,7 +19,8 @@ void VisualDocument::setServerCopy(const QByteArray &bytes, const QString &text,
     m_serverBytes = bytes;
     m_serverText = text;
     m_format = format;
-    m_source = parsed ? std::move(parsed) : std::make_unique<SourceSplice>(text);
+    // parsed when first needed: an opening does not wait for it
+    m_source = std::move(parsed);
     m_sourceIsServer = true;
     m_shownKnown = false;
     m_sourceMatches = false;

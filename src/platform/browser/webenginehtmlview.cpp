@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
@@ -171,6 +172,9 @@ WebEngineHtmlView::WebEngineHtmlView(QWidget *parentWidget, QWebEngineProfile *p
     m_findBar->hide();
 
     connectPage();
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &WebEngineHtmlView::settle);
 }
 
 QWebEngineProfile *WebEngineHtmlView::newProfile()
@@ -184,6 +188,15 @@ QWebEngineProfile *WebEngineHtmlView::newProfile()
 
 void WebEngineHtmlView::connectPage()
 {
+    // Our script world is made as the document is, while the page still
+    // loads, not at the first question after it.
+    QWebEngineScript world;
+    world.setName(QStringLiteral("xet-world"));
+    world.setSourceCode(QStringLiteral(";"));
+    world.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    world.setWorldId(QWebEngineScript::ApplicationWorld);
+    world.setRunsOnSubFrames(false);
+    m_page->scripts().insert(world);
     // The end of a load is taken from the loading state, which carries why
     // it failed (the plain "finished" signal can come before that).
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
@@ -193,6 +206,8 @@ void WebEngineHtmlView::connectPage()
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             forgetTree();
+            m_charset.reset();
+            m_designKnownOff = false;
             m_loadError.clear();
             m_busy = true;
             m_pageUsed = true;
@@ -215,6 +230,17 @@ void WebEngineHtmlView::connectPage()
         m_busy = false;
         // Pages are opened for editing one at a time: no way back.
         m_page->history()->clear();
+        if (hasDocument()) {
+            // The charset is asked now, so its answer comes with the next
+            // query's instead of after it. A document just loaded is not
+            // editable, and with its scripts off only ours can make it so.
+            m_charset = send(Scripts::characterSet());
+            m_designKnownOff = !m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+        }
+        // the pages left behind go, and the next one is made, once the
+        // document's own handling is over
+        if (m_clearsCache)
+            m_settle.start();
         emit downloadComplete();
         emit documentComplete(locationAddress(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
     });
@@ -224,6 +250,33 @@ void WebEngineHtmlView::connectPage()
             [this](const QString &url) { emit statusTextChanged(url); });
 }
 
+void WebEngineHtmlView::settle()
+{
+    for (const Retired &r : std::as_const(m_retired)) {
+        if (r.page) {
+            // the profile may go only after its last page
+            connect(r.page, &QObject::destroyed, r.profile, &QObject::deleteLater);
+            r.page->deleteLater();
+        } else {
+            r.profile->deleteLater();
+        }
+    }
+    m_retired.clear();
+    if (m_spare || !m_ownProfile || !m_view)
+        return;
+    m_spareProfile = newProfile();
+    m_spare = new EditorPage(m_spareProfile, this);
+    m_spareReady = false;
+    // its renderer process starts now, not when the next page is asked for
+    connect(m_spare, &QWebEnginePage::loadFinished, this, [this] { m_spareReady = true; });
+    m_spare->load(QUrl(QStringLiteral("about:blank")));
+}
+
+bool WebEngineHtmlView::settled() const
+{
+    return !m_settle.isActive() && m_retired.isEmpty() && (!m_spare || m_spareReady);
+}
+
 void WebEngineHtmlView::renewPage()
 {
     // The engine keeps pictures and style sheets in the memory of the page's
@@ -231,8 +284,16 @@ void WebEngineHtmlView::renewPage()
     // profile of its own (a process of its own) starts without them.
     QWebEnginePage *oldPage = m_page;
     QWebEngineProfile *oldProfile = m_profile;
-    m_profile = newProfile();
-    m_page = new EditorPage(m_profile, this);
+    if (m_spare) {
+        m_spare->disconnect(this);
+        m_profile = m_spareProfile;
+        m_page = m_spare;
+        m_spare = nullptr;
+        m_spareProfile = nullptr;
+    } else {
+        m_profile = newProfile();
+        m_page = new EditorPage(m_profile, this);
+    }
     m_pageUsed = false;
     forgetTree();
     if (oldPage) {
@@ -246,14 +307,10 @@ void WebEngineHtmlView::renewPage()
     connectPage();
     m_view->setPage(m_page);
     m_findBar->setPage(m_page);
-    if (oldPage) {
+    if (oldPage)
         oldPage->disconnect(this);
-        // the profile may go only after its last page
-        connect(oldPage, &QObject::destroyed, oldProfile, &QObject::deleteLater);
-        oldPage->deleteLater();
-    } else {
-        oldProfile->deleteLater();
-    }
+    // Ending a page and its renderer takes time the new page's load needs.
+    m_retired.append({oldPage, oldProfile});
 }
 
 WebEngineHtmlView::~WebEngineHtmlView()
@@ -261,6 +318,12 @@ WebEngineHtmlView::~WebEngineHtmlView()
     // The page must go before its profile, the view before its page.
     delete m_container.data();
     delete m_page.data();
+    delete m_spare.data();
+    delete m_spareProfile;
+    for (const Retired &r : std::as_const(m_retired)) {
+        delete r.page.data();
+        delete r.profile;
+    }
     if (m_ownProfile)
         delete m_profile;
 }
@@ -286,6 +349,7 @@ void WebEngineHtmlView::navigate(const QString &address)
     m_loadError.clear();
     m_requested = address;
     forgetTree();
+    m_charset.reset();
     m_page->load(request);
 }
 
@@ -365,6 +429,8 @@ void WebEngineHtmlView::focusPage()
 
 QString WebEngineHtmlView::designMode()
 {
+    if (m_designKnownOff && hasDocument())
+        return QStringLiteral("Off");
     const QString mode = queryString(Scripts::designMode());
     return mode == QLatin1String("On") ? mode : QStringLiteral("Off");
 }
@@ -597,6 +663,7 @@ bool WebEngineHtmlView::setBodyInnerHtml(const QString &html)
 
 bool WebEngineHtmlView::setDocumentSource(const QString &html)
 {
+    m_charset.reset();
     return queryBool(Scripts::setDocumentSource(html));
 }
 
@@ -619,6 +686,9 @@ void WebEngineHtmlView::showFind()
 
 QString WebEngineHtmlView::characterSet()
 {
+    // asked as the load ended, together with whatever is asked next
+    if (m_charset && m_page)
+        return wait(m_charset).toString();
     return queryString(Scripts::characterSet());
 }
 
@@ -640,39 +710,49 @@ void WebEngineHtmlView::clearCache()
         m_page->history()->clear();
     // The page shown stays until the next navigation, which starts afresh.
     m_renewPending = true;
+    m_clearsCache = true;
 }
 
-QVariant WebEngineHtmlView::query(const QString &script)
+std::shared_ptr<WebEngineHtmlView::Answer> WebEngineHtmlView::send(const QString &script)
 {
-    if (!hasDocument())
-        return QVariant();
-    struct State
-    {
-        bool done = false;
-        QVariant value;
-        QEventLoop *loop = nullptr;
-    };
+    // Any script of ours may change the document's mode.
+    m_designKnownOff = false;
+    // the window is not idle while it asks the page
+    if (m_settle.isActive())
+        m_settle.start();
     // Shared with the callback, which may still arrive after a time-out.
-    auto state = std::make_shared<State>();
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [state](const QVariant &v) {
-        state->done = true;
-        state->value = v;
-        if (state->loop)
-            state->loop->quit();
+    auto answer = std::make_shared<Answer>();
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant &v) {
+        answer->done = true;
+        answer->value = v;
+        if (answer->loop)
+            answer->loop->quit();
     });
-    if (!state->done) {
+    return answer;
+}
+
+QVariant WebEngineHtmlView::wait(const std::shared_ptr<Answer> &answer)
+{
+    if (!answer->done && m_page) {
         QEventLoop loop;
-        state->loop = &loop;
+        answer->loop = &loop;
         QTimer timer;
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         const auto gone = connect(m_page.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
         timer.start(m_timeoutMs);
         loop.exec();
-        state->loop = nullptr;
+        answer->loop = nullptr;
         disconnect(gone);
     }
-    return state->done ? state->value : QVariant();
+    return answer->done ? answer->value : QVariant();
+}
+
+QVariant WebEngineHtmlView::query(const QString &script)
+{
+    if (!hasDocument())
+        return QVariant();
+    return wait(send(script));
 }
 
 QString WebEngineHtmlView::queryString(const QString &script)

@@ -4,11 +4,16 @@
 // keeps no HTTP cache, so every navigation fetches from the server.
 #include "platform/browser/htmlview.h"
 
+#include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWidget>
 
+#include <memory>
+
+class QEventLoop;
 class QWidget;
 class QWebEngineView;
 
@@ -31,6 +36,9 @@ public:
     QWebEngineView *view() const { return m_view; }
     QWebEnginePage *page() const { return m_page; }
     QWebEngineProfile *profile() const { return m_profile; }
+    // No work of its own left from the last load (pages to end, the next
+    // page to make).
+    bool settled() const;
     HtmlFindBar *findBar() const { return m_findBar; }
 
     // Longest wait of a synchronous query, in milliseconds.
@@ -92,6 +100,15 @@ private:
     // events keep flowing); an invalid QVariant after a time-out, without a
     // page, or when the script failed.
     QVariant query(const QString &script);
+    struct Answer
+    {
+        bool done = false;
+        QVariant value;
+        QEventLoop *loop = nullptr;
+    };
+    // A script sent now; wait() has its answer (invalid after a time-out).
+    std::shared_ptr<Answer> send(const QString &script);
+    QVariant wait(const std::shared_ptr<Answer> &answer);
     QString queryString(const QString &script);
     bool queryBool(const QString &script);
     static Element toElement(const QVariant &value);
@@ -99,6 +116,10 @@ private:
     void connectPage();
     // A new page on a new profile of our own in place of the old ones.
     void renewPage();
+    // After a load, once no query has come for a while: the pages renewed
+    // away are ended and the next new page is made, its renderer process
+    // started, so a renewal costs the next opening nothing.
+    void settle();
     QPointF toPagePoint(const QPoint &point) const;
     // The document tree: read whole, or the last one with the changes the
     // page's watch reports written in (false: it could not say).
@@ -113,10 +134,24 @@ private:
     bool m_ownProfile = false;
     bool m_renewPending = false; // the next navigation starts on a new page
     bool m_pageUsed = false;     // the page has loaded something (a new one has nothing cached)
+    bool m_clearsCache = false;  // the cache was cleared once: pages are renewed here
+    static constexpr int SettleMs = 50;
+    QTimer m_settle;
+    QPointer<QWebEnginePage> m_spare;
+    QWebEngineProfile *m_spareProfile = nullptr;
+    bool m_spareReady = false;
+    struct Retired
+    {
+        QPointer<QWebEnginePage> page;
+        QWebEngineProfile *profile = nullptr;
+    };
+    QList<Retired> m_retired;
     HtmlFindBar *m_findBar = nullptr;
     QString m_requested; // the address last given to navigate()
     bool m_busy = false;
     QString m_loadError;
+    std::shared_ptr<Answer> m_charset; // of the document loaded last
+    bool m_designKnownOff = false;     // the document is not editable, nothing asked since
     int m_timeoutMs = 10000;
     std::shared_ptr<HtmlNode> m_tree; // the document as last read
     QString m_treeToken;              // the page's watch of its changes since
