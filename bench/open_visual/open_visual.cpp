@@ -193,6 +193,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // the same page in a viewport of the same size: layout and painting cost alike
+    bareView.resize(main.wb().view()->size());
+    openBare(bareView, address, &okBare);
     std::vector<double> ours, bare;
     for (int i = 0; i < Rounds; ++i) {
         ours.push_back(openOurs(main, &okOurs));

@@ -252,6 +252,9 @@ void WebEngineHtmlView::connectPage()
 
 void WebEngineHtmlView::settle()
 {
+    // not while a page loads: that waits for its own load's end
+    if (m_busy)
+        return;
     for (const Retired &r : std::as_const(m_retired)) {
         if (r.page) {
             // the profile may go only after its last page
@@ -284,7 +287,8 @@ void WebEngineHtmlView::renewPage()
     // profile of its own (a process of its own) starts without them.
     QWebEnginePage *oldPage = m_page;
     QWebEngineProfile *oldProfile = m_profile;
-    if (m_spare) {
+    // a spare still loading its blank page would report that load as ours
+    if (m_spare && m_spareReady) {
         m_spare->disconnect(this);
         m_profile = m_spareProfile;
         m_page = m_spare;

@@ -212,6 +212,74 @@ private slots:
         }
     }
 
+    // After a clearing each load starts on a page of its own, whether the
+    // view had the time to make it beforehand or not: a style sheet the
+    // server lets be cached for an hour still comes afresh.
+    void pageAfterAClearingStartsEmpty_data()
+    {
+        QTest::addColumn<bool>("idleBetween");
+        QTest::newRow("made while the window was idle") << true;
+        QTest::newRow("asked for at once") << false;
+    }
+    void pageAfterAClearingStartsEmpty()
+    {
+        QFETCH(bool, idleBetween);
+        test::CachingHttpServer http([](const QString &path, int n) {
+            if (path == QLatin1String("/s.css"))
+                return QStringLiteral("#p { width: %1px; }").arg(n).toUtf8();
+            return QByteArray("<html><head><link rel=\"stylesheet\" href=\"/s.css\"></head>"
+                              "<body><p id=\"p\">x</p></body></html>");
+        });
+        QVERIFY(http.start());
+        const QString address = http.base() + QStringLiteral("page.html");
+        QPointer<QWebEnginePage> last;
+        for (int round = 1; round <= 3; ++round) {
+            m_view->clearCache();
+            QVERIFY(load(address));
+            QVERIFY(m_view->page() != last);
+            last = m_view->page();
+            QCOMPARE(
+                ownScript(QStringLiteral("getComputedStyle(document.getElementById('p')).width")).toString(),
+                QStringLiteral("%1px").arg(round));
+            QCOMPARE(http.requests(QStringLiteral("/s.css")), round);
+            if (idleBetween)
+                QTRY_VERIFY_WITH_TIMEOUT(m_view->settled(), LoadTimeoutMs);
+        }
+        // the page shown is editable as ever
+        QVERIFY(m_view->setDesignMode(true));
+        QCOMPARE(m_view->designMode(), QStringLiteral("On"));
+    }
+
+    // The answers kept from the end of a load belong to the page loaded
+    // last, and a page whose own scripts run may make itself editable.
+    void editingModeAndCharsetOfEachLoad_data()
+    {
+        QTest::addColumn<bool>("pageScripts");
+        QTest::newRow("page scripts off") << false;
+        QTest::newRow("page scripts on") << true;
+    }
+    void editingModeAndCharsetOfEachLoad()
+    {
+        QFETCH(bool, pageScripts);
+        m_view->setPageScriptsEnabled(pageScripts);
+        QVERIFY(open(QStringLiteral("a.html"),
+                     "<html><head><meta charset=\"windows-1250\"></head><body><p>\xf5</p>"
+                     "<script>document.designMode = 'on';</script></body></html>"));
+        QCOMPARE(m_view->characterSet(), QStringLiteral("windows-1250"));
+        QCOMPARE(m_view->designMode(), pageScripts ? QStringLiteral("On") : QStringLiteral("Off"));
+        QVERIFY(m_view->setDesignMode(true));
+        QCOMPARE(m_view->designMode(), QStringLiteral("On"));
+
+        QVERIFY(open(QStringLiteral("b.html"),
+                     "<html><head><meta charset=\"utf-8\"></head><body><p>\xc5\x91</p></body></html>"));
+        QCOMPARE(m_view->characterSet(), QStringLiteral("UTF-8"));
+        QCOMPARE(m_view->designMode(), QStringLiteral("Off"));
+        QVERIFY(m_view->setDesignMode(true));
+        QCOMPARE(m_view->designMode(), QStringLiteral("On"));
+        QVERIFY(m_view->setDesignMode(false));
+        QCOMPARE(m_view->designMode(), QStringLiteral("Off"));
+    }
+
     void loadingStateAndEvents()
     {
         const QString address = serve(QStringLiteral("events.html"),
