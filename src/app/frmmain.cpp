@@ -4,6 +4,7 @@
 #include "core/shell.h"
 #include "core/siteconfig.h"
 #include "app/statusbar.h"
+#include "app/startupwarmup.h"
 #include "app/statuspanel.h"
 #include "dialog/frminput.h"
 #include "documents/filesgrid.h"
@@ -131,6 +132,12 @@ QAction *TfrmMain::action(const QString &name) const
 void TfrmMain::FormCreate()
 {
     setObjectName(QStringLiteral("frmMain"));
+    {
+        // The browser engine starts first: it waits for its helper process,
+        // and the helper thread loads what the widgets below need meanwhile.
+        StartupWarmup warmup;
+        startBrowserEngine();
+    }
     m_actions = std::make_unique<MainActions>(this);
     // shortcuts work from the whole window, not only where a button shows them
     addActions(m_actions->all());

@@ -301,6 +301,8 @@ private:
     QMenu *m_pFiles = nullptr;
 
     void wireConnection();
+    // the visual view's browser, made before the widgets around it
+    void startBrowserEngine();
     void wireEditing();
     bool keyFilter(QObject *watched, QEvent *event);
     static bool isTextField(QObject *o);

@@ -64,15 +64,20 @@ QString TfrmMain::currentDocument() const
     return m_pageEditor ? m_pageEditor->currentDocument() : QString();
 }
 
-void TfrmMain::wireEditing()
+void TfrmMain::startBrowserEngine()
 {
-    QWidget *host = findChild<QWidget *>(QStringLiteral("wbHost"));
-    m_wb = std::make_unique<WebEngineHtmlView>(host);
+    // the view goes into its place in the visual view page once that is built
+    m_wb = std::make_unique<WebEngineHtmlView>(this);
     m_wb->setObjectName(QStringLiteral("wb"));
     m_wb->widget()->setObjectName(QStringLiteral("wb"));
     // the page being edited runs none of its own scripts: nothing they
     // make can reach the saved file
     m_wb->setPageScriptsEnabled(false);
+}
+
+void TfrmMain::wireEditing()
+{
+    QWidget *host = findChild<QWidget *>(QStringLiteral("wbHost"));
     host->layout()->addWidget(m_wb->widget());
     auto *synedit = findChild<QsciScintilla *>(QStringLiteral("synedit"));
     auto *synCode = findChild<QsciScintilla *>(QStringLiteral("SynCode"));
