@@ -10,7 +10,7 @@ probe="$build/bench/bin/startup_probe"
 [ -x "$probe" ] || probe="$build/startup_probe"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-printf '[Program]\r\nCheckAtStart=0\r\n' > "$home/config.ini"
+printf '[Update]\r\nCheckAtStart=0\r\n' > "$home/config.ini"
 export XETROVAN_HOME="$home"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking}"

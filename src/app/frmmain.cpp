@@ -618,8 +618,9 @@ void TfrmMain::FormShow()
         m_splash->deleteLater();
         m_splash = nullptr;
     }
-    if (options().OKI(Opt::CheckAtStart) == 1 && startUpdateCheck)
-        startUpdateCheck();
+    // the check's first request loads the system's certificates and starts
+    // the network thread: it waits until the window has painted once
+    m_checkAfterFirstPaint = options().OKI(Opt::CheckAtStart) == 1 && startUpdateCheck;
 }
 
 bool TfrmMain::FormCloseQuery()
@@ -717,6 +718,11 @@ void TfrmMain::FormClose()
 
 bool TfrmMain::event(QEvent *event)
 {
+    if (event->type() == QEvent::Paint && m_checkAfterFirstPaint) {
+        m_checkAfterFirstPaint = false;
+        QMetaObject::invokeMethod(
+            this, [this] { startUpdateCheck(); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::StatusTip) {
         OnHint(static_cast<QStatusTipEvent *>(event)->tip());
         return true;

@@ -224,6 +224,7 @@ private:
     QString m_versionText;
     bool m_ftpBusy = false;
     bool m_shown = false;
+    bool m_checkAfterFirstPaint = false;
     // Open; waiting for an aborted transfer to unwind before closing; closed.
     enum class CloseState { Open, AfterUnwind, Closed } m_closeState = CloseState::Open;
     // Runs `step` once no server call waits and no nested event loop runs.

@@ -7,6 +7,7 @@
 #include "app/helpwindow.h"
 #include "dialog/frminput.h"
 #include "core/messages.h"
+#include "core/operationlog.h"
 #include "dialog/frminput.h"
 #include "update/frmdownload.h"
 #include "app/statusbar.h"
@@ -107,6 +108,48 @@ private slots:
         Application app(&p, &sh);
         app.start();
         QVERIFY(!app.startWindow()->isVisible());
+    }
+
+    void updateCheckAtStartWaitsForTheFirstPaint_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("checks");
+        QTest::newRow("on by default") << QByteArray("[Program]\r\n") << true;
+        QTest::newRow("switched off") << QByteArray("[Update]\r\nCheckAtStart=0\r\n") << false;
+    }
+
+    void updateCheckAtStartWaitsForTheFirstPaint()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, checks);
+        // nothing may leave this machine: the program's site is a closed loopback port
+        qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
+        test::TempProgramDir dir;
+        dir.write("config.ini", config);
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start(false);
+        TfrmMain *m = app.main();
+        int paints = 0;
+        EventCounter counter(m, QEvent::Paint, &paints);
+        int paintsBeforeCheck = -1;
+        connect(&m->log(), &OperationLog::appended, m, [&](const QString &line) {
+            if (line.contains("127.0.0.1:9") && paintsBeforeCheck < 0)
+                paintsBeforeCheck = paints;
+        });
+        m->show();
+        // the check's request is made once the window is on the screen, never before
+        QCOMPARE(paintsBeforeCheck, -1);
+        QTRY_VERIFY(paints > 0);
+        if (checks) {
+            QTRY_VERIFY(paintsBeforeCheck > 0);
+        } else {
+            // the events that follow the first paint have run: no check among them
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(paintsBeforeCheck, -1);
+        }
     }
 
     void splashGoesWhenTheMainWindowShows()
