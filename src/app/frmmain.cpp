@@ -136,6 +136,7 @@ void TfrmMain::FormCreate()
         // The browser engine starts first: it waits for its helper process,
         // and the helper thread loads what the widgets below need meanwhile.
         StartupWarmup warmup;
+        claimRecoveryFile();
         startBrowserEngine();
     }
     m_actions = std::make_unique<MainActions>(this);

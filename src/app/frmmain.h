@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -233,6 +234,9 @@ private:
 
     // unsaved text kept in the program directory
     std::unique_ptr<RecoveryFile> m_recovery;
+    std::future<std::unique_ptr<RecoveryFile>> m_recoveryClaim;
+    void claimRecoveryFile();
+    void takeRecoveryClaim(); // waits for the claim once; m_recovery is set after it
     QTimer *m_recoveryTimer = nullptr;
     QString m_recoveryWritten;
     bool m_restoring = false; // the copy of the last run is being put back

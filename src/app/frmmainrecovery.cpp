@@ -18,12 +18,25 @@
 
 namespace xet {
 
+void TfrmMain::claimRecoveryFile()
+{
+    // Claiming writes a lock file and flushes it to the disk, which a busy
+    // disk makes slow: it runs beside the window's build. Another run on this
+    // program directory keeps its own copy there.
+    m_recoveryClaim = std::async(std::launch::async, [dir = m_programDir] {
+        auto recovery = std::make_unique<RecoveryFile>(dir);
+        return recovery->claim() ? std::move(recovery) : std::unique_ptr<RecoveryFile>();
+    });
+}
+
+void TfrmMain::takeRecoveryClaim()
+{
+    if (m_recoveryClaim.valid())
+        m_recovery = m_recoveryClaim.get();
+}
+
 void TfrmMain::wireRecovery()
 {
-    // another run on this program directory keeps its own copy there
-    auto recovery = std::make_unique<RecoveryFile>(m_programDir);
-    if (recovery->claim())
-        m_recovery = std::move(recovery);
     m_recoveryTimer = new QTimer(this);
     m_recoveryTimer->setSingleShot(true);
     m_recoveryTimer->setInterval(RecoveryFile::DelayMs);
@@ -49,6 +62,7 @@ void TfrmMain::scheduleRecovery()
 
 void TfrmMain::keepRecovery()
 {
+    takeRecoveryClaim();
     // the last run's copy stays as it is until it is back in the editor
     if (!m_recovery || m_restoring)
         return;
@@ -90,6 +104,7 @@ void TfrmMain::keepRecovery()
 
 void TfrmMain::dropRecovery()
 {
+    takeRecoveryClaim();
     if (m_restoring)
         return;
     if (m_recoveryTimer)
@@ -101,6 +116,7 @@ void TfrmMain::dropRecovery()
 
 void TfrmMain::offerRecovery()
 {
+    takeRecoveryClaim();
     if (!m_recovery || !m_recovery->exists())
         return;
     const std::optional<RecoveredEdit> edit = m_recovery->read();
