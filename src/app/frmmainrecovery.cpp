@@ -116,6 +116,9 @@ void TfrmMain::dropRecovery()
 
 void TfrmMain::offerRecovery()
 {
+    // with no copy left by an earlier run the claim need not be waited for
+    if (!m_recovery && !RecoveryFile(m_programDir).exists())
+        return;
     takeRecoveryClaim();
     if (!m_recovery || !m_recovery->exists())
         return;
