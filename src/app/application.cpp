@@ -61,11 +61,42 @@ Application::~Application()
     delete m_splash;
 }
 
-QWidget *Application::window(const QString &name) const
+void Application::created(QWidget *w)
+{
+    m_windows << w;
+    m_order << w->objectName();
+}
+
+TfrmStart *Application::startWindow()
+{
+    if (!m_start && m_main) {
+        m_start = new TfrmStart(m_main.get());
+        m_main->attachStart(m_start);
+        created(m_start);
+    }
+    return m_start;
+}
+
+QWidget *Application::window(const QString &name)
 {
     for (QWidget *w : m_windows)
         if (w->objectName() == name)
             return w;
+    if (!m_main)
+        return nullptr;
+    // asked for by name: its first use
+    if (name == u"frmConflict")
+        return m_main->conflict();
+    if (name == u"frmFTPConnect")
+        return m_main->connectWindow();
+    if (name == u"frmBrowsers")
+        return m_main->browsers();
+    if (name == u"frmDownload")
+        return m_main->downloadWindow();
+    if (name == u"frmStart")
+        return startWindow();
+    if (name == u"frmContact")
+        return m_main->contact();
     return nullptr;
 }
 
@@ -87,43 +118,51 @@ void Application::start(bool show)
     m_splash = new TfrmSplash;
     m_splash->showNow();
 
-    // 6. every window once, in this order
+    // 6. the main window and the multi-page dialog; the others below
     m_main = std::make_unique<TfrmMain>(m_programDir, *m_prompter, *m_shell);
     m_order << m_main->objectName();
     m_main->setSplash(m_splash);
     m_main->setLanguageCode(m_languageCode);
     if (auto *qp = dynamic_cast<QtPrompter *>(m_prompter))
         qp->setParent(m_main.get());
-    auto created = [this](QWidget *w) {
-        m_windows << w;
-        m_order << w->objectName();
-    };
     auto *input = new TfrmInput(m_main->reporter(), m_main.get());
     input->setObjectName(QStringLiteral("frmInput"));
     m_main->attachInput(input);
     created(input);
-    auto *conflict = new TfrmConflict(m_main->options().OKI(Opt::BackUpMode) != 0, m_main.get());
-    m_main->attachConflict(conflict);
-    created(conflict);
-    auto *connectWindow = new TfrmFTPConnect(m_main.get());
-    m_main->attachConnectWindow(connectWindow);
-    created(connectWindow);
-    auto *browsers = new TfrmBrowsers(m_main->reporter(), *m_shell, m_main.get());
-    m_main->attachBrowsers(browsers);
-    created(browsers);
-    auto *download = new TfrmDownload(*m_shell, m_main.get());
-    m_main->attachDownload(download);
-    created(download);
-    m_start = new TfrmStart(m_main.get());
-    m_main->attachStart(m_start);
-    created(m_start);
-    auto *contact
-        = new TfrmContact(*m_shell, m_main->versionText(), m_programDir, m_languageCode, m_main.get());
-    m_main->attachContact(contact);
-    created(contact);
     input->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
-    conflict->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
-    browsers->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
+    // The other windows are made on their first use, as they would have been
+    // made here: with the values of the start.
+    const bool backUpMode = m_main->options().OKI(Opt::BackUpMode) != 0;
+    TfrmMain::WindowMakers makers;
+    makers.conflict = [this, backUpMode] {
+        auto *conflict = new TfrmConflict(backUpMode, m_main.get());
+        conflict->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
+        created(conflict);
+        return conflict;
+    };
+    makers.connectWindow = [this] {
+        auto *connectWindow = new TfrmFTPConnect(m_main.get());
+        created(connectWindow);
+        return connectWindow;
+    };
+    makers.browsers = [this] {
+        auto *browsers = new TfrmBrowsers(m_main->reporter(), *m_shell, m_main.get());
+        browsers->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
+        created(browsers);
+        return browsers;
+    };
+    makers.download = [this] {
+        auto *download = new TfrmDownload(*m_shell, m_main.get());
+        created(download);
+        return download;
+    };
+    makers.contact = [this, language = m_languageCode] {
+        auto *contact
+            = new TfrmContact(*m_shell, m_main->versionText(), m_programDir, language, m_main.get());
+        created(contact);
+        return contact;
+    };
+    m_main->setWindowMakers(std::move(makers));
 
     // 7. the last current session, before the main window shows
     m_main->restoreLastSession();
@@ -133,7 +172,7 @@ void Application::start(bool show)
     if (show)
         m_main->show();
     if (firstRun)
-        m_start->show();
+        startWindow()->show();
     // a run that ended without closing may have left a document's text
     m_main->offerRecovery();
 }

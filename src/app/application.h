@@ -1,6 +1,7 @@
 #pragma once
 // The start-up sequence: program directory, left-overs, language, splash,
-// every window once in its order, the last session, the first-run window.
+// the main window and the dialog (the other windows on first use), the last
+// session, the first-run window.
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -31,14 +32,18 @@ public:
     static bool loadQtTranslations();
 
     TfrmMain *main() const { return m_main.get(); }
-    TfrmStart *startWindow() const { return m_start; }
-    QWidget *window(const QString &name) const;
-    // objectNames of the windows in the order they were created
+    // made on its first use (at start only on the very first run)
+    TfrmStart *startWindow();
+    // the window of that objectName, made now when it is not yet
+    QWidget *window(const QString &name);
+    // objectNames of the windows in the order they were created (the windows
+    // not shown at start are made on their first use)
     QStringList creationOrder() const { return m_order; }
     QString programDir() const { return m_programDir; }
     QString languageCode() const { return m_languageCode; }
 
 private:
+    void created(QWidget *w);
     std::unique_ptr<Prompter> m_ownPrompter;
     std::unique_ptr<Shell> m_ownShell;
     Prompter *m_prompter;

@@ -82,7 +82,7 @@ public:
     FtpClient &ftp() { return *m_ftp; }
     SessionConnection &connection() { return *m_connection; }
     TfrmInput *input() const { return m_input; }
-    TfrmFTPConnect *connectWindow() const { return m_connectWindow; }
+    TfrmFTPConnect *connectWindow();
     SessionPage *sessionPage() const { return m_sessionPage; }
     TagWizards *wizards() const { return m_wizards.get(); }
     // The current document's address (empty: none; "a": offline code view).
@@ -95,16 +95,24 @@ public:
 
     // Windows made after the main window, handed over by the start-up.
     void attachInput(TfrmInput *input);
-    void attachConnectWindow(TfrmFTPConnect *window);
-    void attachConflict(TfrmConflict *dialog);
-    void attachBrowsers(TfrmBrowsers *window);
-    void attachDownload(TfrmDownload *window);
-    void attachContact(TfrmContact *window);
     void attachStart(TfrmStart *window);
+    // The windows not shown at start are made on their first use; the
+    // start-up says how. Without a maker the window is missing.
+    struct WindowMakers
+    {
+        std::function<TfrmConflict *()> conflict;
+        std::function<TfrmFTPConnect *()> connectWindow;
+        std::function<TfrmBrowsers *()> browsers;
+        std::function<TfrmDownload *()> download;
+        std::function<TfrmContact *()> contact;
+    };
+    void setWindowMakers(WindowMakers makers);
     void showHelpTopic(const QString &topic);
-    TfrmDownload *downloadWindow() const { return m_download; }
+    TfrmDownload *downloadWindow();
     HelpWindow *helpWindow() const { return m_help; }
-    TfrmBrowsers *browsers() const { return m_browsers; }
+    TfrmBrowsers *browsers();
+    TfrmConflict *conflict();
+    TfrmContact *contact();
     // Start-up step: the last current session becomes current again.
     void restoreLastSession();
     bool OpenWiz(int page, int width, int height, const QString &caption);
@@ -295,6 +303,9 @@ private:
     std::unique_ptr<TagWizards> m_wizards;
     void wireWizards(TfrmInput *input);
     TfrmDownload *m_download = nullptr;
+    WindowMakers m_makers;
+    void attachConnectWindow(TfrmFTPConnect *window);
+    void attachBrowsers(TfrmBrowsers *window);
     TfrmContact *m_contact = nullptr;
     HelpWindow *m_help = nullptr;
     QMenu *m_pHelp = nullptr;

@@ -236,12 +236,14 @@ void TfrmMain::wireEditing()
         openBackupFolder(m_shell, placeOf(documentAddress));
     };
     u.conflict = [this](const QString &serverWeb, const QString &localPath) {
-        return m_conflict ? toUpload(m_conflict->decide(serverWeb, localPath)) : UploadConflict{};
+        TfrmConflict *dialog = conflict();
+        return dialog ? toUpload(dialog->decide(serverWeb, localPath)) : UploadConflict{};
     };
     u.serverCopyChanged = [this](const QByteArray &serverCopy, const QByteArray &ours, bool asPage,
                                  const QString &webAddress) {
-        return m_conflict ? toUpload(m_conflict->decideChanged(serverCopy, ours, asPage, webAddress))
-                          : UploadConflict{};
+        TfrmConflict *dialog = conflict();
+        return dialog ? toUpload(dialog->decideChanged(serverCopy, ours, asPage, webAddress))
+                      : UploadConflict{};
     };
     connect(action(QStringLiteral("mi_save")), &QAction::triggered, this, [this] { mi_saveExecute(); });
     wireRecovery();
@@ -251,9 +253,18 @@ void TfrmMain::wireEditing()
     qApp->installEventFilter(this);
 }
 
-void TfrmMain::attachConflict(TfrmConflict *dialog)
+TfrmConflict *TfrmMain::conflict()
 {
-    m_conflict = dialog;
+    if (!m_conflict && m_makers.conflict)
+        m_conflict = m_makers.conflict();
+    return m_conflict;
+}
+
+TfrmBrowsers *TfrmMain::browsers()
+{
+    if (!m_browsers && m_makers.browsers)
+        attachBrowsers(m_makers.browsers());
+    return m_browsers;
 }
 
 void TfrmMain::wireWizards(TfrmInput *input)
@@ -360,8 +371,6 @@ void TfrmMain::attachBrowsers(TfrmBrowsers *window)
         }
         return true;
     };
-    connect(action(QStringLiteral("mi_history")), &QAction::triggered, this, [this] { mi_historyExecute(); });
-    connect(action(QStringLiteral("mi_test")), &QAction::triggered, this, [this] { mi_testExecute(); });
 }
 
 void TfrmMain::closeHistoryOfAnotherDocument()
@@ -374,7 +383,7 @@ void TfrmMain::closeHistoryOfAnotherDocument()
 
 void TfrmMain::mi_historyExecute()
 {
-    if (!m_browsers || !SessionSelected(true, true, true))
+    if (!browsers() || !SessionSelected(true, true, true))
         return;
     const QString doc = currentDocument();
     if (doc.isEmpty() || doc == u"a") {
@@ -397,7 +406,7 @@ void TfrmMain::mi_historyExecute()
 
 void TfrmMain::mi_testExecute()
 {
-    if (!m_browsers)
+    if (!browsers())
         return;
     const QString address
         = m_pg->currentIndex() == 2 ? m_pageEditor->codeDocumentAddress() : m_wb->locationAddress();

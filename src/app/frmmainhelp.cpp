@@ -55,8 +55,8 @@ void TfrmMain::buildHelpMenu()
     connect(help5, &QAction::triggered, this, [this] { ReadHtmlTags(); });
     connect(help6, &QAction::triggered, this, [this] { mi_help6Click(); });
     connect(help8, &QAction::triggered, this, [this] {
-        if (m_contact)
-            m_contact->exec();
+        if (TfrmContact *c = contact())
+            c->exec();
     });
     connect(m_pHelp, &QMenu::aboutToShow, this, [this] { pHelpPopup(); });
 
@@ -77,21 +77,41 @@ void TfrmMain::buildHelpMenu()
     }
 }
 
-void TfrmMain::attachDownload(TfrmDownload *window)
+void TfrmMain::setWindowMakers(WindowMakers makers)
 {
-    m_download = window;
-    DownloadHooks &h = m_downloader->hooks;
-    h.showWindow = [window] { window->show(); };
-    h.closeWindow = [window] { window->close(); };
-    h.report = [window](const QString &t) { window->report(t); };
-    h.progress = [window](qint64 received, qint64 total) { window->progress(received, total); };
-    h.backupButton
-        = [window](bool visible, const QString &folder) { window->setBackupButton(visible, folder); };
+    m_makers = std::move(makers);
+    if (m_makers.browsers) {
+        connect(action(QStringLiteral("mi_history")), &QAction::triggered, this,
+                [this] { mi_historyExecute(); });
+        connect(action(QStringLiteral("mi_test")), &QAction::triggered, this, [this] { mi_testExecute(); });
+    }
+    if (m_makers.download) {
+        DownloadHooks &h = m_downloader->hooks;
+        h.showWindow = [this] { downloadWindow()->show(); };
+        h.closeWindow = [this] {
+            if (m_download)
+                m_download->close();
+        };
+        h.report = [this](const QString &t) { downloadWindow()->report(t); };
+        h.progress = [this](qint64 received, qint64 total) { downloadWindow()->progress(received, total); };
+        h.backupButton = [this](bool visible, const QString &folder) {
+            downloadWindow()->setBackupButton(visible, folder);
+        };
+    }
 }
 
-void TfrmMain::attachContact(TfrmContact *window)
+TfrmDownload *TfrmMain::downloadWindow()
 {
-    m_contact = window;
+    if (!m_download && m_makers.download)
+        m_download = m_makers.download();
+    return m_download;
+}
+
+TfrmContact *TfrmMain::contact()
+{
+    if (!m_contact && m_makers.contact)
+        m_contact = m_makers.contact();
+    return m_contact;
 }
 
 void TfrmMain::attachStart(TfrmStart *window)
@@ -102,8 +122,8 @@ void TfrmMain::attachStart(TfrmStart *window)
     };
     window->onSampleSession = [this] { lbl_infoToolsClick(QStringLiteral("mi_help7")); };
     window->onAbout = [this] {
-        if (m_contact)
-            m_contact->exec();
+        if (TfrmContact *c = contact())
+            c->exec();
     };
 }
 

@@ -119,8 +119,8 @@ void TfrmMain::wireConnection()
         m_status->setPanelText(1, QString());
     };
     h.showConnectWindow = [this](const QString &text) {
-        if (m_connectWindow)
-            m_connectWindow->showWith(text);
+        if (TfrmFTPConnect *w = connectWindow())
+            w->showWith(text);
     };
     h.closeConnectWindow = [this] {
         if (m_connectWindow)
@@ -243,8 +243,8 @@ void TfrmMain::attachInput(TfrmInput *input)
                                                 m_programDir, m_versionText);
     m_updates->logLine = [this](const QString &line) { Lg(line); };
     m_updates->showAbout = [this] {
-        if (m_contact)
-            m_contact->exec();
+        if (TfrmContact *c = contact())
+            c->exec();
     };
     startUpdateCheck = [this] { m_updates->checkAtStart(); };
     wireWizards(input);
@@ -265,6 +265,13 @@ void TfrmMain::attachInput(TfrmInput *input)
     connect(action(QStringLiteral("mi_options")), &QAction::triggered, this, [this] {
         m_optionsPage->mi_optionsExecute(action(QStringLiteral("mi_options"))->property("hint").toString());
     });
+}
+
+TfrmFTPConnect *TfrmMain::connectWindow()
+{
+    if (!m_connectWindow && m_makers.connectWindow)
+        attachConnectWindow(m_makers.connectWindow());
+    return m_connectWindow;
 }
 
 void TfrmMain::attachConnectWindow(TfrmFTPConnect *window)

@@ -10,6 +10,10 @@
 #include "core/operationlog.h"
 #include "dialog/frminput.h"
 #include "update/frmdownload.h"
+#include <QCheckBox>
+#include "settings/optiontable.h"
+#include "history/frmbrowsers.h"
+#include "upload/frmconflict.h"
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
 #include "support/guitestenv.h"
@@ -85,8 +89,8 @@ private slots:
         test::RecordingShell sh;
         Application app(&p, &sh);
         app.start();
-        QCOMPARE(app.creationOrder(), QStringList({"frmMain", "frmInput", "frmConflict", "frmFTPConnect",
-                                                   "frmBrowsers", "frmDownload", "frmStart", "frmContact"}));
+        // the other windows come on their first use
+        QCOMPARE(app.creationOrder(), QStringList({"frmMain", "frmInput", "frmStart"}));
         TfrmMain *m = app.main();
         QVERIFY(m->isVisible());
         QCOMPARE(m->geometry(), QRect(200, 300, 650, 450));
@@ -96,6 +100,45 @@ private slots:
         QCOMPARE(app.startWindow()->windowTitle(), QStringLiteral("Üdvözöllek a programban!"));
         // above the main window, centred on it
         QCOMPARE(app.startWindow()->pos(), QPoint(200 + 325 - 143, 300 - 224));
+        QVERIFY(p.records().isEmpty());
+    }
+
+    void windowsNotShownAtStartAreMadeOnFirstUse()
+    {
+        test::TempProgramDir dir;
+        dir.write("config.ini", "[Backup]\r\nBackUpMode=0\r\n");
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        TfrmMain *m = app.main();
+        QCOMPARE(app.creationOrder(), QStringList({"frmMain", "frmInput"}));
+        QVERIFY(!m->findChild<TfrmConflict *>());
+        // made as at start: an option changed since does not reach the dialog
+        m->options().OBI(Opt::BackUpMode, 1);
+        TfrmConflict *conflict = m->conflict();
+        QVERIFY(conflict);
+        QVERIFY(!conflict->findChild<QCheckBox *>("chk_con1")->isChecked());
+        QVERIFY(conflict->showHelp);
+        TfrmContact *about = m->contact();
+        QCOMPARE(about->findChild<QLabel *>("p1")->text(), "Xetrovan v" + m->versionText());
+        QCOMPARE(about->findChild<QLineEdit *>("edt_lng")->text(), app.languageCode());
+        TfrmBrowsers *browsers = m->browsers();
+        QVERIFY(browsers->showHelp);
+        QVERIFY(m->connectWindow());
+        QVERIFY(m->downloadWindow());
+        QVERIFY(app.startWindow());
+        // each once, in the order of first use, owned by the main window, none shown
+        QCOMPARE(m->conflict(), conflict);
+        QCOMPARE(m->browsers(), browsers);
+        QCOMPARE(app.creationOrder(),
+                 QStringList({"frmMain", "frmInput", "frmConflict", "frmContact", "frmBrowsers",
+                              "frmFTPConnect", "frmDownload", "frmStart"}));
+        for (const QString &name : app.creationOrder().mid(1)) {
+            QWidget *w = app.window(name);
+            QVERIFY2(w && w->parent() == m, qPrintable(name));
+            QVERIFY2(!w->isVisible(), qPrintable(name));
+        }
         QVERIFY(p.records().isEmpty());
     }
 

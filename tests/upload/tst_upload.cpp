@@ -131,16 +131,18 @@ std::unique_ptr<test::DevServer> faultyServer(const QString &fault)
 // button of `tag` (1 keep, 2 replace, 3 cancel); what was shown is kept.
 struct ConflictAnswer
 {
-    TfrmConflict *dialog;
+    QObject *main;
     int tag;
     int shown = 0;
     QString question;   // lblcon1 at the last showing
     QString serverPane; // the left pane's hint
     QTimer poll;
 
-    ConflictAnswer(QObject *main, int buttonTag) : dialog(main->findChild<TfrmConflict *>()), tag(buttonTag)
+    ConflictAnswer(QObject *mainWindow, int buttonTag) : main(mainWindow), tag(buttonTag)
     {
         QObject::connect(&poll, &QTimer::timeout, [this] {
+            // the dialog is made when a save first needs it
+            auto *dialog = main->findChild<TfrmConflict *>();
             if (!dialog || !dialog->isVisible())
                 return;
             ++shown;
@@ -696,7 +698,8 @@ private slots:
         switch (answer) {
         case 2: // ours replaces theirs, theirs kept in the backup, and the next save has nothing to ask
             QVERIFY(onServer.contains(visual ? "<b>" : "<!-- az enyém -->"));
-            QVERIFY(dialog.dialog->findChild<QCheckBox *>("chk_con1")->isChecked());
+            QVERIFY(
+                dialog.main->findChild<TfrmConflict *>()->findChild<QCheckBox *>("chk_con1")->isChecked());
             QCOMPARE(readFile(r.dir.file("backup/dev/index.html")), theirs);
             QVERIFY(!edited());
             if (!visual)
