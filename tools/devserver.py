@@ -54,6 +54,7 @@ FAULT_MODES = {
     "http-404": "every HTTP request is answered with a 404 page",
     "http-500": "every HTTP request is answered with a 500 page",
     "stor-refused": "every STOR is refused with 553",
+    "retr-endless": "a file download (RETR) sends bytes without end and without a size (bounded at 4 GiB)",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -189,6 +190,21 @@ def fault_dtp_handle_read(self):
         self.dropping = True
         self.cmd_channel.close()
         self.close()
+
+
+class EndlessProducer(object):
+    """An endless file for RETR, bounded so that a test that fails still ends."""
+    left = 4 << 30
+
+    def more(self):
+        if self.left <= 0:
+            return b""
+        self.left -= 65536
+        return b"x" * 65536
+
+
+def fault_retr_endless(self, file):
+    self.push_dtp_data(EndlessProducer(), isproducer=True, cmd="RETR")
 
 
 def fault_rnto(self, path):
@@ -447,6 +463,8 @@ def main():
         dtp.handle_read = dtp.handle_read_event = fault_dtp_handle_read
     if FAULTS & {"rename-refused", "rename-no-overwrite"}:
         handler.ftp_RNTO = fault_rnto
+    if "retr-endless" in FAULTS:
+        handler.ftp_RETR = fault_retr_endless
     if "stor-refused" in FAULTS:
         handler.ftp_STOR = lambda self, file, mode="w": self.respond("553 Storing files is not allowed here.")
     dtp.ac_in_buffer_size = BUFFER

@@ -92,9 +92,12 @@ public:
     // An existing local file without `overwrite` is an error; a failed download
     // leaves the local file as it was.
     virtual void get(const QString &remoteName, const QString &localPath, bool overwrite) = 0;
+    // Into memory, at most MaxInMemory bytes (a page, a template); a longer
+    // file ends the transfer with an FtpError, the connection stays usable.
     virtual QByteArray get(const QString &remoteName) = 0;
     // The file's bytes handed to `sink` while they arrive, so a caller can
     // show them before the end; a failure throws as get() does.
+    // Without a limit of its own (the sink decides what it keeps).
     virtual void getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink)
     {
         sink(get(remoteName));
@@ -105,6 +108,15 @@ public:
     virtual void removeDir(const QString &name) = 0;
     virtual void deleteFile(const QString &name) = 0;
     virtual void rename(const QString &oldName, const QString &newName) = 0;
+
+    // The largest file get() holds in memory: pages and templates are a few
+    // MB; a hostile or mistaken server must not fill the memory with one.
+    static constexpr qint64 MaxInMemory = 64 * 1024 * 1024;
+    // The refusal past MaxInMemory.
+    static QString tooLargeText(const QString &remoteName);
+    // `text` with the session's password masked, for a server that echoes
+    // it; `cut`: the text was cut short, so a trailing first part counts too.
+    QString withoutPassword(QString text, bool cut = false) const;
 
 signals:
     void workBegin(qint64 total); // 0 when the size is not known

@@ -252,7 +252,7 @@ void QtFtpClient::wake(bool activity)
 void QtFtpClient::fail(const QString &text)
 {
     if (m_failure.isEmpty())
-        m_failure = text.isEmpty() ? tr("Connection lost.") : text;
+        m_failure = text.isEmpty() ? tr("Connection lost.") : withoutPassword(text);
     m_lostReason = m_failure;
     wake(false);
 }
@@ -351,10 +351,8 @@ FtpReply QtFtpClient::command(const QByteArray &line)
 
 void QtFtpClient::throwReply(const FtpReply &r)
 {
-    QString text = r.text();
     // a server that echoes the password must not get it onto the screen or into the log
-    if (!m_password.isEmpty())
-        text.replace(m_password, QStringLiteral("********"));
+    const QString text = withoutPassword(r.text());
     throw FtpError(text.isEmpty() ? QString::number(r.code) : text, r.code);
 }
 
@@ -1110,7 +1108,7 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
             if (!t.localError.isEmpty())
                 throw FtpError(t.localError);
             const bool failedReply = t.finalReply.kind() == 4 || t.finalReply.kind() == 5;
-            const QString text = failedReply ? t.finalReply.text() : QString();
+            const QString text = failedReply ? withoutPassword(t.finalReply.text()) : QString();
             throw FtpError(text.isEmpty() ? tr("Transfer aborted.") : text,
                            failedReply ? t.finalReply.code : 0);
         }
@@ -1253,7 +1251,11 @@ QByteArray QtFtpClient::get(const QString &remoteName)
     BusyGuard guard(this);
     QByteArray bytes;
     Transfer t;
-    t.sink = [&bytes](const char *p, qint64 n) {
+    t.sink = [&](const char *p, qint64 n) {
+        if (bytes.size() + n > MaxInMemory) {
+            refuseTransfer(tooLargeText(remoteName));
+            return true;
+        }
         bytes.append(p, n);
         return true;
     };

@@ -105,6 +105,8 @@ QString rememberedKey(const QString &file, const QString &host, int port, const 
 
 struct SftpClient::Link
 {
+    explicit Link(const SftpClient *c) : owner(c) {}
+    const SftpClient *owner; // masks the password in the server's words
     ssh_session session = nullptr;
     sftp_session sftp = nullptr;
     int fd = -1;          // ours until ssh_connect takes it over
@@ -132,7 +134,14 @@ struct SftpClient::Link
         }
     }
 
-    QString sshError() const { return session ? decoded(ssh_get_error(session)) : QString(); }
+    // libssh's words may quote what the server sent, and its buffer cuts them
+    QString sshError() const
+    {
+        if (!session)
+            return {};
+        const char *raw = ssh_get_error(session);
+        return owner->withoutPassword(decoded(raw), raw && std::strlen(raw) >= 1000);
+    }
 
     void closeSide()
     {
@@ -232,7 +241,8 @@ struct SftpClient::Link
         QString text;
         if (answer->size() >= 13) {
             const quint32 len = qFromBigEndian<quint32>(answer->constData() + 9);
-            text = QString::fromUtf8(answer->mid(13, qsizetype(std::min<quint32>(len, 1024))));
+            text = owner->withoutPassword(
+                QString::fromUtf8(answer->mid(13, qsizetype(std::min<quint32>(len, 1024)))), len > 1024);
         }
         return std::make_pair(code, text);
     }
@@ -409,7 +419,7 @@ void SftpClient::run(const std::function<void()> &job, bool transfer)
             throw FtpError(tr("Connection closed."));
     }
     if (state->failed)
-        throw FtpError(state->error);
+        throw FtpError(withoutPassword(state->error));
 }
 
 QByteArray SftpClient::remotePath(const QString &name) const
@@ -430,7 +440,7 @@ void SftpClient::connectToServer()
     m_cut = false;
     m_posixRename = false;
     m_hostKey = SshHostKey{m_host, m_port, {}, {}};
-    m_link = std::make_unique<Link>();
+    m_link = std::make_unique<Link>(this);
     Link &L = *m_link;
     const QByteArray host = m_host.toUtf8();
     const QByteArray user = m_username.toUtf8();
@@ -920,8 +930,22 @@ QByteArray SftpClient::get(const QString &remoteName)
 {
     BusyGuard guard(this);
     QByteArray bytes;
-    download(remoteName, [&bytes](const char *p, qint64 n) { bytes.append(p, n); });
+    download(remoteName, [&](const char *p, qint64 n) {
+        if (bytes.size() + n > MaxInMemory)
+            throw FtpError(tooLargeText(remoteName));
+        bytes.append(p, n);
+    });
     return bytes;
+}
+
+void SftpClient::getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink)
+{
+    BusyGuard guard(this);
+    // The pieces arrive on the worker; the sink belongs to the caller's thread,
+    // so it gets them at the end, without get()'s limit.
+    QByteArray bytes;
+    download(remoteName, [&bytes](const char *p, qint64 n) { bytes.append(p, n); });
+    sink(bytes);
 }
 
 void SftpClient::upload(const Source &source, qint64 total, const QString &remoteName)

@@ -65,6 +65,7 @@ public:
     QList<FtpListItem> listing() const override { return m_listing; }
     void get(const QString &remoteName, const QString &localPath, bool overwrite) override;
     QByteArray get(const QString &remoteName) override;
+    void getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink) override;
     void put(const QString &localPath, const QString &remoteName) override;
     void putData(const QByteArray &data, const QString &remoteName) override;
     void makeDir(const QString &name) override;

@@ -2,12 +2,15 @@
 // which must end in one clear FtpError and a client that works again.
 #include "fakeftpserver.h"
 #include "platform/ftp/ftperror.h"
+#include "platform/ftp/protocolclient.h"
 #include "platform/ftp/qtftpclient.h"
+#include "support/devserver.h"
 #include "support/testmain.h"
 
 #include <QLibraryInfo>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTranslator>
 
@@ -523,6 +526,59 @@ private slots:
         QVERIFY2(grown < 200, qPrintable(QStringLiteral("peak memory grew by %1 MB").arg(grown)));
         QVERIFY(!c.isBusy());
         QVERIFY(worksAgain(c));
+    }
+
+    // A file without end: get() into memory stops at its limit with a clear
+    // error and bounded memory; the streaming paths are not held to it.
+    void endlessFile_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("switching"); // through the session's protocol-switching client
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("tls") << true << false;
+        QTest::newRow("plain, protocol client") << false << true;
+    }
+    void endlessFile()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, switching);
+        xet::test::DevServer::Options o;
+        o.tls = tls;
+        o.faults << QStringLiteral("retr-endless");
+        xet::test::DevServer server(o);
+        QString why;
+        QVERIFY2(server.start(&why), qPrintable(why));
+        ProtocolFtpClient c([](FtpProtocol) { return std::make_unique<QtFtpClient>(); });
+        c.setProtocol(tls ? FtpProtocol::Ftps : FtpProtocol::Ftp);
+        c.setHost(QStringLiteral("127.0.0.1"));
+        c.setPort(server.ftpPort());
+        c.setUsername(server.user());
+        c.setPassword(server.password());
+        c.setPassive(true);
+        c.setReadTimeout(20000);
+        c.setCaCertificates(QSslCertificate::fromPath(server.certPath()));
+        FTP_TRY(c.connectToServer());
+        FtpClient &ftp = switching ? static_cast<FtpClient &>(c) : *c.current();
+        resetPeakMemory();
+        const qint64 before = peakMemoryMb();
+        const QString text = errorOf([&] { ftp.get(QStringLiteral("page.html")); });
+        QVERIFY2(text.contains(QStringLiteral("too large")), qPrintable(text));
+        const qint64 grown = peakMemoryMb() - before;
+        QVERIFY2(grown < FtpClient::MaxInMemory / (1024 * 1024) * 3,
+                 qPrintable(QStringLiteral("peak memory grew by %1 MB").arg(grown)));
+        QVERIFY(!ftp.isBusy());
+        FTP_TRY(QCOMPARE(ftp.currentDir(), QStringLiteral("/")));
+        // The code view's stream goes past the limit; the caller ends it.
+        qint64 streamed = 0;
+        const QString ended = errorOf([&] {
+            ftp.getChunks(QStringLiteral("page.html"), [&](QByteArrayView chunk) {
+                streamed += chunk.size();
+                if (streamed > FtpClient::MaxInMemory + 1024 * 1024)
+                    ftp.abort();
+            });
+        });
+        QVERIFY2(streamed > FtpClient::MaxInMemory, qPrintable(ended));
+        FTP_TRY(QCOMPARE(ftp.currentDir(), QStringLiteral("/")));
     }
 
     // A reply the server sends unasked, right after an answer, is not taken
