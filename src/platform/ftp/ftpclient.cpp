@@ -9,18 +9,11 @@ QString FtpClient::tooLargeText(const QString &remoteName)
         .arg(remoteName);
 }
 
-QString FtpClient::withoutPassword(QString text, bool cut) const
+QString FtpClient::withoutPassword(QString text) const
 {
-    if (m_password.isEmpty())
-        return text;
-    text.replace(m_password, QStringLiteral("********"));
-    // A text another layer cut short may end in the password's first part.
-    for (qsizetype n = cut ? std::min(m_password.size() - 1, text.size()) : 0; n >= 3; --n)
-        if (text.endsWith(QStringView(m_password).left(n))) {
-            text.chop(n);
-            text += QStringLiteral("********");
-            break;
-        }
+    // before any cut to FtpError's length, so no first part of it is left either
+    if (!m_password.isEmpty())
+        text.replace(m_password, QStringLiteral("********"));
     return text;
 }
 

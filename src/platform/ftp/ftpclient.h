@@ -114,9 +114,8 @@ public:
     static constexpr qint64 MaxInMemory = 64 * 1024 * 1024;
     // The refusal past MaxInMemory.
     static QString tooLargeText(const QString &remoteName);
-    // `text` with the session's password masked, for a server that echoes
-    // it; `cut`: the text was cut short, so a trailing first part counts too.
-    QString withoutPassword(QString text, bool cut = false) const;
+    // `text` with the session's password masked, for a server that echoes it.
+    QString withoutPassword(QString text) const;
 
 signals:
     void workBegin(qint64 total); // 0 when the size is not known

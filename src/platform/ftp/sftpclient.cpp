@@ -134,13 +134,10 @@ struct SftpClient::Link
         }
     }
 
-    // libssh's words may quote what the server sent, and its buffer cuts them
+    // libssh's words may quote what the server sent
     QString sshError() const
     {
-        if (!session)
-            return {};
-        const char *raw = ssh_get_error(session);
-        return owner->withoutPassword(decoded(raw), raw && std::strlen(raw) >= 1000);
+        return session ? owner->withoutPassword(decoded(ssh_get_error(session))) : QString();
     }
 
     void closeSide()
@@ -242,7 +239,7 @@ struct SftpClient::Link
         if (answer->size() >= 13) {
             const quint32 len = qFromBigEndian<quint32>(answer->constData() + 9);
             text = owner->withoutPassword(
-                QString::fromUtf8(answer->mid(13, qsizetype(std::min<quint32>(len, 1024)))), len > 1024);
+                QString::fromUtf8(answer->mid(13, qsizetype(std::min<quint32>(len, 1024)))));
         }
         return std::make_pair(code, text);
     }

@@ -16,6 +16,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+// the server side, for a hostile server of the test's own
+#define WITH_SERVER 1
+#include <libssh/libssh.h>
+#include <libssh/server.h>
+#include <libssh/sftp.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -114,6 +126,119 @@ struct Fixture
     QString path(const QString &name) const { return local.filePath(name); }
 };
 
+// An SSH server of our own (sshd never does this): it takes any password and
+// answers every SFTP request after the start with a refusal that quotes it.
+class EchoingSshServer
+{
+public:
+    EchoingSshServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), len) == 0 && ::listen(m_listen, 1) == 0
+            && ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~EchoingSshServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        if (const int fd = m_fd; fd >= 0)
+            ::shutdown(fd, SHUT_RDWR); // ends a conversation that still waits
+        m_thread.join();
+        ::close(m_listen);
+    }
+    int port() const { return m_port; }
+
+private:
+    void serve()
+    {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0)
+            return;
+        const int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        m_fd = fd;
+        ssh_bind bind = ssh_bind_new();
+        ssh_key key = nullptr;
+        ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key);
+        ssh_bind_options_set(bind, SSH_BIND_OPTIONS_IMPORT_KEY, key); // the bind owns it now
+        ssh_session s = ssh_new();
+        if (ssh_bind_accept_fd(bind, s, fd) == SSH_OK && ssh_handle_key_exchange(s) == SSH_OK)
+            converse(s);
+        ssh_disconnect(s);
+        ssh_free(s);
+        ssh_bind_free(bind);
+        m_fd = -1;
+    }
+
+    static void converse(ssh_session s)
+    {
+        QByteArray password;
+        while (password.isEmpty()) {
+            ssh_message m = ssh_message_get(s);
+            if (!m)
+                return;
+            if (ssh_message_type(m) == SSH_REQUEST_AUTH
+                && ssh_message_subtype(m) == SSH_AUTH_METHOD_PASSWORD) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+                password = ssh_message_auth_password(m);
+#pragma GCC diagnostic pop
+                ssh_message_auth_reply_success(m, 0);
+            } else {
+                ssh_message_auth_set_methods(m, SSH_AUTH_METHOD_PASSWORD);
+                ssh_message_reply_default(m);
+            }
+            ssh_message_free(m);
+        }
+        ssh_channel channel = nullptr;
+        for (bool sftp = false; !sftp;) {
+            ssh_message m = ssh_message_get(s);
+            if (!m)
+                return;
+            if (!channel && ssh_message_type(m) == SSH_REQUEST_CHANNEL_OPEN
+                && ssh_message_subtype(m) == SSH_CHANNEL_SESSION) {
+                channel = ssh_message_channel_request_open_reply_accept(m);
+            } else if (channel && ssh_message_type(m) == SSH_REQUEST_CHANNEL
+                       && ssh_message_subtype(m) == SSH_CHANNEL_REQUEST_SUBSYSTEM
+                       && qstrcmp(ssh_message_channel_request_subsystem(m), "sftp") == 0) {
+                ssh_message_channel_request_reply_success(m);
+                sftp = true;
+            } else {
+                ssh_message_reply_default(m);
+            }
+            ssh_message_free(m);
+        }
+        sftp_session sftp = sftp_server_new(s, channel);
+        if (sftp && sftp_server_init(sftp) == 0) {
+            const QByteArray refusal = "Refused for " + password + ", try another password";
+            bool started = false;
+            while (sftp_client_message m = sftp_get_client_message(sftp)) {
+                if (!started && sftp_client_message_get_type(m) == SSH_FXP_REALPATH) {
+                    sftp_attributes_struct home{};
+                    sftp_reply_name(m, "/", &home);
+                    started = true;
+                } else {
+                    sftp_reply_status(m, SSH_FX_BAD_MESSAGE, refusal.constData());
+                }
+                sftp_client_message_free(m);
+            }
+        }
+        if (sftp)
+            sftp_free(sftp);
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<int> m_fd{-1};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestSftpClient : public QObject
@@ -133,6 +258,9 @@ private slots:
     void oddNames();
     void overlongName();
     void missingFiles();
+    void endlessFileInMemory();
+    void echoedPasswordIsMasked_data();
+    void echoedPasswordIsMasked();
     void renameOntoExisting_data();
     void renameOntoExisting();
     void posixRenameNeverLeavesTheNameMissing();
@@ -416,6 +544,62 @@ void TestSftpClient::oddNames()
     QVERIFY(!QFile::exists(f.remote(name)));
     f.client->deleteFile(renamed);
     QVERIFY(QDir(f.server.root()).isEmpty());
+}
+
+// A file without end (a link to /dev/zero the server follows): reading it
+// into memory stops at the limit with a clear error, and the link goes on.
+void TestSftpClient::endlessFileInMemory()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), f.remote(QStringLiteral("endless.html"))));
+    f.client->connectToServer();
+    const QString text = errorOf([&] { f.client->get(QStringLiteral("endless.html")); });
+    QVERIFY2(text.contains(QStringLiteral("too large")), qPrintable(text));
+    QVERIFY(f.client->isConnected());
+    QVERIFY(!f.client->isBusy());
+    QVERIFY(writeFile(f.remote(QStringLiteral("small.html")), "kicsi"));
+    QCOMPARE(f.client->get(QStringLiteral("small.html")), QByteArray("kicsi"));
+}
+
+void TestSftpClient::echoedPasswordIsMasked_data()
+{
+    QTest::addColumn<QString>("call");
+    for (const char *call : {"change folder", "listing", "download", "upload"})
+        QTest::newRow(call) << QString::fromLatin1(call);
+}
+
+// A hostile server that quotes the password in its refusals: the user and
+// the log see the refusal, never the password.
+void TestSftpClient::echoedPasswordIsMasked()
+{
+    QFETCH(QString, call);
+    EchoingSshServer server;
+    QVERIFY(server.port() > 0);
+    QTemporaryDir local;
+    const QString password = QStringLiteral("Titkos-Jelsz\u00f3-4242");
+    SftpClient c;
+    c.setHost(QStringLiteral("127.0.0.1"));
+    c.setPort(server.port());
+    c.setUsername(QStringLiteral("user"));
+    c.setPassword(password);
+    c.setReadTimeout(20000);
+    c.setKnownHostsPath(local.filePath(QStringLiteral("known_hosts")));
+    c.confirmUnknownKey = [](const SshHostKey &) { return true; };
+    const QString connectError = errorOf([&] { c.connectToServer(); });
+    QVERIFY2(connectError.isEmpty(), qPrintable(connectError));
+    const QString text = errorOf([&] {
+        if (call == QLatin1String("change folder"))
+            c.changeDir(QStringLiteral("x"));
+        else if (call == QLatin1String("listing"))
+            c.list(QStringLiteral("x"));
+        else if (call == QLatin1String("download"))
+            c.get(QStringLiteral("x.html"));
+        else
+            c.putData("x", QStringLiteral("x.html"));
+    });
+    QVERIFY2(text.contains(QStringLiteral("Refused for ********")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Titkos")), qPrintable(text));
 }
 
 void TestSftpClient::missingFiles()
