@@ -104,6 +104,14 @@ QString subjectText(const QSslCertificate &c, bool issuer)
     return parts.join(QStringLiteral(", "));
 }
 
+// The system's roots, read once: reading and parsing the whole store took
+// longer than the rest of a connect.
+const QList<QSslCertificate> &systemRoots()
+{
+    static const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+    return roots;
+}
+
 // "(12345 bytes)" in a 150 reply announces the size of a download.
 qint64 announcedSize(const FtpReply &r)
 {
@@ -508,7 +516,7 @@ void QtFtpClient::connectOnce()
         // Data connections resume this session; some servers insist on it.
         conf.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
         if (!m_caCertificates.isEmpty()) {
-            QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
+            QList<QSslCertificate> cas = systemRoots();
             cas += m_caCertificates;
             conf.setCaCertificates(cas);
         }

@@ -43,6 +43,11 @@ constexpr int DefaultConnectTimeout = 30000;
 constexpr uint32_t ReadChunk = 64 * 1024;
 constexpr size_t ReadDepth = 32;
 constexpr qint64 WriteChunk = 128 * 1024;
+// The ciphers offered, best for bulk transfers first; all of them as
+// strong as the AES-CTR that other SFTP clients take.
+constexpr const char *PreferredCiphers
+    = "aes256-gcm@openssh.com,aes128-gcm@openssh.com,chacha20-poly1305@openssh.com,aes256-ctr,aes192-ctr,"
+      "aes128-ctr";
 // A folder larger than this is refused instead of filling memory.
 constexpr qsizetype MaxListing = 200000;
 
@@ -508,6 +513,10 @@ void SftpClient::connectToServer()
             ssh_options_set(L.session, SSH_OPTIONS_PORT, &port);
             ssh_options_set(L.session, SSH_OPTIONS_USER, user.constData());
             ssh_options_set(L.session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
+            // AES-GCM first: both ends do it in hardware, so the server spends
+            // less per byte than on ChaCha20
+            ssh_options_set(L.session, SSH_OPTIONS_CIPHERS_C_S, PreferredCiphers);
+            ssh_options_set(L.session, SSH_OPTIONS_CIPHERS_S_C, PreferredCiphers);
             if (timeoutSec > 0)
                 ssh_options_set(L.session, SSH_OPTIONS_TIMEOUT, &timeoutSec);
             ssh_options_set(L.session, SSH_OPTIONS_FD, &fd);
