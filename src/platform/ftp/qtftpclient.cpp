@@ -18,6 +18,9 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -112,6 +115,15 @@ const QList<QSslCertificate> &systemRoots()
     return roots;
 }
 
+// Bytes of ours the peer has not acknowledged yet; 0 where nobody can tell.
+int unacknowledged(const QAbstractSocket *s)
+{
+    int n = 0;
+    if (s->socketDescriptor() < 0 || ::ioctl(int(s->socketDescriptor()), SIOCOUTQ, &n) != 0)
+        return 0;
+    return n;
+}
+
 // "(12345 bytes)" in a 150 reply announces the size of a download.
 qint64 announcedSize(const FtpReply &r)
 {
@@ -147,7 +159,8 @@ struct QtFtpClient::Transfer
     bool closing = false;
     bool haveFinal = false;
     bool aborted = false;
-    bool truncated = false; // upload: the data connection closed before the end
+    bool truncated = false;  // upload: the data connection closed before the end
+    int unacknowledged = -1; // upload: what the server had not acknowledged at the last look
     FtpReply finalReply;
     QString localError;
 };
@@ -1099,6 +1112,17 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
                     return true; // failure reply: no need to wait for the data side
                 if (t.upload && t.sourceDone && !t.closing && m_data && t.encrypted
                     && m_data->bytesToWrite() + m_data->encryptedBytesToWrite() == 0) {
+                    // Closed while the server is still reading, the socket can end in a
+                    // reset that drops the rest (vsftpd: "426 Failure reading network
+                    // stream"): held open until the server has it all. A server that
+                    // stops reading still times out.
+                    if (const int left = unacknowledged(m_data); left > 0) {
+                        if (left != t.unacknowledged)
+                            m_activity.start(); // the server reads on
+                        t.unacknowledged = left;
+                        QTimer::singleShot(1, this, [this] { wake(false); });
+                        return false;
+                    }
                     t.closing = true;
                     m_data->disconnectFromHost(); // end of file for the server
                 }

@@ -217,6 +217,26 @@ private slots:
         QCOMPARE(end.size(), 2);
     }
 
+    // Upload after upload on fresh connections, as saves go: each arrives
+    // whole, none ends in a reset the server reports as a failed read.
+    void repeatedUploads_data() { addServers(false); }
+    void repeatedUploads()
+    {
+        ROW_FIXTURE(f);
+        const QByteArray data = randomBytes(4 * 1024 * 1024, 0x5a7e);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("page.bin"));
+        QVERIFY(writeFile(src, data));
+        for (int i = 0; i < 20; ++i) {
+            QtFtpClient &c = f.client;
+            FTP_TRY(c.connectToServer());
+            FTP_TRY(c.put(src, QStringLiteral("page.bin")));
+            c.quit();
+            QVERIFY2(sha(readAll(f.local(QStringLiteral("page.bin")))) == sha(data),
+                     qPrintable(QStringLiteral("upload %1").arg(i + 1)));
+        }
+    }
+
     void largeListing_data() { addServers(true); }
     void largeListing()
     {
