@@ -123,30 +123,48 @@ std::optional<Ratios> measure(const Target &t, const QString &src, const QString
     QList<double> upOurs, upCurl, downOurs, downCurl;
     try {
         for (int r = 0; r < rounds; ++r) {
-            upCurl << seconds([&] {
-                curl(t.curlArgs
-                     + QStringList{QStringLiteral("-T"), src, t.url + QStringLiteral("up_curl.bin")});
-            });
-            upOurs << seconds([&] {
-                auto c = t.client();
-                c->connectToServer();
-                c->put(src, QStringLiteral("up_ours.bin"));
-                c->quit();
-            });
+            // Who goes first takes turns: the second one meets the first one's
+            // written pages still being flushed to disk.
+            const bool curlFirst = r % 2 == 0;
+            auto inTurn
+                = [curlFirst](const std::function<void()> &curlSide, const std::function<void()> &ourSide) {
+                      (curlFirst ? curlSide : ourSide)();
+                      (curlFirst ? ourSide : curlSide)();
+                  };
+            inTurn(
+                [&] {
+                    upCurl << seconds([&] {
+                        curl(t.curlArgs
+                             + QStringList{QStringLiteral("-T"), src, t.url + QStringLiteral("up_curl.bin")});
+                    });
+                },
+                [&] {
+                    upOurs << seconds([&] {
+                        auto c = t.client();
+                        c->connectToServer();
+                        c->put(src, QStringLiteral("up_ours.bin"));
+                        c->quit();
+                    });
+                });
             const QString dlCurl = local + QStringLiteral("/dl_curl.bin");
             const QString dlOurs = local + QStringLiteral("/dl_ours.bin");
             QFile::remove(dlCurl);
             QFile::remove(dlOurs);
-            downCurl << seconds([&] {
-                curl(t.curlArgs
-                     + QStringList{QStringLiteral("-o"), dlCurl, t.url + QStringLiteral("big.bin")});
-            });
-            downOurs << seconds([&] {
-                auto c = t.client();
-                c->connectToServer();
-                c->get(QStringLiteral("big.bin"), dlOurs, true);
-                c->quit();
-            });
+            inTurn(
+                [&] {
+                    downCurl << seconds([&] {
+                        curl(t.curlArgs
+                             + QStringList{QStringLiteral("-o"), dlCurl, t.url + QStringLiteral("big.bin")});
+                    });
+                },
+                [&] {
+                    downOurs << seconds([&] {
+                        auto c = t.client();
+                        c->connectToServer();
+                        c->get(QStringLiteral("big.bin"), dlOurs, true);
+                        c->quit();
+                    });
+                });
             if (fileHash(dlOurs) != srcHash || fileHash(t.root + QStringLiteral("/up_ours.bin")) != srcHash
                 || fileHash(dlCurl) != srcHash) {
                 std::fprintf(stderr, "%s: wrong result in round %d\n", qPrintable(t.prefix), r);
