@@ -23,7 +23,7 @@ public:
     enum class Greeting { Normal, Silent, CloseAtOnce, Garbage };
     enum class Retr { Normal, DropAllMidway, Fail426Midway, ShortButComplete, NeverConnect };
     enum class Pasv { Loopback, Unspecified, Private, RefusedPort };
-    enum class Stor { Normal, CutShortButClaimSuccess };
+    enum class Stor { Normal, CutShortButClaimSuccess, StopsReading };
     // What a hostile server does; each sends without end (up to a bound far
     // beyond the client's limits) unless the client stops it.
     enum class Attack {
@@ -203,6 +203,10 @@ private:
     void setData(QTcpSocket *d)
     {
         m_data = d;
+        if (stor == Stor::StopsReading) {
+            d->setReadBufferSize(1); // the kernel's buffers fill, then the window closes
+            return;
+        }
         QObject::connect(d, &QTcpSocket::readyRead, d, [this, d] {
             stored += d->readAll();
             if (stor == Stor::CutShortButClaimSuccess && m_pendingVerb == "STOR" && !stored.isEmpty()) {

@@ -581,6 +581,23 @@ private slots:
         FTP_TRY(QCOMPARE(ftp.currentDir(), QStringLiteral("/")));
     }
 
+    // A server that stops reading an upload: the client, holding the data
+    // connection open until the server has every byte, still times out.
+    void uploadToAServerThatStopsReading()
+    {
+        FakeFtpServer server;
+        server.stor = FakeFtpServer::Stor::StopsReading;
+        QtFtpClient c;
+        configure(c, server.port());
+        c.setReadTimeout(1500);
+        FTP_TRY(c.connectToServer());
+        const QString text
+            = errorOf([&] { c.putData(QByteArray(64 * 1024 * 1024, 'x'), QStringLiteral("p.html")); });
+        QVERIFY2(text.contains(QStringLiteral("timed out")), qPrintable(text));
+        QVERIFY(!c.isBusy());
+        QVERIFY(worksAgain(c));
+    }
+
     // A reply the server sends unasked, right after an answer, is not taken
     // for the next command's answer.
     void staleReplyIsDropped()
