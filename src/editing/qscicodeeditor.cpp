@@ -1,5 +1,6 @@
 #include "editing/qscicodeeditor.h"
 #include "editing/highlighterlexers.h"
+#include "platform/textcodec.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -7,7 +8,11 @@ namespace xet {
 
 QString QsciCodeEditor::text() const
 {
-    return m_editor.text();
+    // QsciScintilla's own reading drops a U+FEFF at the start of the text:
+    // a file that carries two byte order marks would lose one at saving
+    const int length = int(m_editor.SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    // bytes() ends with a NUL of its own
+    return utf8Text(QByteArrayView(m_editor.bytes(0, length)).first(length));
 }
 
 void QsciCodeEditor::setText(const QString &text)

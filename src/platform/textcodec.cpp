@@ -125,6 +125,16 @@ QByteArray encode(const QString &text, TextEncoding encoding, bool *lossless)
 
 namespace xet {
 
+QString utf8Text(QByteArrayView bytes)
+{
+    // QString::fromUtf8 drops a byte order mark at the start: after the
+    // file's own mark (or in a file that was given two) it is a character of
+    // the text, and dropping it would lose its bytes at the next save.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 namespace {
 
 // Upper halves (0x80..0xFF) of the single-byte charsets we write ourselves.
@@ -300,11 +310,13 @@ std::optional<QString> decodeExactly(QByteArrayView bytes, const QByteArray &cha
     if (charset == "utf-8") {
         if (!TextCodec::isValidUtf8(bytes))
             return std::nullopt;
-        return QString::fromUtf8(bytes);
+        return utf8Text(bytes);
     }
     QString text;
     if (const auto enc = unicodeEncoding(charset)) {
-        QStringDecoder decoder(*enc, QStringConverter::Flag::Stateless);
+        // a mark after the file's own is a character of the text
+        QStringDecoder decoder(*enc,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         text = decoder.decode(bytes);
         if (decoder.hasError() || hasLoneSurrogate(text))
             return std::nullopt;
@@ -659,7 +671,7 @@ DecodedText decodeServerFile(const QByteArray &bytes)
     const QByteArrayView body = QByteArrayView(bytes).sliced(utf8Bom ? 3 : 0);
     // Qt's decoder marks every invalid sequence with U+FFFD; only a text that
     // holds one needs the byte-wise check
-    QString utf8 = QString::fromUtf8(body);
+    QString utf8 = utf8Text(body);
     const bool validUtf8 = !utf8.contains(QChar::ReplacementCharacter) || TextCodec::isValidUtf8(body);
     if (validUtf8 && utf8Bom)
         return accept(std::move(utf8), "utf-8", true);

@@ -50,6 +50,9 @@ struct DecodedText
     QString refusal; // when set: the file cannot be edited as text, and why (for the user)
 };
 
+// UTF-8 as text, a U+FEFF at the start kept as the character it is.
+QString utf8Text(QByteArrayView bytes);
+
 // Valid UTF-8 (with or without BOM) is UTF-8; else the charset that a
 // <meta charset>, http-equiv or XML declaration names; else Windows-1250.
 // A pure ASCII file follows its declaration, so a character typed later is

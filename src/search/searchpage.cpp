@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/reporter.h"
 #include "dialog/frminput.h"
+#include "platform/textcodec.h"
 #include "search/textsearch.h"
 
 #include <QCheckBox>
@@ -132,13 +133,14 @@ struct SearchPage::Scope
         const long length = editor.SendScintilla(QsciScintilla::SCI_GETLENGTH);
         bytes = editor.bytes(0, int(length));
         bytes.truncate(length);
-        text = QString::fromUtf8(bytes);
+        // a U+FEFF at the start is a character here too (fromUtf8 drops it)
+        text = utf8Text(bytes);
         const long anchor = editor.SendScintilla(QsciScintilla::SCI_GETANCHOR);
         const long caret = editor.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
         selStart = toChar(qMin(anchor, caret));
         selEnd = toChar(qMax(anchor, caret));
     }
-    qsizetype toChar(long pos) const { return QString::fromUtf8(bytes.constData(), pos).size(); }
+    qsizetype toChar(long pos) const { return utf8Text(QByteArrayView(bytes).first(pos)).size(); }
     long toByte(qsizetype ch) const { return long(QStringView(text).left(ch).toUtf8().size()); }
 };
 

@@ -362,6 +362,8 @@ private slots:
             = QByteArray("<p>a\xc5\x91\xe2\x82\xac\xf0\x9f\x98\x80z</p>\r\n").repeated(300);
         QTest::newRow("utf-8 of every length") << mixed << true;
         QTest::newRow("utf-8 after its mark") << QByteArray("\xef\xbb\xbf") + mixed << true;
+        // a mark after the mark is a character of the text
+        QTest::newRow("utf-8 after its mark twice") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") + mixed << true;
         QTest::newRow("utf-8, lines ended in three ways")
             << QByteArray("<p>\xc5\x91</p>\r<p>b</p>\n").repeated(200) + "<p>c</p>\r\n"
             << true;
@@ -428,7 +430,7 @@ private slots:
             QCOMPARE(d.format.finalLineEnd, whole.format.finalLineEnd);
             QCOMPARE(decoder.shownIsFinal(), shownIsFinal);
             if (shownIsFinal) {
-                QCOMPARE(QString::fromUtf8(shown), whole.text);
+                QVERIFY(shown == whole.text.toUtf8());
                 QVERIFY(d.text.isEmpty());
             } else {
                 QCOMPARE(d.text, whole.text);

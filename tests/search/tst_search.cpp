@@ -239,6 +239,26 @@ private slots:
         QCOMPARE(f.ed.text(), before); // one step back
     }
 
+    // A U+FEFF at the start (a file with two byte order marks) is a
+    // character: the replacement lands on the match, not one character off.
+    void replacingAfterAMarkAtTheStart_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("one") << false;
+        QTest::newRow("all") << true;
+    }
+    void replacingAfterAMarkAtTheStart()
+    {
+        QFETCH(bool, all);
+        Fixture f;
+        f.ed.setText(QString(QChar(0xFEFF)) + "alma körte\n");
+        f.ed.setCursorPosition(0, 0);
+        QVERIFY(f.page.ReplaceText("körte", "szilva", all));
+        const int length = int(f.ed.SendScintilla(QsciScintilla::SCI_GETLENGTH));
+        QCOMPARE(f.ed.bytes(0, length).first(length), QByteArray("\xef\xbb\xbf"
+                                                                 "alma szilva\n"));
+    }
+
     void selectedMatchIsTheOneReplaced()
     {
         Fixture f;

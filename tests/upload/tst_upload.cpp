@@ -104,6 +104,14 @@ QByteArray converted(const QByteArray &page, const QString &how)
     } else if (how == "utf-8 bom") {
         out = "\xef\xbb\xbf" + QString::fromLatin1(page).toUtf8();
         out.replace("ISO-8859-1", "UTF-8");
+    } else if (how == "utf-8 bom twice") {
+        // a mark put before a file that had one already
+        out = "\xef\xbb\xbf\xef\xbb\xbf" + QString::fromLatin1(page).toUtf8();
+        out.replace("ISO-8859-1", "UTF-8");
+    } else if (how == "utf-16 bom twice") {
+        const QString text = QString::fromLatin1(page).replace("ISO-8859-1", "UTF-16");
+        out = QByteArray("\xff\xfe\xff\xfe")
+              + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     } else if (how == "utf-16 bom") {
         const QString text = QString::fromLatin1(page).replace("ISO-8859-1", "UTF-16");
         out = QByteArray("\xff\xfe")
@@ -196,14 +204,16 @@ struct Run
     // One edit a user makes: `what` replaced by `with` at its first place.
     void replaceInCode(const QString &what, const QString &with)
     {
-        const QString text = synedit()->text();
-        const int at = text.indexOf(what);
+        // positions in the editor's own bytes: its text() drops a U+FEFF at the start
+        const int length = int(synedit()->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+        const QByteArray bytes = synedit()->bytes(0, length).first(length);
+        const QByteArray found = what.toUtf8();
+        const int at = int(bytes.indexOf(found));
         QVERIFY(at >= 0);
         int line = 0, index = 0;
-        synedit()->lineIndexFromPosition(int(text.left(at).toUtf8().size()), &line, &index);
+        synedit()->lineIndexFromPosition(at, &line, &index);
         int endLine = 0, endIndex = 0;
-        synedit()->lineIndexFromPosition(int(text.left(at + what.size()).toUtf8().size()), &endLine,
-                                         &endIndex);
+        synedit()->lineIndexFromPosition(at + int(found.size()), &endLine, &endIndex);
         synedit()->setSelection(line, index, endLine, endIndex);
         synedit()->replaceSelectedText(with);
     }
@@ -403,6 +413,11 @@ private slots:
         QTest::newRow("latin-2") << "latin-2" << QByteArray("Bidoul") << QByteArray("Bidoul\xa9");
         QTest::newRow("utf-8 with its mark")
             << "utf-8 bom" << QByteArray("Bidoul") << QByteArray("Bidoul\xc5\x91");
+        QTest::newRow("utf-8 with its mark twice")
+            << "utf-8 bom twice" << QByteArray("Bidoul") << QByteArray("Bidoul\xc5\x91");
+        QTest::newRow("utf-16 with its mark twice")
+            << "utf-16 bom twice" << QByteArray("B\0i\0d\0o\0u\0l\0", 12)
+            << QByteArray("B\0i\0d\0o\0u\0l\0e\0", 14);
         QTest::newRow("utf-16 with its mark") << "utf-16 bom" << QByteArray("B\0i\0d\0o\0u\0l\0", 12)
                                               << QByteArray("B\0i\0d\0o\0u\0l\0e\0", 14);
         QTest::newRow("utf-16 big-endian with its mark")
@@ -422,7 +437,7 @@ private slots:
         writeFile(m_server.root() + "/doc/python.html", original);
         Run r(m_server);
         r.openCode("doc/python.html");
-        const QString typed = form == "latin-2" ? "Š" : form == "utf-8 bom" ? "ő" : "e";
+        const QString typed = form == "latin-2" ? "Š" : form.startsWith("utf-8 bom") ? "ő" : "e";
         r.replaceInCode("Bidoul", "Bidoul" + typed);
         QVERIFY(r.synedit()->isModified());
         r.m()->action("mi_save")->trigger();
