@@ -237,6 +237,57 @@ private slots:
         }
     }
 
+    // A download handed on in pieces asks SIZE while the data connection
+    // is made: every server answers it in turn (or refuses it), the bytes
+    // come whole and the next commands get their own replies.
+    void downloadInPieces_data()
+    {
+        QTest::addColumn<InteropServer::Kind>("kind");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<bool>("ascii");
+        for (const auto kind : {InteropServer::Kind::Vsftpd, InteropServer::Kind::Proftpd})
+            for (const bool tls : {false, true})
+                for (const bool passive : {true, false})
+                    for (const bool ascii : {false, true})
+                        QTest::addRow("%s%s %s%s", qPrintable(InteropServer::name(kind)), tls ? " tls" : "",
+                                      passive ? "passive" : "active", ascii ? " ascii" : "")
+                            << kind << tls << passive << ascii;
+    }
+    void downloadInPieces()
+    {
+        ROW_FIXTURE(f);
+        QFETCH(bool, ascii);
+        const QByteArray page = QByteArray("<p>\xc3\xa9 \xc5\x91 egy kett\xc5\x91</p>\n").repeated(40000);
+        QVERIFY(writeFile(f.local(QStringLiteral("lap ő.html")), page));
+        QVERIFY(writeFile(f.local(QStringLiteral("kicsi.html")), "<p>x</p>\n"));
+        QtFtpClient &c = f.client;
+        c.setTransferType(ascii ? ftASCII : ftBinary);
+        FTP_TRY(c.connectToServer());
+        QString home;
+        FTP_TRY(home = c.currentDir());
+        const QByteArray expected = ascii ? QByteArray(page).replace("\n", "\r\n") : page;
+        for (int round = 0; round < 2; ++round) {
+            QSignalSpy begin(&c, &FtpClient::workBegin);
+            QByteArray got;
+            FTP_TRY(c.getChunks(QStringLiteral("lap ő.html"), [&](QByteArrayView piece) { got += piece; }));
+            QVERIFY(got == expected);
+            QCOMPARE(begin.size(), 1);
+            // a total is only ever the file's size, announced or asked
+            const qint64 total = begin.at(0).at(0).toLongLong();
+            QVERIFY2(total == 0 || total == page.size() || total == expected.size(),
+                     qPrintable(QString::number(total)));
+            // the reply after the download belongs to the next command
+            QByteArray small;
+            FTP_TRY(c.getChunks(QStringLiteral("kicsi.html"), [&](QByteArrayView piece) { small += piece; }));
+            QCOMPARE(small, ascii ? QByteArray("<p>x</p>\r\n") : QByteArray("<p>x</p>\n"));
+            EXPECT_FTP_ERROR(c.getChunks(QStringLiteral("nincs ilyen.html"), [](QByteArrayView) {}), 550);
+            QString pwd;
+            FTP_TRY(pwd = c.currentDir());
+            QCOMPARE(pwd, home);
+        }
+    }
+
     void largeListing_data() { addServers(true); }
     void largeListing()
     {
