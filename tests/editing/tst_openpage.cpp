@@ -14,6 +14,7 @@
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
 #include "support/devsession.h"
+#include "support/filebytes.h"
 #include "support/guitestenv.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
@@ -34,6 +35,8 @@
 #include <QToolButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QApplication>
+#include <QClipboard>
 #include <Qsci/qsciscintilla.h>
 
 using namespace xet;
@@ -332,6 +335,71 @@ private slots:
         r.synedit()->undo();
         QVERIFY(r.synedit()->text() == whole.text);
         QVERIFY(!r.synedit()->isUndoAvailable());
+    }
+
+    // The editor holds part of a page while the rest is on the wire: what
+    // the user does meanwhile never saves, edits or keeps that part.
+    void whatHappensWhileAPageArrives_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("save") << "save" << true;
+        QTest::newRow("another page in the code view") << "code" << true;
+        QTest::newRow("another page in the visual view") << "visual" << true;
+        QTest::newRow("undo") << "undo" << true;
+        QTest::newRow("paste") << "paste" << true;
+        QTest::newRow("the transfer aborted") << "abort" << false;
+        QTest::newRow("the session closed") << "disconnect" << false;
+    }
+    void whatHappensWhileAPageArrives()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, arrives);
+        const QByteArray body
+            = QByteArray("<p class=\"x\">\xc3\x81rv\xc3\xadzt\xc5\xb1r\xc5\x91 \xe2\x82\xac</p>\n")
+                  .repeated(60000);
+        writeFile(m_server.root() + "/kozben.html", body);
+        Run r(m_server);
+        QApplication::clipboard()->setText("BEILLESZTVE");
+        bool acted = false;
+        auto c = QObject::connect(&r.main()->ftp(), &FtpClient::work, [&](qint64 done) {
+            // once a megabyte of the page is in the editor
+            if (acted || done < 1500000)
+                return;
+            acted = true;
+            if (what == "save")
+                r.main()->action("mi_save")->trigger();
+            else if (what == "code")
+                r.openCode("page.html");
+            else if (what == "visual") {
+                r.main()->AddFileToList("index.html|1");
+                r.main()->filesDblClick();
+            } else if (what == "undo")
+                r.main()->action("mi_edit8")->trigger();
+            else if (what == "paste")
+                r.main()->action("mi_edit7")->trigger();
+            else if (what == "abort")
+                r.main()->ftp().abort();
+            else if (what == "disconnect")
+                r.main()->connection().disconnect(DisconnectSender::Menu);
+        });
+        r.openCode("kozben.html");
+        QObject::disconnect(c);
+        QVERIFY(acted);
+        QVERIFY(test::readAll(m_server.root() + "/kozben.html") == body);
+        QVERIFY(!r.synedit()->isModified());
+        QVERIFY(!r.synedit()->isUndoAvailable());
+        QVERIFY(!QFile::exists(r.dir.file("xet_recovery.txt")));
+        if (arrives) {
+            QVERIFY(r.synedit()->text() == QString::fromUtf8(body));
+            QVERIFY(r.editor().openedBytes() == body);
+            QCOMPARE(r.editor().currentDocument(), QStringLiteral("kozben.html"));
+        } else {
+            // never the half page under the page's name
+            QCOMPARE(r.synedit()->text(), QString());
+            QCOMPARE(r.editor().codeDocumentAddress(), QString());
+            QVERIFY(!r.editor().openedBytes());
+        }
     }
 
     void notTextLateInALargeFileIsRefused()
