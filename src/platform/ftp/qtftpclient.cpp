@@ -861,7 +861,9 @@ void QtFtpClient::openDataConnection(Transfer &t)
             if (r.code == 213 && ok && size >= 0)
                 t.sizeHint = size;
         }
-        waitUntil([&t] { return t.dataOpen; }, m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout,
+        // an abort gives the connection up: nothing to wait for then
+        waitUntil([&t] { return t.dataOpen || t.aborted; },
+                  m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout,
                   tr("The data connection could not be opened in time."));
         return;
     }
@@ -1060,6 +1062,11 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
 
     try {
         openDataConnection(t);
+        if (t.aborted) {
+            // given up before the command went out: only the abort's own reply is owed
+            syncAfterAbort();
+            throw FtpError(t.localError.isEmpty() ? tr("Transfer aborted.") : t.localError);
+        }
         send(cmd);
         FtpReply r = readReply();
         if (r.kind() != 1) {

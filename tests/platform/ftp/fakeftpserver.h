@@ -52,6 +52,7 @@ public:
     QList<QByteArray> commands; // every line received
     QByteArray stored;          // bytes of the last STOR
     std::function<void()> onConnection;
+    std::function<void(const QByteArray &line)> onCommand; // before the command is answered
 
     FakeFtpServer()
     {
@@ -111,6 +112,8 @@ private:
                 QByteArray line = s->readLine();
                 line.chop(line.endsWith("\r\n") ? 2 : 1);
                 commands << line;
+                if (onCommand)
+                    onCommand(line);
                 handle(s, line);
             }
         });

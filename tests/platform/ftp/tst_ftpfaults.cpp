@@ -7,7 +7,13 @@
 #include "support/devserver.h"
 #include "support/testmain.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -699,6 +705,48 @@ private slots:
         QVERIFY(pieces >= 1);
         QCOMPARE(begin.size(), 1);
         QCOMPARE(begin.at(0).at(0).toLongLong(), total);
+        QVERIFY(worksAgain(c));
+    }
+
+    // An abort while the data connection is still being made (the size
+    // answer comes meanwhile) ends the download at once: nothing waits for
+    // a connection that was given up.
+    void abortWhileTheDataConnectionIsMade()
+    {
+        // a listener whose queue is full: a connection to it is never made
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        const auto closeBoth = qScopeGuard([&] {
+            ::close(filler);
+            ::close(listener);
+        });
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        QCOMPARE(::listen(listener, 0), 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+        QCOMPARE(::connect(filler, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        const quint16 port = ntohs(addr.sin_port);
+
+        FakeFtpServer server;
+        server.replies.insert("PASV", "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port >> 8)
+                                          + ',' + QByteArray::number(port & 0xff) + ")");
+        QtFtpClient c;
+        configure(c, server.port());
+        c.setReadTimeout(3000);
+        server.onCommand = [&](const QByteArray &line) {
+            if (line.startsWith("SIZE "))
+                c.abort();
+        };
+        FTP_TRY(c.connectToServer());
+        const QString text = errorOf([&] { c.getChunks(QStringLiteral("x"), [](QByteArrayView) {}); });
+        QCOMPARE(text, QStringLiteral("Transfer aborted."));
+        QVERIFY(!server.received("RETR"));
+        QVERIFY(!c.isBusy());
+        server.onCommand = nullptr;
+        server.replies.remove("PASV");
         QVERIFY(worksAgain(c));
     }
 
