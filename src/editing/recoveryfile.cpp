@@ -1,4 +1,5 @@
 #include "editing/recoveryfile.h"
+#include "platform/textcodec.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -77,7 +78,8 @@ std::optional<RecoveredEdit> RecoveryFile::decode(const QByteArray &bytes)
     }
     if (e.document.isEmpty())
         return std::nullopt;
-    e.text = QString::fromUtf8(bytes.mid(end + 2));
+    // a U+FEFF at the start of the text is the page's, not a mark of this file
+    e.text = utf8Text(QByteArrayView(bytes).sliced(end + 2));
     return e;
 }
 

@@ -6,6 +6,7 @@
 #include "editing/pageeditor.h"
 #include "editing/recoveryfile.h"
 #include "platform/browser/webenginehtmlview.h"
+#include "platform/textcodec.h"
 #include "settings/optiontable.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
@@ -235,6 +236,9 @@ private slots:
             << QByteArray("<html>\n<body>\r\n<p>\xc5\x91rX</p>\n</body>\r\n</html>\n");
         QTest::newRow("utf-8 with its mark")
             << QByteArray("\xef\xbb\xbf<p>\xc5\x91r</p>\n") << QByteArray("\xef\xbb\xbf<p>\xc5\x91rX</p>\n");
+        QTest::newRow("utf-8 with its mark twice")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbf<p>\xc5\x91r</p>\n")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbf<p>\xc5\x91rX</p>\n");
     }
     void restoredTextKeepsTheFilesBytes()
     {
@@ -256,7 +260,9 @@ private slots:
             m->files().select(m->files().find("kodolt.html"));
             m->filesDblClick();
             auto *synedit = m->findChild<QsciScintilla *>("synedit");
-            restoredText = synedit->text();
+            // its bytes: QsciScintilla's text() drops a U+FEFF at the start
+            const int length = int(synedit->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+            restoredText = utf8Text(synedit->bytes(0, length).first(length));
             QVERIFY(restoredText.contains("r</p>"));
             restoredText.replace("r</p>", "rX</p>");
         }
