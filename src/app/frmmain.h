@@ -248,6 +248,7 @@ private:
     QTimer *m_recoveryTimer = nullptr;
     QString m_recoveryWritten;
     bool m_restoring = false; // the copy of the last run is being put back
+    bool m_recoveryFailureShown = false;
     void wireRecovery();
     void scheduleRecovery();
     // Writes the open document's text when it is modified, removes the file when not.

@@ -240,9 +240,9 @@ void TfrmMain::wireEditing()
         return dialog ? toUpload(dialog->decide(serverWeb, localPath)) : UploadConflict{};
     };
     u.serverCopyChanged = [this](const QByteArray &serverCopy, const QByteArray &ours, bool asPage,
-                                 const QString &webAddress) {
+                                 const QString &webAddress, bool known) {
         TfrmConflict *dialog = conflict();
-        return dialog ? toUpload(dialog->decideChanged(serverCopy, ours, asPage, webAddress))
+        return dialog ? toUpload(dialog->decideChanged(serverCopy, ours, asPage, webAddress, known))
                       : UploadConflict{};
     };
     connect(action(QStringLiteral("mi_save")), &QAction::triggered, this, [this] { mi_saveExecute(); });

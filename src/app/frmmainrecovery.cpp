@@ -95,11 +95,29 @@ void TfrmMain::keepRecovery()
         dropRecovery();
         return;
     }
-    const QString key = edit.session + u'\n' + edit.document + u'\n' + edit.text;
+    // the save after a restore compares the server's copy with what the edit began from
+    const OpenedDigest opened = m_pageEditor->openedDigest();
+    edit.openedSize = opened.size;
+    edit.openedSha256 = opened.sha256;
+    const QString key = edit.session + u'\n' + edit.document + u'\n'
+                        + QString::fromLatin1(edit.openedSha256.toHex()) + u'\n' + edit.text;
     if (key == m_recoveryWritten && m_recovery->exists())
         return;
-    if (m_recovery->write(edit))
+    QString error;
+    if (m_recovery->write(edit, &error)) {
         m_recoveryWritten = key;
+        m_recoveryFailureShown = false;
+        return;
+    }
+    // The user counts on the copy: said once, not at every pause in typing,
+    // and again only after a copy was written in between.
+    m_recoveryWritten.clear();
+    if (!m_recoveryFailureShown && m_closeState == CloseState::Open) {
+        m_recoveryFailureShown = true;
+        ShowM(QStringLiteral("w"),
+              Messages::GM(MsgNo::RecoveryNotWritten,
+                           {m_recovery->path(), CRLF + GM(88) + u' ' + error, CRLF + CRLF}));
+    }
 }
 
 void TfrmMain::dropRecovery()
@@ -155,6 +173,11 @@ void TfrmMain::offerRecovery()
             ed.endUndoAction();
             ed.setModified(true);
             restored = true;
+            // What the server has now is what the edit began from only when
+            // the copy says so; otherwise the save shows both and asks.
+            const OpenedDigest began{edit->openedSize, edit->openedSha256};
+            if (!began.known() || m_pageEditor->openedDigest() != began)
+                m_pageEditor->setOpenedDigest(began);
         }
     }
     m_restoring = false;

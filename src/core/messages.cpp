@@ -276,6 +276,14 @@ const char16_t *const kMessages[Messages::Count] = {
     u"A szerveren lévő példány megváltozott, mióta megnyitottad (valaki más is módosította). Balra a "
     u"szerveren most lévő, jobbra a te változatod. Lecserélem: a tiéd kerül a helyére; Meghagyom: a "
     u"szerveren lévő marad és az töltődik be; Mégse: semmi sem változik.",
+    /* 167 */
+    u"A nem mentett módosítások biztonsági másolata nem írható ide: %s%s%sAmíg ez így marad, egy "
+    u"összeomláskor a módosítások elveszhetnek. A szerkesztés folytatható, de mentsd a dokumentumot!",
+    /* 168 */
+    u"A visszaállított szövegből nem derül ki, milyen volt a szerveren lévő példány, amikor a módosítás "
+    u"kezdődött, így az is lehet, hogy azóta valaki más megváltoztatta. Balra a szerveren most lévő, "
+    u"jobbra a te változatod. Lecserélem: a tiéd kerül a helyére; Meghagyom: a szerveren lévő marad és az "
+    u"töltődik be; Mégse: semmi sem változik.",
 };
 
 const char16_t *const kNamed[int(Msg::MsgCount)] = {

@@ -32,16 +32,19 @@ enum class DesktopText {
 
 // Messages looked up by their use.
 namespace MsgNo {
-inline constexpr int TestFileRefused = 163;   // %s: the test file name
-inline constexpr int SessionNameBar = 164;    // "|" in a session name
-inline constexpr int HistoryOtherDoc = 165;   // %s: the history's document, %s: the open one
-inline constexpr int ServerCopyChanged = 166; // the conflict dialog's question for a changed server copy
+inline constexpr int TestFileRefused = 163;    // %s: the test file name
+inline constexpr int SessionNameBar = 164;     // "|" in a session name
+inline constexpr int HistoryOtherDoc = 165;    // %s: the history's document, %s: the open one
+inline constexpr int ServerCopyChanged = 166;  // the conflict dialog's question for a changed server copy
+inline constexpr int RecoveryNotWritten = 167; // %s: the copy's path, %s: the reason, %s: a break
+inline constexpr int ServerCopyUnknown
+    = 168; // the conflict dialog's question when the opened copy is not known
 } // namespace MsgNo
 
 class Messages
 {
 public:
-    static constexpr int Count = 167;
+    static constexpr int Count = 169;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

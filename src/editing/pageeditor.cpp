@@ -14,6 +14,7 @@
 #include "sessions/sessionstore.h"
 #include "settings/optiontable.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QScopeGuard>
 #include <QTimer>
@@ -252,7 +253,7 @@ void PageEditor::OpenPage(const QString &address, const QString &kind)
         call(hooks.showPage, ViewPage::Code);
         m_currentDocument = QStringLiteral("a");
         m_codeDocument.clear();
-        m_openedBytes.reset();
+        setOpenedBytes(std::nullopt);
         return;
     }
     if (!online && m_synedit.text().isEmpty()) {
@@ -297,18 +298,60 @@ void PageEditor::openVisual(const QString &address)
     m_currentDocument = address;
     m_openedWebAddress = web;
     m_visualError.clear();
-    m_openedBytes.reset();
+    setOpenedBytes(std::nullopt);
     readVisualSource(address);
     syncVisualDocument();
     m_wb.navigate(web);
     wbSetfocus();
 }
 
+void PageEditor::setOpenedBytes(const std::optional<QByteArray> &bytes)
+{
+    m_openedBytes = bytes;
+    m_openedDigest.reset();
+    m_digestCache.reset();
+}
+
+void PageEditor::setOpenedDigest(const OpenedDigest &digest)
+{
+    m_openedBytes.reset();
+    m_openedDigest = digest;
+    m_digestCache.reset();
+}
+
+OpenedDigest PageEditor::openedDigest() const
+{
+    if (m_openedDigest)
+        return *m_openedDigest;
+    if (!m_openedBytes)
+        return {};
+    if (!m_digestCache)
+        m_digestCache = OpenedDigest::of(*m_openedBytes);
+    return *m_digestCache;
+}
+
+bool PageEditor::serverCopyUnchanged(const QByteArray &serverCopy) const
+{
+    if (m_openedBytes) {
+        // the server's copy may differ in its line ends only (a text-mode transfer)
+        const auto lf = [](QByteArray t) { return t.replace("\r\n", "\n").replace('\r', '\n'); };
+        return serverCopy == *m_openedBytes || lf(serverCopy) == lf(*m_openedBytes);
+    }
+    if (m_openedDigest)
+        return m_openedDigest->known() && OpenedDigest::of(serverCopy) == *m_openedDigest;
+    return true;
+}
+
+OpenedDigest OpenedDigest::of(const QByteArray &bytes)
+{
+    return {bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+}
+
 void PageEditor::takeServerCopy(const QByteArray &bytes)
 {
     if (page() == ViewPage::Code) {
         if (showCodeBytes(bytes))
-            m_openedBytes = bytes;
+            setOpenedBytes(bytes);
         return;
     }
     // the server's page, read and fetched afresh, takes the edited one's place
@@ -408,7 +451,7 @@ void PageEditor::openCode(const QString &address)
             m_synedit.endFill();
             filling = false;
             m_synedit.setModified(false);
-            m_openedBytes = opened;
+            setOpenedBytes(opened);
             // read again from those bytes when asked for: a second whole
             // copy of a large page beside the editor's would cost memory
             m_savedSource.clear();
@@ -427,7 +470,7 @@ void PageEditor::openCode(const QString &address)
         m_synedit.setModified(false);
         m_codeDocument.clear();
         m_currentDocument.clear();
-        m_openedBytes.reset();
+        setOpenedBytes(std::nullopt);
     }
     call(hooks.showPage, ViewPage::Code);
     if (ok && (!hooks.mainVisible || hooks.mainVisible()))
@@ -453,7 +496,7 @@ void PageEditor::readVisualSource(const QString &address)
         for (const QString &folder : where.folders)
             ftp.changeDir(folder);
         m_visualBytes = ftp.get(where.fileName);
-        m_openedBytes = m_visualBytes;
+        setOpenedBytes(m_visualBytes);
     } catch (const FtpError &) {
         m_visualBytes.clear();
         return;

@@ -51,6 +51,17 @@ struct PageEditorHooks
     std::function<void(const QString &)> highlighterHint; // mishowhighs
 };
 
+// A server copy known by its size and SHA-256 only; empty: not known at all.
+struct OpenedDigest
+{
+    qint64 size = -1;
+    QByteArray sha256;
+
+    static OpenedDigest of(const QByteArray &bytes);
+    bool known() const { return size >= 0 && !sha256.isEmpty(); }
+    bool operator==(const OpenedDigest &) const = default;
+};
+
 class PageEditor : public QObject
 {
     Q_OBJECT
@@ -120,7 +131,17 @@ public:
     // or last saved; none when they could not be read. The save compares the
     // server's copy with them, so a change made there meanwhile is not lost.
     const std::optional<QByteArray> &openedBytes() const { return m_openedBytes; }
-    void setOpenedBytes(const std::optional<QByteArray> &bytes) { m_openedBytes = bytes; }
+    void setOpenedBytes(const std::optional<QByteArray> &bytes);
+    // What the open document was opened from when its bytes are not at hand
+    // (text restored after a crash): a server copy that does not match is a
+    // change to ask about, and every copy is when the digest is not known.
+    void setOpenedDigest(const OpenedDigest &digest);
+    // The digest of what the document was opened from; empty when that is not known.
+    OpenedDigest openedDigest() const;
+    // A save compares the server's copy before overwriting it.
+    bool checksServerCopy() const { return m_openedBytes || m_openedDigest; }
+    bool openedKnown() const { return m_openedBytes || (m_openedDigest && m_openedDigest->known()); }
+    bool serverCopyUnchanged(const QByteArray &serverCopy) const;
     // The server's copy replaces the open document's text (the user chose it
     // over the own edits).
     void takeServerCopy(const QByteArray &bytes);
@@ -217,6 +238,8 @@ private:
     VisualDocument m_visualDoc;
     QString m_visualError;
     std::optional<QByteArray> m_openedBytes;
+    std::optional<OpenedDigest> m_openedDigest;
+    mutable std::optional<OpenedDigest> m_digestCache;
 };
 
 } // namespace xet

@@ -49,6 +49,11 @@ QByteArray RecoveryFile::encode(const RecoveredEdit &edit)
     out += "Session=" + headerValue(edit.session) + '\n';
     out += "Document=" + headerValue(edit.document) + '\n';
     out += "Kind=" + headerValue(edit.kind) + '\n';
+    // an older version reads past keys it does not know
+    if (edit.openedSize >= 0 && !edit.openedSha256.isEmpty()) {
+        out += "Opened-Size=" + QByteArray::number(edit.openedSize) + '\n';
+        out += "Opened-SHA256=" + edit.openedSha256.toHex() + '\n';
+    }
     out += '\n';
     out += edit.text.toUtf8();
     return out;
@@ -62,6 +67,7 @@ std::optional<RecoveredEdit> RecoveryFile::decode(const QByteArray &bytes)
     if (end < 0)
         return std::nullopt;
     RecoveredEdit e;
+    bool sizeOk = false;
     const QList<QByteArray> lines = bytes.mid(kMagic.size() + 1, end - kMagic.size() - 1).split('\n');
     for (const QByteArray &line : lines) {
         const qsizetype eq = line.indexOf('=');
@@ -75,6 +81,15 @@ std::optional<RecoveredEdit> RecoveryFile::decode(const QByteArray &bytes)
             e.document = value;
         else if (key == "Kind")
             e.kind = value;
+        else if (key == "Opened-Size")
+            e.openedSize = line.mid(eq + 1).toLongLong(&sizeOk);
+        else if (key == "Opened-SHA256")
+            e.openedSha256 = QByteArray::fromHex(line.mid(eq + 1));
+    }
+    // half a reference is none: the save then asks before overwriting
+    if (!sizeOk || e.openedSize < 0 || e.openedSha256.size() != 32) {
+        e.openedSize = -1;
+        e.openedSha256.clear();
     }
     if (e.document.isEmpty())
         return std::nullopt;
@@ -83,17 +98,23 @@ std::optional<RecoveredEdit> RecoveryFile::decode(const QByteArray &bytes)
     return e;
 }
 
-bool RecoveryFile::write(const RecoveredEdit &edit) const
+bool RecoveryFile::write(const RecoveredEdit &edit, QString *error) const
 {
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
+    const auto failed = [&] {
+        if (error)
+            *error = f.errorString();
         return false;
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        return failed();
     const QByteArray bytes = encode(edit);
     if (f.write(bytes) != bytes.size()) {
+        failed();
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return f.commit() || failed();
 }
 
 std::optional<RecoveredEdit> RecoveryFile::read() const

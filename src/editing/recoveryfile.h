@@ -16,6 +16,11 @@ struct RecoveredEdit
     QString document; // its document address
     QString kind;     // the view it was edited in: "1" visual, "2" code
     QString text;
+    // What the document was opened from on the server, so that a save after
+    // the restore still sees a change made there meanwhile. A copy written
+    // by an older version has none: not known.
+    qint64 openedSize = -1;
+    QByteArray openedSha256;
 };
 
 class RecoveryFile
@@ -34,7 +39,8 @@ public:
 
     QString path() const { return m_path; }
     bool exists() const;
-    bool write(const RecoveredEdit &edit) const;
+    // false with the system's reason in `error` when the copy could not be written
+    bool write(const RecoveredEdit &edit, QString *error = nullptr) const;
     // nullopt when there is no file or it is not one of ours
     std::optional<RecoveredEdit> read() const;
     void remove() const;

@@ -132,15 +132,15 @@ ConflictDecision TfrmConflict::decide(const QString &serverWebAddress, const QSt
 }
 
 ConflictDecision TfrmConflict::decideChanged(const QByteArray &serverCopy, const QByteArray &ours,
-                                             bool asPage, const QString &baseAddress)
+                                             bool asPage, const QString &baseAddress, bool known)
 {
     const QString mime = asPage ? QStringLiteral("text/html") : QStringLiteral("text/plain;charset=UTF-8");
     m_wbl->showContent(serverCopy, mime, baseAddress);
     m_wbl->widget()->setToolTip(baseAddress);
     m_wbr->showContent(ours, mime, baseAddress);
     m_wbr->widget()->setToolTip(QString());
-    m_question->setText(Messages::GM(MsgNo::ServerCopyChanged) + QStringLiteral("  (")
-                        + Messages::GM(21, {QStringLiteral("F1")}) + u')');
+    m_question->setText(Messages::GM(known ? MsgNo::ServerCopyChanged : MsgNo::ServerCopyUnknown)
+                        + QStringLiteral("  (") + Messages::GM(21, {QStringLiteral("F1")}) + u')');
     return run();
 }
 

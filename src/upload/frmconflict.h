@@ -34,9 +34,10 @@ public:
     ConflictDecision decide(const QString &serverWebAddress, const QString &localPath);
     // The server's copy of the open document changed since it was opened:
     // both contents side by side (`asPage`: rendered against `baseAddress`,
-    // else as text), the same three ways out.
+    // else as text), the same three ways out. `known` false: what it was
+    // opened from is not known, so it may have changed.
     ConflictDecision decideChanged(const QByteArray &serverCopy, const QByteArray &ours, bool asPage,
-                                   const QString &baseAddress);
+                                   const QString &baseAddress, bool known = true);
 
     std::function<void(const QString &topic)> showHelp;
 

@@ -30,13 +30,6 @@ namespace {
 const QString kError = QStringLiteral("e");
 // used when a session names no test file of its own
 const QString kDefaultTestFile = QStringLiteral("xet_test.tmp");
-
-// Equal but for the line ends (a text-type download may have changed them).
-bool sameLines(const QByteArray &a, const QByteArray &b)
-{
-    const auto lf = [](QByteArray t) { return t.replace("\r\n", "\n").replace('\r', '\n'); };
-    return a == b || lf(a) == lf(b);
-}
 } // namespace
 
 QString withCharacterReferences(const QString &html)
@@ -345,7 +338,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         // opened from, so a change made there meanwhile is never overwritten
         // unasked, and handed to the backup.
         std::optional<QByteArray> serverCopy;
-        if (document && m_editor.openedBytes()) {
+        if (document && m_editor.checksServerCopy()) {
             ftp.setTransferType(ftBinary);
             try {
                 serverCopy = ftp.get(target);
@@ -353,11 +346,12 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
                 // not there (or unreadable): nothing of anyone's to lose here
             }
         }
-        if (serverCopy && !sameLines(*serverCopy, *m_editor.openedBytes())) {
+        if (serverCopy && !m_editor.serverCopyUnchanged(*serverCopy)) {
             const UploadConflict c
                 = hooks.serverCopyChanged ? hooks.serverCopyChanged(
                       *serverCopy, uploadedBytes, page == ViewPage::Visual,
-                      AddressMap::webAddress(m_store.FTPPar(SessionCol::WebBase), docAddress))
+                      AddressMap::webAddress(m_store.FTPPar(SessionCol::WebBase), docAddress),
+                      m_editor.openedKnown())
                                           : UploadConflict{};
             if (c.kind != UploadConflict::Replace) {
                 hide();

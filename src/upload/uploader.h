@@ -42,8 +42,10 @@ struct UploadHooks
         backUp;
     // The open document changed on the server since it was opened: both
     // versions shown, keep the server's, replace it, or cancel.
+    // `known` false: what the document was opened from is not known, so the
+    // server's copy may or may not have changed
     std::function<UploadConflict(const QByteArray &serverCopy, const QByteArray &ours, bool asPage,
-                                 const QString &webAddress)>
+                                 const QString &webAddress, bool known)>
         serverCopyChanged;
     std::function<void(const QString &documentAddress)> openBackupFolder;
 };

@@ -83,7 +83,9 @@ private slots:
                                 {MsgNo::TestFileRefused, 1},
                                 {MsgNo::SessionNameBar, 0},
                                 {MsgNo::HistoryOtherDoc, 2},
-                                {MsgNo::ServerCopyChanged, 0}};
+                                {MsgNo::ServerCopyChanged, 0},
+                                {MsgNo::RecoveryNotWritten, 3},
+                                {MsgNo::ServerCopyUnknown, 0}};
         for (const auto &row : table)
             QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
     }

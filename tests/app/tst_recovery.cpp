@@ -9,6 +9,7 @@
 #include "platform/textcodec.h"
 #include "settings/optiontable.h"
 #include "sessions/sessionstore.h"
+#include "support/conflictanswer.h"
 #include "support/devserver.h"
 #include "support/devsession.h"
 #include "support/guitestenv.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWebEngineView>
@@ -69,6 +71,28 @@ QStringList driverArgs(const QString &scenario, const test::DevServer &srv, cons
     return {scenario, QString::number(srv.ftpPort()), srv.password(), srv.httpBase(), document, last};
 }
 
+// A program run on the program directory of $XETROVAN_HOME opens `document`
+// in the code view, types `text` and is killed once its copy holds it. An
+// empty answer: done; else what went wrong.
+QString crashAfterTyping(const test::DevServer &srv, const QString &document, const QString &text)
+{
+    const QString copy = RecoveryFile(qEnvironmentVariable("XETROVAN_HOME") + u'/').path();
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(QStringLiteral(XET_DRIVER), driverArgs("type", srv, document, text));
+    if (!driver.waitForStarted())
+        return QStringLiteral("the driver did not start");
+    const auto stop = qScopeGuard([&] { stopDriver(driver); });
+    if (nextLine(driver) != QStringLiteral("opened ") + document || nextLine(driver) != u"typed")
+        return QStringLiteral("the driver did not open and type");
+    if (!QTest::qWaitFor([&] { return readFile(copy).contains(text.toUtf8()); }, 60000))
+        return QStringLiteral("no copy was written");
+    ::kill(driver.processId(), SIGKILL);
+    if (!driver.waitForFinished(60000) || driver.exitStatus() != QProcess::CrashExit)
+        return QStringLiteral("the driver did not end by the kill");
+    return {};
+}
+
 } // namespace
 
 class TstRecovery : public QObject
@@ -99,18 +123,8 @@ private slots:
         QFETCH(bool, restore);
         test::TempProgramDir dir; // XETROVAN_HOME for the driver too
         const QString copy = RecoveryFile(dir.path()).path();
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        driver.start(QStringLiteral(XET_DRIVER), driverArgs("type", m_server, "index.html", "gepeltem"));
-        QVERIFY(driver.waitForStarted());
-        const auto stop = qScopeGuard([&] { stopDriver(driver); });
-        QCOMPARE(nextLine(driver), "opened index.html");
-        QCOMPARE(nextLine(driver), "typed");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 60000);
-        ::kill(driver.processId(), SIGKILL);
-        QVERIFY(driver.waitForFinished(60000));
-        QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
-        QVERIFY(readFile(copy).contains("gepeltem"));
+        const QString crashed = crashAfterTyping(m_server, "index.html", "gepeltem");
+        QVERIFY2(crashed.isEmpty(), qPrintable(crashed));
 
         test::ScriptedPrompter prompter;
         test::RecordingShell shell;
@@ -135,6 +149,96 @@ private slots:
         QVERIFY(readFile(m_server.root() + "/index.html").contains("gepeltem"));
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(prompter.records().size(), 1);
+    }
+
+    // The server's page changed between the opening before the crash and
+    // the restore: the save after the restore shows both and does what the
+    // answer says. Unchanged, nothing is asked. A copy of an older version
+    // does not say what the edit began from: the save asks whatever the server has.
+    void restoredTextIsNotSavedOverAServerChangeUnasked_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("olderCopy");
+        QTest::addColumn<int>("answer"); // the conflict dialog's button: 1 keep, 2 replace, 3 cancel
+        QTest::newRow("changed meanwhile, replace") << true << false << 2;
+        QTest::newRow("changed meanwhile, keep the server's") << true << false << 1;
+        QTest::newRow("changed meanwhile, cancel") << true << false << 3;
+        QTest::newRow("unchanged") << false << false << 0;
+        QTest::newRow("older copy, unchanged server, cancel") << false << true << 3;
+        QTest::newRow("older copy, replace") << false << true << 2;
+    }
+    void restoredTextIsNotSavedOverAServerChangeUnasked()
+    {
+        QFETCH(bool, changed);
+        QFETCH(bool, olderCopy);
+        QFETCH(int, answer);
+        test::TempProgramDir dir;
+        const RecoveryFile copy(dir.path());
+        const QString crashed = crashAfterTyping(m_server, "index.html", "gepeltem");
+        QVERIFY2(crashed.isEmpty(), qPrintable(crashed));
+        QVERIFY(copy.read()->openedSha256.size() == 32);
+        if (olderCopy) {
+            // as the previous version wrote it: no word of what it began from
+            QString bytes = QString::fromUtf8(readFile(copy.path()));
+            bytes.remove(QRegularExpression("Opened-[^\n]*\n"));
+            writeFile(copy.path(), bytes.toUtf8());
+            QCOMPARE(copy.read()->openedSize, -1);
+        }
+        const QByteArray theirs = "<html><head><meta charset=\"utf-8\"></head>\r\n"
+                                  "<body><p>Valaki más írta</p></body></html>\r\n";
+        if (changed)
+            writeFile(m_server.root() + "/index.html", theirs);
+        const QByteArray before = readFile(m_server.root() + "/index.html");
+
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        prompter.answerConfirm(true);
+        Application app(&prompter, &shell);
+        app.start();
+        TfrmMain *m = app.main();
+        auto *synedit = m->findChild<QsciScintilla *>("synedit");
+        QVERIFY(synedit->text().contains("gepeltem"));
+        QVERIFY(synedit->isModified());
+        test::ConflictAnswer dialog(m, answer ? answer : 3);
+        m->action("mi_save")->trigger();
+        QCOMPARE(prompter.records().size(), 1); // the offer, nothing else
+        const QByteArray onServer = readFile(m_server.root() + "/index.html");
+        if (answer == 0) {
+            QCOMPARE(dialog.shown, 0);
+            QVERIFY(onServer.contains("gepeltem"));
+            QVERIFY(!copy.exists());
+            return;
+        }
+        QCOMPARE(dialog.shown, 1);
+        QVERIFY2(dialog.question.startsWith(
+                     Messages::GM(olderCopy ? MsgNo::ServerCopyUnknown : MsgNo::ServerCopyChanged)),
+                 qPrintable(dialog.question));
+        switch (answer) {
+        case 2: // ours replaces theirs; the next save has nothing to ask
+            QVERIFY(onServer.contains("gepeltem"));
+            QVERIFY(!synedit->isModified());
+            QVERIFY(!copy.exists());
+            synedit->append("<!-- meg -->");
+            m->action("mi_save")->trigger();
+            QVERIFY(readFile(m_server.root() + "/index.html").contains("<!-- meg -->"));
+            QCOMPARE(dialog.shown, 1);
+            break;
+        case 1: // theirs stays and is what the editor shows
+            QCOMPARE(onServer, theirs);
+            QVERIFY(synedit->text().contains("Valaki más írta"));
+            QVERIFY(!synedit->isModified());
+            QVERIFY(!copy.exists());
+            break;
+        default: // nothing changes: the text and its copy wait, the next save asks again
+            QCOMPARE(onServer, before);
+            QVERIFY(synedit->isModified());
+            QVERIFY(synedit->text().contains("gepeltem"));
+            QVERIFY(copy.exists());
+            m->action("mi_save")->trigger();
+            QCOMPARE(dialog.shown, 2);
+            QCOMPARE(readFile(m_server.root() + "/index.html"), before);
+            break;
+        }
     }
 
     // A second run on the same program directory while the first still

@@ -9,6 +9,7 @@
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
+#include "support/conflictanswer.h"
 #include "support/devsession.h"
 #include "support/guitestenv.h"
 #include "support/recordingshell.h"
@@ -31,6 +32,7 @@
 #include <Qsci/qsciscintilla.h>
 
 using namespace xet;
+using test::ConflictAnswer;
 
 namespace {
 
@@ -134,33 +136,6 @@ std::unique_ptr<test::DevServer> faultyServer(const QString &fault)
     writeFile(server->root() + "/index.html", kUtf8);
     return server;
 }
-
-// Answers the main window's conflict dialog each time it shows, with the
-// button of `tag` (1 keep, 2 replace, 3 cancel); what was shown is kept.
-struct ConflictAnswer
-{
-    QObject *main;
-    int tag;
-    int shown = 0;
-    QString question;   // lblcon1 at the last showing
-    QString serverPane; // the left pane's hint
-    QTimer poll;
-
-    ConflictAnswer(QObject *mainWindow, int buttonTag) : main(mainWindow), tag(buttonTag)
-    {
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            // the dialog is made when a save first needs it
-            auto *dialog = main->findChild<TfrmConflict *>();
-            if (!dialog || !dialog->isVisible())
-                return;
-            ++shown;
-            question = dialog->findChild<QLabel *>("lblcon1")->text();
-            serverPane = dialog->wbl()->widget()->toolTip();
-            dialog->findChild<QPushButton *>(QStringLiteral("btn_con%1").arg(tag))->click();
-        });
-        poll.start(10);
-    }
-};
 
 struct Run
 {
