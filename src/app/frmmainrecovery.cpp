@@ -38,6 +38,7 @@ void TfrmMain::takeRecoveryClaim()
 void TfrmMain::wireRecovery()
 {
     m_recoveryTimer = new QTimer(this);
+    m_recoveryTimer->setObjectName(QStringLiteral("recoveryTimer"));
     m_recoveryTimer->setSingleShot(true);
     m_recoveryTimer->setInterval(RecoveryFile::DelayMs);
     connect(m_recoveryTimer, &QTimer::timeout, this, [this] {

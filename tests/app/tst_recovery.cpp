@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QWebEngineView>
 #include <Qsci/qsciscintilla.h>
@@ -399,6 +400,57 @@ private slots:
         QVERIFY(!QFileInfo(copy.path()).isDir());
         QVERIFY(copy.write({"Dev", "index.html", "2", "új"}));
         QCOMPARE(copy.read()->text, "új");
+    }
+
+    // A copy that cannot be written (here: a folder took its place, which
+    // stops root as well as anyone) is said once, with the system's reason,
+    // and editing goes on; after a copy was written again, a new failure is
+    // said again.
+    void aCopyThatCannotBeWrittenIsToldOnce()
+    {
+        test::TempProgramDir dir;
+        const RecoveryFile copy(dir.path());
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        Application app(&prompter, &shell);
+        app.start();
+        TfrmMain *m = app.main();
+        m->sessions().addSession(test::devSession(m_server));
+        m->ChangeFTPConnect("Dev");
+        m->AddFileToList("index.html|2");
+        m->files().select(m->files().find("index.html"));
+        m->filesDblClick();
+        auto *synedit = m->findChild<QsciScintilla *>("synedit");
+        auto *timer = m->findChild<QTimer *>("recoveryTimer");
+        QVERIFY(timer);
+        auto block = [&] {
+            QFile::remove(copy.path());
+            QVERIFY(QDir().mkpath(copy.path() + "/benne"));
+        };
+        auto warnings = [&] { return prompter.count("warning"); };
+        const QString tpl = Messages::GM(MsgNo::RecoveryNotWritten);
+        const QString told = tpl.left(tpl.indexOf("%s")) + copy.path() + "\r\n" + Messages::GM(88) + " ";
+
+        block();
+        QTest::keyClicks(synedit, "egy");
+        QTRY_COMPARE_WITH_TIMEOUT(warnings(), 1, 60000);
+        const QString text = prompter.records().last().text;
+        // the system's words follow the reason's label
+        QVERIFY2(text.startsWith(told) && text.at(told.size()) != u'\r', qPrintable(text));
+        QTest::keyClicks(synedit, "ketto");
+        QVERIFY(timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 60000);
+        QCOMPARE(warnings(), 1);
+        QVERIFY(synedit->text().contains("egyketto"));
+
+        QVERIFY(QDir(copy.path()).removeRecursively());
+        QTest::keyClicks(synedit, "harom");
+        QTRY_VERIFY_WITH_TIMEOUT(copy.exists() && copy.read() && copy.read()->text.contains("egykettoharom"),
+                                 60000);
+        block();
+        QTest::keyClicks(synedit, "negy");
+        QTRY_COMPARE_WITH_TIMEOUT(warnings(), 2, 60000);
+        QCOMPARE(prompter.records().size(), 2);
     }
 
     // Typing in either view keeps a copy after the quiet time; leaving the
