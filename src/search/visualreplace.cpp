@@ -54,7 +54,7 @@ struct PageText
             const qsizetype from = n == first ? start - starts[n] : 0;
             const qsizetype to = n == last ? end - starts[n] : lengths[n];
             out->append({int(n), int(from), int(to - from), n == first ? with : QString(),
-                         text.mid(starts[n] + from, to - from)});
+                         text.mid(starts[n] + from, to - from), n != first});
         }
         return true;
     }

@@ -95,19 +95,20 @@ private slots:
         QTest::newRow("one, from the caret")
             << "alma" << false << "X" << false << false
             << QStringList{"alma Kiss <b>Anna</b> és Nagy Béla", "X körte", "egy\nkettő"};
+        // the engine's editing: an element the replacement empties goes, as when typed over
         QTest::newRow("a match over two nodes")
             << "Kiss Anna" << false << "K. A." << true << false
-            << QStringList{"alma K. A.<b></b> és Nagy Béla", "alma körte", "egy\nkettő"};
+            << QStringList{"alma K. A. és Nagy Béla", "alma körte", "egy\nkettő"};
         QTest::newRow("line ends") << "$" << true << ";" << true << false
                                    << QStringList{"alma Kiss <b>Anna</b> és Nagy Béla;", "alma körte;",
                                                   "egy;\nkettő;"};
         QTest::newRow("empty matches around accents")
             << "x*" << true << "-" << true << false
-            << QStringList{"-a-l-m-a- -K-i-s-s- <b>-A-n-n-a</b>- -é-s- -N-a-g-y- -B-é-l-a-",
+            << QStringList{"-a-l-m-a- -K-i-s-s- -<b>A-n-n-a-</b> -é-s- -N-a-g-y- -B-é-l-a-",
                            "-a-l-m-a- -k-ö-r-t-e-", "-e-g-y-\n-k-e-t-t-ő-"};
         QTest::newRow("a match over three nodes")
             << "Kiss Anna és" << false << "K" << true << false
-            << QStringList{"alma K<b></b> Nagy Béla", "alma körte", "egy\nkettő"};
+            << QStringList{"alma K Nagy Béla", "alma körte", "egy\nkettő"};
         QTest::newRow("placeholders, backslashes and ampersands in a replacement")
             << "(körte)" << true << "%1\\\\&$1$" << true << false
             << QStringList{"alma Kiss <b>Anna</b> és Nagy Béla", "alma %1\\&amp;körte$", "egy\nkettő"};
@@ -146,6 +147,79 @@ private slots:
         QVERIFY(f.js("document.querySelector('style').textContent").toString().contains(".alma"));
         if (!all && count)
             QCOMPARE(f.js("getSelection().toString()").toString(), with);
+    }
+
+    // A replacement is the engine's own edit: one undo takes a whole
+    // replace-all back, redo puts it again, and edits typed before or after
+    // it undo in their order, every text as it was.
+    void undoTakesTheReplacementBack_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("typed");    // "before" or "after" the replacement, at the end of #b
+        QTest::addColumn<QString>("replaced"); // #b's text after the replacement (and no typing)
+        QTest::newRow("all, one undo") << "alma" << false << "szilva" << true << ""
+                                       << "szilva körte";
+        QTest::newRow("one") << "alma" << false << "X" << false << ""
+                             << "X körte";
+        QTest::newRow("typed before") << "alma" << false << "szilva" << true << "before"
+                                      << "szilva körteQ";
+        QTest::newRow("typed after") << "alma" << false << "szilva" << true << "after"
+                                     << "szilva körte";
+        QTest::newRow("spaces beside a match stay spaces") << "alma" << false << "szilva " << true << ""
+                                                           << "szilva  körte";
+        QTest::newRow("a line break and a tab in the new text") << "körte" << true << "k\\n\\tö" << true << ""
+                                                                << "alma k\n\tö";
+        QTest::newRow("a match over two nodes") << "Kiss Anna" << false << "K" << true << ""
+                                                << "alma körte";
+    }
+    void undoTakesTheReplacementBack()
+    {
+        QFETCH(QString, needle);
+        QFETCH(bool, regex);
+        QFETCH(QString, with);
+        QFETCH(bool, all);
+        QFETCH(QString, typed);
+        QFETCH(QString, replaced);
+        Fixture f;
+        QVERIFY(f.load(true));
+        const QString original = f.wb.bodyInnerHtml();
+        auto typeAtTheEnd = [&] {
+            f.js(
+                "var t = document.getElementById('b').lastChild, r = document.createRange();"
+                "r.setStart(t, t.length); var s = getSelection(); s.removeAllRanges(); s.addRange(r); true;");
+            QVERIFY(f.wb.execCommand("insertText", false, "Q"));
+        };
+        if (typed == "before")
+            typeAtTheEnd();
+        const QString before = f.wb.bodyInnerHtml();
+        f.js("var r = document.createRange(); r.setStart(document.getElementById('b').firstChild, 0);"
+             "r.collapse(true); var s = getSelection(); s.removeAllRanges(); s.addRange(r); true;");
+        TextSearchRequest r;
+        r.needle = needle;
+        r.regex = regex;
+        QVERIFY(replaceInPage(f.wb, f.reporter, r, with, all) > 0);
+        QVERIFY(f.prompter.records().isEmpty());
+        QCOMPARE(f.js("document.getElementById('b').textContent").toString(), replaced);
+        const QString after = f.wb.bodyInnerHtml();
+        if (typed == "after") {
+            typeAtTheEnd();
+            f.wb.controlCommand(HtmlView::Command::Undo);
+            QCOMPARE(f.wb.bodyInnerHtml(), after);
+        }
+        f.wb.controlCommand(HtmlView::Command::Undo);
+        QCOMPARE(f.wb.bodyInnerHtml(), before);
+        f.wb.controlCommand(HtmlView::Command::Redo);
+        QCOMPARE(f.wb.bodyInnerHtml(), after);
+        f.wb.controlCommand(HtmlView::Command::Undo);
+        QCOMPARE(f.wb.bodyInnerHtml(), before);
+        if (typed == "before") {
+            f.wb.controlCommand(HtmlView::Command::Undo);
+            QCOMPARE(f.wb.bodyInnerHtml(), original);
+        }
+        QVERIFY(!f.wb.queryCommandEnabled("Undo") || f.js("window.__xetChanged === true").toBool());
     }
 
     void replacingAgainMovesOn()

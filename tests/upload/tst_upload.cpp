@@ -5,6 +5,7 @@
 #include "app/statusbar.h"
 #include "app/statuspanel.h"
 #include "editing/pageeditor.h"
+#include "platform/browser/htmlfindbar.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
@@ -27,6 +28,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QWebEngineView>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <Qsci/qsciscintilla.h>
@@ -213,6 +217,7 @@ class TstUpload : public QObject
     Q_OBJECT
 private:
     test::DevServer m_server;
+    QByteArray m_visualReplacePage;
 
 private slots:
     void initTestCase()
@@ -277,6 +282,58 @@ private slots:
         QVERIFY(onServer.contains("\xc3\x81rv\xc3\xadzt\xc5\xb1r\xc5\x91")); // still UTF-8
         QVERIFY(onServer.contains("\r\n"));
         QVERIFY(r.m()->pageEditor().CheckNeedSave());
+        QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // The find bar's replace in the visual view, then Ctrl+Z in the page:
+    // the save writes the file with only the matched words changed, and
+    // after the undo the file exactly as it was.
+    void visualReplaceSavesOnlyItsWordsAndUndoesWhole_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("undos");
+        QTest::addColumn<QByteArray>("saved"); // empty: the file as it was
+        const QByteArray page
+            = "<!DOCTYPE html>\r\n<HTML><HEAD><META CHARSET=utf-8><TITLE>alma</TITLE></HEAD>\r\n"
+              "<BODY>\r\n<P CLASS=a>alma &amp; k&ouml;rte</P>\r\n"
+              "<p>Egy <B>alma</B>,  k&eacute;t alma</p>\r\n</BODY></HTML>\r\n";
+        QTest::newRow("all, saved") << true << 0
+                                    << QByteArray(page)
+                                           .replace("alma ", "szilva ")
+                                           .replace("<B>alma</B>", "<B>szilva</B>")
+                                           .replace("t alma<", "t szilva<");
+        QTest::newRow("all, one Ctrl+Z") << true << 1 << QByteArray();
+        QTest::newRow("one, Ctrl+Z") << false << 1 << QByteArray();
+        m_visualReplacePage = page;
+    }
+    void visualReplaceSavesOnlyItsWordsAndUndoesWhole()
+    {
+        QFETCH(bool, all);
+        QFETCH(int, undos);
+        QFETCH(QByteArray, saved);
+        writeFile(m_server.root() + "/csere.html", m_visualReplacePage);
+        Run r(m_server);
+        ConflictAnswer cancel(r.m(), 3);
+        r.openVisual("csere.html");
+        QTRY_COMPARE(r.m()->wb().designMode(), "On");
+        r.m()->action("mi_edit10")->trigger();
+        HtmlFindBar *bar = r.m()->wb().findBar();
+        bar->edit()->setText("alma");
+        bar->replaceEdit()->setText("szilva");
+        bar->findChild<QToolButton *>(all ? "btn_replaceall" : "btn_replace")->click();
+        QTRY_VERIFY(r.m()->wb().pageText().contains("szilva"));
+        QWidget *view = r.m()->wb().view();
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        QApplication::setActiveWindow(r.m());
+        QVERIFY(QTest::qWaitForWindowActive(r.m()));
+        target->setFocus();
+        for (int i = 0; i < undos; ++i)
+            QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        if (undos)
+            QTRY_VERIFY(!r.m()->wb().pageText().contains("szilva"));
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(readFile(m_server.root() + "/csere.html"), saved.isEmpty() ? m_visualReplacePage : saved);
+        QCOMPARE(cancel.shown, 0);
         QVERIFY(r.prompter.records().isEmpty());
     }
 

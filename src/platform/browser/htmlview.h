@@ -61,6 +61,7 @@ public:
         int length = 0;
         QString text;
         QString was; // what the range held when read: a page that changed it meanwhile gets no edit
+        bool continued = false; // the same match as the edit before, in the next node
     };
 
     struct Selection

@@ -31,6 +31,9 @@ const char *const kCollectText
       "    ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT; } });"
       "for (var n = w.nextNode(); n; n = w.nextNode()) {"
       "  if (n.nodeType === 1) { if (n.nodeName === 'BR') broke = true; continue; }"
+      // white space the page does not show (between blocks) is no text of it
+      "  if (!/[^ \\t\\n\\r\\f]/.test(n.data)) { var q = document.createRange(); q.selectNodeContents(n);"
+      "    if (!q.getClientRects().length) continue; }"
       "  var blk = blockFor(n);"
       "  if (nodes.length && (blk !== lastBlock || broke)) ++line;"
       "  lastBlock = blk; broke = false; nodes.push(n); lines.push(line); }";
@@ -326,12 +329,58 @@ QString editTextNodes(const QJsonArray &edits, int expected, bool select)
                            "for (var i = 0; i < ed.length; ++i) { var t = nodes[ed[i][0]];"
                            "  if (!t || ed[i][1] + ed[i][2] > t.length"
                            "      || t.data.substr(ed[i][1], ed[i][2]) !== ed[i][4]) return false; }"
-                           // From the last to the first, so earlier offsets stay right.
-                           "for (var i = ed.length - 1; i >= 0; --i) nodes[ed[i][0]].replaceData(ed[i][1], "
-                           "ed[i][2], ed[i][3]);")
+                           "var sel = %3;")
                 // One pass: a "%2" in the page's new text stays as it is.
                 .arg(QString::fromUtf8(QJsonDocument(edits).toJson(QJsonDocument::Compact)),
-                     QString::number(expected));
+                     QString::number(expected), select ? QStringLiteral("true") : QStringLiteral("false"));
+    // While the page is edited each match goes through the engine's own
+    // editing, so that its undo brings the text back; the whitespace of the
+    // page is kept as it is meanwhile, or the engine would rewrite spaces
+    // beside a match as no-break spaces. A line break in the new text is
+    // the engine's line break, which keeps it as a line end of the text.
+    body += QStringLiteral(
+        "if (document.designMode === 'on') {"
+        "  if (!window.__xetCounting) { window.__xetCounting = true; window.__xetInputs = 0;"
+        "    document.addEventListener('input', function (e) {"
+        "      window.__xetInputs++; window.__xetLastInput = e.inputType; }, true); }"
+        "  var matches = [];"
+        "  for (var i = 0; i < ed.length; ++i)"
+        "    if (ed[i][5] && matches.length) matches[matches.length - 1].push(ed[i]); else "
+        "matches.push([ed[i]]);"
+        "  var keep = new CSSStyleSheet(); keep.replaceSync('* { white-space: pre-wrap !important; }');"
+        "  var sheets = document.adoptedStyleSheets; document.adoptedStyleSheets = sheets.concat([keep]);"
+        "  var s = window.getSelection(), steps = 0, ok = true, pick = null;"
+        "  function run(c, v) { if (ok) { ok = document.execCommand(c, false, v); if (ok) ++steps; } }"
+        "  for (var m = matches.length - 1; m >= 0 && ok; --m) {"
+        "    var a = matches[m][0], z = matches[m][matches[m].length - 1];"
+        "    if (matches[m].length === 1 && a[3] === a[4]) continue;"
+        "    var r = document.createRange(); r.setStart(nodes[a[0]], a[1]); r.setEnd(nodes[z[0]], z[1] + "
+        "z[2]);"
+        "    s.removeAllRanges(); s.addRange(r);"
+        "    var lines = a[3].split('\\n');"
+        "    for (var k = 0; k < lines.length; ++k) {"
+        "      if (k) run('insertLineBreak');"
+        // a lone tab would be put into a span of its own
+        "      if (lines[k] === '\\t') { run('insertText', '\\t\\u200b'); run('delete'); }"
+        "      else if (k === 0 || lines[k].length) run('insertText', lines[k]);"
+        "    }"
+        "    if (sel && m === matches.length - 1 && ok && s.rangeCount && nodes[a[0]].isConnected) {"
+        "      pick = document.createRange(); var e = s.getRangeAt(0);"
+        "      pick.setStart(nodes[a[0]], Math.min(a[1], nodes[a[0]].length)); pick.setEnd(e.endContainer, "
+        "e.endOffset);"
+        "    }"
+        "  }"
+        "  document.adoptedStyleSheets = sheets;"
+        // a step the engine refused: what was done is taken back
+        "  if (!ok) { while (steps-- > 0) document.execCommand('undo'); return false; }"
+        "  if (pick) { s.removeAllRanges(); s.addRange(pick); }"
+        // one undo takes back the whole replacement while it is the last step
+        "  window.__xetGroup = { redo: false, steps: steps, at: window.__xetInputs, page: b.innerHTML };"
+        "  return true;"
+        "}");
+    // From the last to the first, so earlier offsets stay right.
+    body += QStringLiteral("for (var i = ed.length - 1; i >= 0; --i) nodes[ed[i][0]].replaceData(ed[i][1], "
+                           "ed[i][2], ed[i][3]);");
     if (select)
         // The new text is selected: the last edit that wrote some (or where the last one was).
         body += QStringLiteral(
@@ -345,6 +394,23 @@ QString editTextNodes(const QJsonArray &edits, int expected, bool select)
     body += QString::fromLatin1(kMarkChanged);
     body += QStringLiteral("return true;");
     return wrap(body);
+}
+
+QString undo(bool redo)
+{
+    return wrap(
+        QStringLiteral("var redo = %1, g = window.__xetGroup, n = 1, b = document.body;"
+                       // the group is the last step when nothing was done since, or
+                       // what was done since has been undone: the page is as the group left it
+                       "var grouped = !!g && !!b && g.redo === redo && (g.at === window.__xetInputs"
+                       "  || (/^history/.test(window.__xetLastInput) && b.innerHTML === g.page));"
+                       "if (grouped) n = g.steps;"
+                       "var done = 0;"
+                       "while (done < n && document.execCommand(redo ? 'redo' : 'undo')) ++done;"
+                       "window.__xetGroup = grouped && done"
+                       "  ? { redo: !redo, steps: done, at: window.__xetInputs, page: b.innerHTML } : g;"
+                       "return done > 0;")
+            .arg(redo ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 QString selection()

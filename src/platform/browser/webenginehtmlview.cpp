@@ -401,7 +401,7 @@ void WebEngineHtmlView::controlCommand(Command command)
     // The page's own undo stack answers the document command at once; the
     // page action reaches it only while the view has the focus.
     if (command == Command::Undo || command == Command::Redo) {
-        execCommand(command == Command::Undo ? QStringLiteral("undo") : QStringLiteral("redo"));
+        queryBool(Scripts::undo(command == Command::Redo));
         return;
     }
     QWebEnginePage::WebAction action = QWebEnginePage::Undo;
@@ -656,7 +656,7 @@ bool WebEngineHtmlView::editTextNodes(const QList<TextEdit> &edits, int expected
 {
     QJsonArray rows;
     for (const TextEdit &e : edits)
-        rows.append(QJsonArray{e.node, e.start, e.length, e.text, e.was});
+        rows.append(QJsonArray{e.node, e.start, e.length, e.text, e.was, e.continued});
     return queryBool(Scripts::editTextNodes(rows, expected, select));
 }
 
