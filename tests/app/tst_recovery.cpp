@@ -18,6 +18,7 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -371,7 +372,11 @@ private slots:
             QVERIFY(restoredText.contains("r</p>"));
             restoredText.replace("r</p>", "rX</p>");
         }
-        QVERIFY(RecoveryFile(dir.path()).write({"Dev", "kodolt.html", "2", restoredText}));
+        // as the program writes it: with what the edit began from
+        RecoveredEdit edit{"Dev", "kodolt.html", "2", restoredText};
+        edit.openedSize = file.size();
+        edit.openedSha256 = QCryptographicHash::hash(file, QCryptographicHash::Sha256);
+        QVERIFY(RecoveryFile(dir.path()).write(edit));
         test::ScriptedPrompter prompter;
         test::RecordingShell shell;
         prompter.answerConfirm(true);
