@@ -284,6 +284,9 @@ const char16_t *const kMessages[Messages::Count] = {
     u"kezdődött, így az is lehet, hogy azóta valaki más megváltoztatta. Balra a szerveren most lévő, "
     u"jobbra a te változatod. Lecserélem: a tiéd kerül a helyére; Meghagyom: a szerveren lévő marad és az "
     u"töltődik be; Mégse: semmi sem változik.",
+    /* 169 */
+    u"A csere %s helyen változtatná meg a lapot: ennyit a böngésző nem tud visszavonni, így a csere "
+    u"visszavonás nélkül történne. Így is cseréled?",
 };
 
 const char16_t *const kNamed[int(Msg::MsgCount)] = {

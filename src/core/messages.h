@@ -37,14 +37,15 @@ inline constexpr int SessionNameBar = 164;     // "|" in a session name
 inline constexpr int HistoryOtherDoc = 165;    // %s: the history's document, %s: the open one
 inline constexpr int ServerCopyChanged = 166;  // the conflict dialog's question for a changed server copy
 inline constexpr int RecoveryNotWritten = 167; // %s: the copy's path, %s: the reason, %s: a break
-inline constexpr int ServerCopyUnknown
-    = 168; // the conflict dialog's question when the opened copy is not known
+// the conflict dialog's question when the opened copy is not known
+inline constexpr int ServerCopyUnknown = 168;
+inline constexpr int ReplaceNotUndoable = 169; // %s: the number of matches
 } // namespace MsgNo
 
 class Messages
 {
 public:
-    static constexpr int Count = 169;
+    static constexpr int Count = 170;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

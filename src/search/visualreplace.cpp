@@ -126,11 +126,18 @@ int replaceInPage(HtmlView &view, Reporter &reporter, const TextSearchRequest &r
         reporter.ShowM(QStringLiteral("i"), Messages::GM(102));
         return 0;
     }
+    // every match and every line break in its new text is a step of the engine's undo
+    qsizetype steps = 0;
+    for (const TextReplacement &t : std::as_const(found))
+        steps += 1 + t.text.count(u'\n') + (t.text == u"\t" ? 1 : 0);
+    const bool undoable = steps <= HtmlView::UndoDepth;
+    if (!undoable && !reporter.Conf(Messages::GM(MsgNo::ReplaceNotUndoable, {QString::number(count)}), true))
+        return 0;
     std::stable_sort(edits.begin(), edits.end(),
                      [](const HtmlView::TextEdit &a, const HtmlView::TextEdit &b) {
                          return a.node != b.node ? a.node < b.node : a.start < b.start;
                      });
-    if (!view.editTextNodes(edits, int(nodes.texts.size()), !all)) {
+    if (!view.editTextNodes(edits, int(nodes.texts.size()), !all, undoable)) {
         reporter.ShowM(QStringLiteral("e"), Messages::GM(0));
         return 0;
     }

@@ -85,7 +85,8 @@ private slots:
                                 {MsgNo::HistoryOtherDoc, 2},
                                 {MsgNo::ServerCopyChanged, 0},
                                 {MsgNo::RecoveryNotWritten, 3},
-                                {MsgNo::ServerCopyUnknown, 0}};
+                                {MsgNo::ServerCopyUnknown, 0},
+                                {MsgNo::ReplaceNotUndoable, 1}};
         for (const auto &row : table)
             QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
     }

@@ -222,6 +222,31 @@ private slots:
         QVERIFY(!f.wb.queryCommandEnabled("Undo") || f.js("window.__xetChanged === true").toBool());
     }
 
+    // More matches than the engine's undo keeps: the user is told that this
+    // one cannot be undone and decides.
+    void tooManyMatchesForTheUndoAskFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void tooManyMatchesForTheUndoAskFirst()
+    {
+        QFETCH(bool, yes);
+        Fixture f;
+        QVERIFY(f.load(false));
+        const int n = HtmlView::UndoDepth + 1;
+        f.js(QStringLiteral("document.getElementById('b').firstChild.data = 'q '.repeat(%1); true;").arg(n));
+        TextSearchRequest r;
+        r.needle = QStringLiteral("q");
+        f.prompter.answerConfirm(yes);
+        QCOMPARE(replaceInPage(f.wb, f.reporter, r, QStringLiteral("Q"), true), yes ? n : 0);
+        QCOMPARE(f.prompter.records().size(), 1);
+        QCOMPARE(f.prompter.records()[0].text, Messages::GM(MsgNo::ReplaceNotUndoable, {QString::number(n)}));
+        QCOMPARE(f.js("document.getElementById('b').textContent").toString(),
+                 QString(yes ? "Q " : "q ").repeated(n));
+    }
+
     void replacingAgainMovesOn()
     {
         Fixture f;

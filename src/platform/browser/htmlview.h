@@ -142,8 +142,12 @@ public:
     // Applies `edits` (ascending, not overlapping within a node) to the nodes
     // textNodes() answered; `expected` is that answer's node count, so a page
     // changed in between is not edited at random places. With `select` the
-    // last edit's new text is selected.
-    virtual bool editTextNodes(const QList<TextEdit> &edits, int expected, bool select) = 0;
+    // last edit's new text is selected. `undoable`: each match is an edit of
+    // the engine's own, which its undo takes back (the whole set in one step).
+    virtual bool editTextNodes(const QList<TextEdit> &edits, int expected, bool select, bool undoable = true)
+        = 0;
+    // How many steps the engine's undo keeps.
+    static constexpr int UndoDepth = 1000;
     virtual bool setBodyInnerHtml(const QString &html) = 0;
     // Replaces the whole document (root element and the comments beside it)
     // with what `html` parses to; the page stays editable as it was.

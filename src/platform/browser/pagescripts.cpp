@@ -322,7 +322,7 @@ QString textNodes()
     return wrap(body);
 }
 
-QString editTextNodes(const QJsonArray &edits, int expected, bool select)
+QString editTextNodes(const QJsonArray &edits, int expected, bool select, bool undoable)
 {
     QString body = QString::fromLatin1(kCollectText);
     body += QStringLiteral("var ed = %1; if (nodes.length !== %2) return false;"
@@ -338,46 +338,53 @@ QString editTextNodes(const QJsonArray &edits, int expected, bool select)
     // page is kept as it is meanwhile, or the engine would rewrite spaces
     // beside a match as no-break spaces. A line break in the new text is
     // the engine's line break, which keeps it as a line end of the text.
-    body += QStringLiteral(
-        "if (document.designMode === 'on') {"
-        "  if (!window.__xetCounting) { window.__xetCounting = true; window.__xetInputs = 0;"
-        "    document.addEventListener('input', function (e) {"
-        "      window.__xetInputs++; window.__xetLastInput = e.inputType; }, true); }"
-        "  var matches = [];"
-        "  for (var i = 0; i < ed.length; ++i)"
-        "    if (ed[i][5] && matches.length) matches[matches.length - 1].push(ed[i]); else "
-        "matches.push([ed[i]]);"
-        "  var keep = new CSSStyleSheet(); keep.replaceSync('* { white-space: pre-wrap !important; }');"
-        "  var sheets = document.adoptedStyleSheets; document.adoptedStyleSheets = sheets.concat([keep]);"
-        "  var s = window.getSelection(), steps = 0, ok = true, pick = null;"
-        "  function run(c, v) { if (ok) { ok = document.execCommand(c, false, v); if (ok) ++steps; } }"
-        "  for (var m = matches.length - 1; m >= 0 && ok; --m) {"
-        "    var a = matches[m][0], z = matches[m][matches[m].length - 1];"
-        "    if (matches[m].length === 1 && a[3] === a[4]) continue;"
-        "    var r = document.createRange(); r.setStart(nodes[a[0]], a[1]); r.setEnd(nodes[z[0]], z[1] + "
-        "z[2]);"
-        "    s.removeAllRanges(); s.addRange(r);"
-        "    var lines = a[3].split('\\n');"
-        "    for (var k = 0; k < lines.length; ++k) {"
-        "      if (k) run('insertLineBreak');"
-        // a lone tab would be put into a span of its own
-        "      if (lines[k] === '\\t') { run('insertText', '\\t\\u200b'); run('delete'); }"
-        "      else if (k === 0 || lines[k].length) run('insertText', lines[k]);"
-        "    }"
-        "    if (sel && m === matches.length - 1 && ok && s.rangeCount && nodes[a[0]].isConnected) {"
-        "      pick = document.createRange(); var e = s.getRangeAt(0);"
-        "      pick.setStart(nodes[a[0]], Math.min(a[1], nodes[a[0]].length)); pick.setEnd(e.endContainer, "
-        "e.endOffset);"
-        "    }"
-        "  }"
-        "  document.adoptedStyleSheets = sheets;"
-        // a step the engine refused: what was done is taken back
-        "  if (!ok) { while (steps-- > 0) document.execCommand('undo'); return false; }"
-        "  if (pick) { s.removeAllRanges(); s.addRange(pick); }"
-        // one undo takes back the whole replacement while it is the last step
-        "  window.__xetGroup = { redo: false, steps: steps, at: window.__xetInputs, page: b.innerHTML };"
-        "  return true;"
-        "}");
+    body
+        += QStringLiteral(
+               "if (%1 && document.designMode === 'on') {"
+               "  if (!window.__xetCounting) { window.__xetCounting = true; window.__xetInputs = 0;"
+               "    document.addEventListener('input', function (e) {"
+               "      window.__xetInputs++; window.__xetLastInput = e.inputType; }, true); }"
+               "  var matches = [];"
+               "  for (var i = 0; i < ed.length; ++i)"
+               "    if (ed[i][5] && matches.length) matches[matches.length - 1].push(ed[i]); else "
+               "matches.push([ed[i]]);"
+               "  var keep = new CSSStyleSheet(); keep.replaceSync('* { white-space: pre-wrap !important; "
+               "}');"
+               "  var sheets = document.adoptedStyleSheets; document.adoptedStyleSheets = "
+               "sheets.concat([keep]);"
+               "  var s = window.getSelection(), steps = 0, ok = true, pick = null;"
+               "  function run(c, v) { if (ok) { ok = document.execCommand(c, false, v); if (ok) ++steps; } }"
+               "  for (var m = matches.length - 1; m >= 0 && ok; --m) {"
+               "    var a = matches[m][0], z = matches[m][matches[m].length - 1];"
+               "    if (matches[m].length === 1 && a[3] === a[4]) continue;"
+               "    var r = document.createRange(); r.setStart(nodes[a[0]], a[1]); r.setEnd(nodes[z[0]], "
+               "z[1] + "
+               "z[2]);"
+               "    s.removeAllRanges(); s.addRange(r);"
+               "    var lines = a[3].split('\\n');"
+               "    for (var k = 0; k < lines.length; ++k) {"
+               "      if (k) run('insertLineBreak');"
+               // a lone tab would be put into a span of its own
+               "      if (lines[k] === '\\t') { run('insertText', '\\t\\u200b'); run('delete'); }"
+               "      else if (k === 0 || lines[k].length) run('insertText', lines[k]);"
+               "    }"
+               "    if (sel && m === matches.length - 1 && ok && s.rangeCount && nodes[a[0]].isConnected) {"
+               "      pick = document.createRange(); var e = s.getRangeAt(0);"
+               "      pick.setStart(nodes[a[0]], Math.min(a[1], nodes[a[0]].length)); "
+               "pick.setEnd(e.endContainer, "
+               "e.endOffset);"
+               "    }"
+               "  }"
+               "  document.adoptedStyleSheets = sheets;"
+               // a step the engine refused: what was done is taken back
+               "  if (!ok) { while (steps-- > 0) document.execCommand('undo'); return false; }"
+               "  if (pick) { s.removeAllRanges(); s.addRange(pick); }"
+               // one undo takes back the whole replacement while it is the last step
+               "  window.__xetGroup = { redo: false, steps: steps, at: window.__xetInputs, page: b.innerHTML "
+               "};"
+               "  return true;"
+               "}")
+               .arg(undoable ? QStringLiteral("true") : QStringLiteral("false"));
     // From the last to the first, so earlier offsets stay right.
     body += QStringLiteral("for (var i = ed.length - 1; i >= 0; --i) nodes[ed[i][0]].replaceData(ed[i][1], "
                            "ed[i][2], ed[i][3]);");

@@ -33,7 +33,7 @@ QString setElementOuterHtml(const QString &html);
 QString changeElementAttributes(const QList<QPair<QString, QString>> &set, const QStringList &remove);
 QString textNodes();
 // `edits`: [node, start, length, text, was, continues the match before] rows.
-QString editTextNodes(const QJsonArray &edits, int expected, bool select);
+QString editTextNodes(const QJsonArray &edits, int expected, bool select, bool undoable);
 // The engine's undo (redo); a replacement of many matches as one step.
 QString undo(bool redo);
 QString selection();

@@ -652,12 +652,12 @@ HtmlView::TextNodes WebEngineHtmlView::textNodes()
     return t;
 }
 
-bool WebEngineHtmlView::editTextNodes(const QList<TextEdit> &edits, int expected, bool select)
+bool WebEngineHtmlView::editTextNodes(const QList<TextEdit> &edits, int expected, bool select, bool undoable)
 {
     QJsonArray rows;
     for (const TextEdit &e : edits)
         rows.append(QJsonArray{e.node, e.start, e.length, e.text, e.was, e.continued});
-    return queryBool(Scripts::editTextNodes(rows, expected, select));
+    return queryBool(Scripts::editTextNodes(rows, expected, select, undoable));
 }
 
 bool WebEngineHtmlView::setBodyInnerHtml(const QString &html)

@@ -81,7 +81,8 @@ public:
 
     QString bodyInnerHtml() override;
     TextNodes textNodes() override;
-    bool editTextNodes(const QList<TextEdit> &edits, int expected, bool select) override;
+    bool editTextNodes(const QList<TextEdit> &edits, int expected, bool select,
+                       bool undoable = true) override;
     bool setBodyInnerHtml(const QString &html) override;
     bool setDocumentSource(const QString &html) override;
 
