@@ -106,13 +106,19 @@ bool RecoveryFile::write(const RecoveredEdit &edit, QString *error) const
             *error = f.errorString();
         return false;
     };
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered: a full disk then fails a write with the system's reason,
+    // where a buffered one fails at the end with none.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed();
     const QByteArray bytes = encode(edit);
-    if (f.write(bytes) != bytes.size()) {
-        failed();
-        f.cancelWriting();
-        return false;
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            failed();
+            f.cancelWriting();
+            return false;
+        }
+        done += n;
     }
     return f.commit() || failed();
 }

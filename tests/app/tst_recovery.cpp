@@ -29,6 +29,8 @@
 #include <QWebEngineView>
 #include <Qsci/qsciscintilla.h>
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace xet;
 
@@ -456,6 +458,30 @@ private slots:
         QTest::keyClicks(synedit, "negy");
         QTRY_COMPARE_WITH_TIMEOUT(warnings(), 2, 60000);
         QCOMPARE(prompter.records().size(), 2);
+    }
+
+    // A disk that fills up while the copy is written: the system's reason
+    // (a file size limit stands in for the full disk), the last copy intact.
+    void aFullDiskIsNamedAndTheLastCopyStays()
+    {
+        test::TempProgramDir dir;
+        const RecoveryFile copy(dir.path());
+        QVERIFY(copy.write({"Dev", "index.html", "2", "az előző"}));
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 10000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool written = copy.write({"Dev", "index.html", "2", QString(50000, u'x')}, &error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        QVERIFY(!written);
+        QCOMPARE(error, QString::fromLocal8Bit(strerror(EFBIG)));
+        QCOMPARE(copy.read()->text, "az előző");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).filter("xet_recovery"),
+                 QStringList{"xet_recovery.txt"});
     }
 
     // Typing in either view keeps a copy after the quiet time; leaving the
