@@ -460,6 +460,33 @@ private slots:
         QCOMPARE(prompter.records().size(), 2);
     }
 
+    // What an edit began from is read back only whole: half of it, or a
+    // digest that is not one, counts as not known (the save then asks).
+    void whatTheEditBeganFromIsReadOnlyWhole_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint64>("size");
+        const QByteArray sha = QByteArray(32, '\x5a').toHex();
+        QTest::newRow("both") << "Opened-Size=12\nOpened-SHA256=" + sha + "\n" << qint64(12);
+        QTest::newRow("no digest") << QByteArray("Opened-Size=12\n") << qint64(-1);
+        QTest::newRow("no size") << "Opened-SHA256=" + sha + "\n" << qint64(-1);
+        QTest::newRow("short digest") << QByteArray("Opened-Size=12\nOpened-SHA256=5a5a\n") << qint64(-1);
+        QTest::newRow("size not a number") << "Opened-Size=tizenkettő\nOpened-SHA256=" + sha + "\n"
+                                           << qint64(-1);
+        QTest::newRow("older copy") << QByteArray() << qint64(-1);
+    }
+    void whatTheEditBeganFromIsReadOnlyWhole()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(qint64, size);
+        const auto edit = RecoveryFile::decode("XET-RECOVERY 1\nSession=Dev\nDocument=index.html\nKind=2\n"
+                                               + header + "\nszöveg");
+        QVERIFY(edit);
+        QCOMPARE(edit->text, "szöveg");
+        QCOMPARE(edit->openedSize, size);
+        QCOMPARE(edit->openedSha256.size(), size < 0 ? 0 : 32);
+    }
+
     // A disk that fills up while the copy is written: the system's reason
     // (a file size limit stands in for the full disk), the last copy intact.
     void aFullDiskIsNamedAndTheLastCopyStays()
