@@ -14,6 +14,9 @@ namespace {
 
 // Largest alignment table of one element's changed children we build.
 constexpr qint64 kMaxAlignCells = 4'000'000;
+// Deepest element we follow: far beyond what a browser builds (it stops
+// nesting at 512), and shallow enough for the stack.
+constexpr size_t kMaxDepth = 2048;
 
 struct Edit
 {
@@ -459,6 +462,8 @@ public:
             replace(g.start, g.end, QLatin1String("<!--") + d.text + QLatin1String("-->"));
             return;
         case HtmlNode::Element: {
+            if (m_path.size() > kMaxDepth)
+                return fail(QStringLiteral("elements nested too deeply"));
             const bool region = checkable(g, m_path);
             if (region) {
                 m_regions.push_back({&g, &d, m_path});

@@ -279,6 +279,30 @@ private slots:
         QVERIFY(!r.problem.isEmpty());
     }
 
+    // Deeper than a browser builds: an edit down there is not followed (it
+    // overflowed the stack), one beside it is written in place.
+    void deepNestingNeverCrashes_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("mapped");
+        QTest::newRow("word at the bottom") << "deep" << false;
+        QTest::newRow("word after the nesting") << "after" << true;
+    }
+    void deepNestingNeverCrashes()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, mapped);
+        const QString source = "<body>" + QString("<div>").repeated(10000) + "deep"
+                               + QString("</div>").repeated(10000) + "<p>after</p>";
+        const QString edited = QString(source).replace(word, "QQ");
+        const SpliceResult r = SourceSplice(source).splice(HtmlTree::parse(edited.toUtf8()));
+        QCOMPARE(r.mapped, mapped);
+        if (mapped)
+            QCOMPARE(r.text, edited);
+        else
+            QVERIFY(!r.problem.isEmpty());
+    }
+
     void aTableInsideAParagraphIsNotMapped()
     {
         // the browser's editing can put a table into a paragraph; written

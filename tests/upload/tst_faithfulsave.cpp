@@ -548,6 +548,124 @@ private slots:
         QTest::newRow("declared latin-2 over utf-8 bytes")
             << lying2 << typeOver.arg("plain", "ő") << QByteArray("plain") << QByteArray("<p>\xf5</p>")
             << false << QByteArray();
+        // pages the parser repairs
+        const QByteArray adopted
+            = head + "<body>\n<b>egy<p>kettő</b>három</p>\n<p>négy</p>\n</body></html>\n";
+        QTest::newRow("formatting end tag inside a paragraph, word after")
+            << adopted << replaceWord.arg("három") << QByteArray("három") << QByteArray("QQ") << false
+            << QByteArray();
+        QTest::newRow("formatting end tag inside a paragraph, word in the copy")
+            << adopted << replaceWord.arg("kettő") << QByteArray("kettő") << QByteArray("QQ") << false
+            << QByteArray();
+        const QByteArray repaired
+            = head
+              + "<body>\n<p>bekezdés<table><tr><td>cella</table>után\n<li>tétel\n<form><div><form>belső</"
+                "form>"
+                "űrlap</div></form>\n<select><option>a<p>b<option>választás</select>\n</body></html>\n";
+        QTest::newRow("paragraph open before a table, cell")
+            << repaired << replaceWord.arg("cella") << QByteArray("cella") << QByteArray("QQ") << false
+            << QByteArray();
+        QTest::newRow("paragraph open before a table, after it")
+            << repaired << replaceWord.arg("után") << QByteArray("után") << QByteArray("QQ") << false
+            << QByteArray();
+        QTest::newRow("list item without a list")
+            << repaired << replaceWord.arg("tétel") << QByteArray("tétel") << QByteArray("QQ") << false
+            << QByteArray();
+        QTest::newRow("nested forms") << repaired << replaceWord.arg("űrlap") << QByteArray("űrlap")
+                                      << QByteArray("QQ") << false << QByteArray();
+        const QByteArray foreign
+            = head
+              + "<body>\n<svg viewBox=\"0 0 10 10\" preserveAspectRatio=none><text><![CDATA[a<b]]>rajz</text>"
+                "<foreignObject><p>idegen</p></foreignObject></svg>\n<math><mi>x</mi></math><p>szöveg</p>\n"
+                "</body></html>\n";
+        QTest::newRow("svg text after CDATA") << foreign << replaceWord.arg("rajz") << QByteArray("rajz")
+                                              << QByteArray("QQ") << false << QByteArray();
+        QTest::newRow("svg foreignObject") << foreign << replaceWord.arg("idegen") << QByteArray("idegen")
+                                           << QByteArray("QQ") << false << QByteArray();
+        const QByteArray odd2
+            = "<!-- előtte --><!DOCTYPE html><html><!--a--><head><!--b--><meta charset=utf-8>"
+              "</head><!--c--><body><p>egy</p><table><!--d--><tr><td>kettő</table>"
+              "</body><!--e--></html><!--f-->\n<p>utána</p>";
+        QTest::newRow("comments in odd places") << odd2 << replaceWord.arg("kettő") << QByteArray("kettő")
+                                                << QByteArray("QQ") << false << QByteArray();
+        QTest::newRow("text after the end of html") << odd2 << replaceWord.arg("utána") << QByteArray("utána")
+                                                    << QByteArray("QQ") << false << QByteArray();
+        const QByteArray bom
+            = "\xef\xbb\xbf<html><head><meta charset=\"iso-8859-2\"></head><body>\n<p>árvíz</p>\n<p>tűrő</p>"
+              "\n</body></html>\n";
+        QTest::newRow("byte order mark over another charset")
+            << bom << replaceWord.arg("tűrő") << QByteArray("tűrő") << QByteArray("QQ") << false
+            << QByteArray();
+        const QByteArray cr = head + "<body>\r<p>egy\rkettő</p>\r\r<pre>\rhárom\r</pre>\r</body></html>\r";
+        QTest::newRow("line ends of CR alone") << cr << replaceWord.arg("kettő") << QByteArray("kettő")
+                                               << QByteArray("QQ") << false << QByteArray();
+        QTest::newRow("line ends of CR alone, pre") << cr << replaceWord.arg("három") << QByteArray("három")
+                                                    << QByteArray("QQ") << false << QByteArray();
+        const QByteArray replaced
+            = head
+              + "<body>\n<p>\xef\xbf\xbd csere</p>\n<a href=?a=1&b=2&copy=3 title=x&amp;y download>link</a>\n"
+                "</body></html>\n";
+        QTest::newRow("replacement character in the text")
+            << replaced << replaceWord.arg("csere") << QByteArray("csere") << QByteArray("QQ") << false
+            << QByteArray();
+        QTest::newRow("unquoted values holding &")
+            << replaced << replaceWord.arg("link") << QByteArray("link") << QByteArray("QQ") << false
+            << QByteArray();
+        QTest::newRow("caret at the start of a text that starts with a reference")
+            << QByteArray(head + "<body><p>&amp;x&lt;</p></body></html>\n") << caretAt.arg(0)
+            << QByteArray("&amp;x") << QByteArray("QQ&amp;x") << false << QByteArray();
+        QTest::newRow("caret at the end of a text that ends with a reference")
+            << QByteArray(head + "<body><p>&amp;x&lt</p></body></html>\n") << caretAt.arg(-1)
+            << QByteArray("x&lt") << QByteArray("QQ") << false << QByteArray();
+        const QByteArray longLine
+            = head + "<body><p>" + QByteArray(300000, 'x') + " vége</p></body></html>\n";
+        QTest::newRow("a very long line") << longLine << replaceWord.arg("vége") << QByteArray("vége")
+                                          << QByteArray("QQ") << false << QByteArray();
+        QByteArray siblings = head + "<body>\n";
+        for (int i = 0; i < 100000; ++i)
+            siblings += "<p>x\n";
+        siblings += "<p>utolsó</body></html>\n";
+        QTest::newRow("100000 paragraphs") << siblings << replaceWord.arg("utolsó") << QByteArray("utolsó")
+                                           << QByteArray("QQ") << false << QByteArray();
+        // the browser stops nesting at 512 levels: its page is not the source's
+        const QByteArray deep = head + "<body>\n" + QByteArray("<div>").repeated(10000) + "mély"
+                                + QByteArray("</div>").repeated(10000) + "\n<p>sekély</p></body></html>\n";
+        QTest::newRow("10000 levels, word below") << deep << replaceWord.arg("sekély") << QByteArray("sekély")
+                                                  << QByteArray("QQ") << true << QByteArray();
+        QTest::newRow("10000 levels, deepest word") << deep << replaceWord.arg("mély") << QByteArray("mély")
+                                                    << QByteArray("QQ") << true << QByteArray();
+        // edits over element boundaries
+        const QByteArray cells = head
+                                 + "<body>\n<p>első bekezdés közepe</p>\n<table><tr><td>bal cella<td>jobb "
+                                   "cella</table>\n<p>a <b>vastag</b> szó</p>\n</body></html>\n";
+        QTest::newRow("Enter in the middle of a paragraph")
+            << cells
+            << QStringLiteral("var t = document.querySelector('p').firstChild, r = document.createRange();"
+                              "r.setStart(t, 6); r.collapse(true); getSelection().removeAllRanges();"
+                              "getSelection().addRange(r); document.execCommand('insertParagraph');")
+            << QByteArray("első bekezdés közepe") << QByteArray("első ") << false << QByteArray();
+        QTest::newRow("bold across two table cells")
+            << cells
+            << QStringLiteral("var d = document.querySelectorAll('td'), r = document.createRange();"
+                              "r.setStart(d[0].firstChild, 4); r.setEnd(d[1].firstChild, 4);"
+                              "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                              "document.execCommand('bold');")
+            << QByteArray("cella<td>jobb") << QByteArray("<b>") << false << QByteArray();
+        QTest::newRow("deleted across the end of a bold word")
+            << cells
+            << QStringLiteral("var p = document.querySelectorAll('p')[1], r = document.createRange();"
+                              "r.setStart(p.querySelector('b').firstChild, 3); r.setEnd(p.lastChild, 2);"
+                              "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                              "document.execCommand('delete');")
+            << QByteArray("tag</b> s") << QByteArray("<b>vas") << false << QByteArray();
+        QTest::newRow("several edits, then all undone")
+            << cells
+            << (typeOver.arg("bal", "BAL") + ";" + typeOver.arg("közepe", "KÖZEPE") + ";"
+                + QStringLiteral("document.execCommand('selectAll'); document.execCommand('bold');") + ";"
+                + typeOver.arg("szó", "SZÓ"))
+            << QByteArray("első bekezdés közepe</p>\n<table><tr><td>bal cella<td>jobb cella</table>\n<p>a "
+                          "<b>vastag</b> szó")
+            << QByteArray("SZÓ") << false << QByteArray();
     }
     void hostilePagesKeepTheirBytes()
     {
