@@ -48,6 +48,10 @@ private slots:
         QTest::newRow("changed word next to a reference") << "<p>Hello&nbsp;world &copy; 2024</p>"
                                                           << "<p>Hello\u00a0there © 2024</p>"
                                                           << "<p>Hello&nbsp;there &copy; 2024</p>";
+        QTest::newRow("two edits in one text, references between them")
+            << "<p>ab &copy cd &amp ef &mdash; gh</p>"
+            << "<p>aXb © cd & ef — gXh</p>"
+            << "<p>aXb &copy cd &amp ef &mdash; gXh</p>";
         QTest::newRow("bold on a word") << "<P CLASS=x>one two &amp; three\n"
                                         << "<p class=x>one <b>two</b> &amp; three\n"
                                         << "<P CLASS=x>one <b>two</b> &amp; three\n";
@@ -181,6 +185,9 @@ private slots:
         const SourceSplice splice(source);
         const SpliceResult r = splice.splice(HtmlTree::parse(edited.toUtf8()));
         QVERIFY2(r.mapped, qPrintable(r.problem));
+        // one change from the first edit to the last: what lies between is written anew
+        QEXPECT_FAIL("two edits in one text, references between them",
+                     "references between two edits respelled", Continue);
         QCOMPARE(r.text, expected);
     }
 

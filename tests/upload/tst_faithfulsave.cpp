@@ -761,6 +761,62 @@ private slots:
 
     // The web server goes away while a page is open; the next page cannot
     // load. Neither file may get the other's source or the error page.
+    // Each save becomes the source of the next; undoing every edit made
+    // over several saves gives the page's own bytes back.
+    void undoingOverSeveralSavesGivesThePageBack_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QStringList>("edits"); // each followed by a save
+        const QString typeOver = QStringLiteral(
+            "(function(w, x){ var it = document.createTreeWalker(document.body, 4);"
+            "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
+            "continue;"
+            "var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + w.length);"
+            "getSelection().removeAllRanges(); getSelection().addRange(r);"
+            "document.execCommand('insertText', false, x); return true; } throw 'no ' + w; })('%1', '%2')");
+        const QString bold = QStringLiteral(
+            "(function(w){ var it = document.createTreeWalker(document.body, 4);"
+            "for (var n = it.nextNode(); n; n = it.nextNode()) { var i = n.data.indexOf(w); if (i < 0) "
+            "continue;"
+            "var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + w.length);"
+            "getSelection().removeAllRanges(); getSelection().addRange(r);"
+            "document.execCommand('bold'); return true; } throw 'no ' + w; })('%1')");
+        const QByteArray head
+            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title></head>\n";
+        const QByteArray refs = head
+                                + "<body>\n<p>egy&mdash;kettő &copy 2001 &amp; három&nbsp;négy</p>\n"
+                                  "<table>vándor<tr><td>cella</table>\n<p>vége</p>\n</body></html>\n";
+        QTest::newRow("typed, bold, typed")
+            << refs << QStringList{typeOver.arg("kettő", "2"), bold.arg("három"), typeOver.arg("cella", "C")};
+        QTest::newRow("in moved text, then Enter")
+            << refs
+            << QStringList{typeOver.arg("vándor", "V"), typeOver.arg("vége", "VÉGE"),
+                           QStringLiteral("document.execCommand('insertParagraph'); true")};
+    }
+    void undoingOverSeveralSavesGivesThePageBack()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QStringList, edits);
+        writeFile(m_server.root() + "/several.html", page);
+        Run r(m_server);
+        r.openVisual("several.html");
+        for (const QString &edit : edits) {
+            QVERIFY2(r.js(edit).toBool(), qPrintable(edit));
+            QVERIFY(r.save("several.html"));
+            QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ")));
+        }
+        QVERIFY(readFile(m_server.root() + "/several.html") != page);
+        QVERIFY(r.js(QStringLiteral("for (var i = 0; i < 50 && document.queryCommandEnabled('undo'); ++i)"
+                                    " document.execCommand('undo'); true"))
+                    .toBool());
+        QVERIFY(r.save("several.html"));
+        QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ")));
+        const QByteArray back = parting(readFile(m_server.root() + "/several.html"), page);
+        // the undone text is one change from its first edit to its last
+        QEXPECT_FAIL("typed, bold, typed", "references between two edits of one text respelled", Continue);
+        QVERIFY2(back.isEmpty(), back.constData());
+    }
+
     void aWebServerGoneAfterOpeningSavesNothingWrong()
     {
         test::DevServer web;
