@@ -17,6 +17,8 @@ constexpr qint64 kMaxAlignCells = 4'000'000;
 // Deepest element we follow: far beyond what a browser builds (it stops
 // nesting at 512), and shallow enough for the stack.
 constexpr size_t kMaxDepth = 2048;
+// Unchanged characters that make two edits of one text two changes.
+constexpr int kApart = 8;
 
 struct Edit
 {
@@ -593,9 +595,85 @@ private:
         std::vector<Unit> units;
         Respelling r;
         const auto escape = [ctx](const QString &t) { return escapeFor(ctx, t); };
-        if (!splitUnits(S, T, ctx, units) || !respellRange(S, units, T, from, to, middle, ctx, escape, r))
+        const bool split = splitUnits(S, T, ctx, units);
+        if (split && respellParts(S, units, T, from, to, middle, ctx, escape, start))
+            return;
+        if (!split || !respellRange(S, units, T, from, to, middle, ctx, escape, r))
             r = {0, int(S.size()), *escape(T.left(from) + middle + T.mid(to))};
         replace(start + bytesOf(S, r.s0), start + bytesOf(S, r.s1), r.text);
+    }
+
+    // Edits far apart in one text (two typos in a paragraph) are written one
+    // by one, so the characters between them keep their spelling. False when
+    // the change is one piece or the pieces come too near each other.
+    template<typename Escape>
+    bool respellParts(QStringView S, const std::vector<Unit> &units, const QString &T, int from, int to,
+                      const QString &middle, Context ctx, const Escape &escape, int start)
+    {
+        const QStringView A = QStringView(T).mid(from, to - from), B = middle;
+        if (A.size() < kApart || B.size() < kApart || qint64(A.size() + 1) * (B.size() + 1) > kMaxAlignCells)
+            return false;
+        // longest common subsequence, from the ends
+        const qsizetype w = B.size() + 1;
+        std::vector<int> lcs(size_t((A.size() + 1) * w), 0);
+        for (qsizetype i = A.size() - 1; i >= 0; --i)
+            for (qsizetype j = B.size() - 1; j >= 0; --j)
+                lcs[size_t(i * w + j)]
+                    = A[i] == B[j] ? lcs[size_t((i + 1) * w + j + 1)] + 1
+                                   : std::max(lcs[size_t((i + 1) * w + j)], lcs[size_t(i * w + j + 1)]);
+        // runs of kept characters at least kApart long cut the change
+        std::vector<Change> parts;
+        qsizetype i = 0, j = 0, ci = 0, cj = 0;
+        while (i < A.size() || j < B.size()) {
+            qsizetype run = 0;
+            while (i + run < A.size() && j + run < B.size() && A[i + run] == B[j + run]
+                   && lcs[size_t((i + run) * w + j + run)]
+                          == lcs[size_t((i + run + 1) * w + j + run + 1)] + 1)
+                ++run;
+            if (run >= kApart || (run > 0 && (i + run == A.size() && j + run == B.size()))) {
+                if (ci < i || cj < j)
+                    parts.push_back({from + int(ci), from + int(i), B.mid(cj, j - cj).toString()});
+                i += run;
+                j += run;
+                ci = i;
+                cj = j;
+                continue;
+            }
+            if (run > 0) {
+                i += run;
+                j += run;
+            } else if (i < A.size()
+                       && (j == B.size() || lcs[size_t((i + 1) * w + j)] >= lcs[size_t(i * w + j + 1)])) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+        if (ci < A.size() || cj < B.size())
+            parts.push_back({from + int(ci), from + int(A.size()), B.mid(cj).toString()});
+        if (parts.size() < 2)
+            return false;
+        std::vector<Respelling> done;
+        for (const Change &c : parts) {
+            Respelling r;
+            if (!respellRange(S, units, T, c.from, c.to, c.middle, ctx, escape, r))
+                return false;
+            // each was read with the rest as it stands: no reading may run
+            // from one to the next (a name or number stops at anything else)
+            if (!done.empty()) {
+                if (r.s0 < done.back().s1)
+                    return false;
+                bool stops = false;
+                for (int k = done.back().s1; k < r.s0 && !stops; ++k)
+                    stops = !isAlnum(S[k]) && S[k] != u'&' && S[k] != u'#' && S[k] != u'<';
+                if (!stops)
+                    return false;
+            }
+            done.push_back(r);
+        }
+        for (const Respelling &r : done)
+            replace(start + bytesOf(S.toString(), r.s0), start + bytesOf(S.toString(), r.s1), r.text);
+        return true;
     }
 
     void text(const HtmlNode &g, const HtmlNode &d, const QString &parentTag)

@@ -49,9 +49,12 @@ private slots:
                                                           << "<p>Hello\u00a0there © 2024</p>"
                                                           << "<p>Hello&nbsp;there &copy; 2024</p>";
         QTest::newRow("two edits in one text, references between them")
-            << "<p>ab &copy cd &amp ef &mdash; gh</p>"
-            << "<p>aXb © cd & ef — gXh</p>"
-            << "<p>aXb &copy cd &amp ef &mdash; gXh</p>";
+            << "<p>ab &copy cd &amp ef &mdash; gh, and more words, enough of them</p>"
+            << "<p>aXb © cd & ef — gh, and more words, enough of thXm</p>"
+            << "<p>aXb &copy cd &amp ef &mdash; gh, and more words, enough of thXm</p>";
+        QTest::newRow("two edits near each other: one change") << "<p>ab &copy cd</p>"
+                                                               << "<p>aXb © cXd</p>"
+                                                               << "<p>aXb © cXd</p>";
         QTest::newRow("bold on a word") << "<P CLASS=x>one two &amp; three\n"
                                         << "<p class=x>one <b>two</b> &amp; three\n"
                                         << "<P CLASS=x>one <b>two</b> &amp; three\n";
@@ -186,8 +189,6 @@ private slots:
         const SpliceResult r = splice.splice(HtmlTree::parse(edited.toUtf8()));
         QVERIFY2(r.mapped, qPrintable(r.problem));
         // one change from the first edit to the last: what lies between is written anew
-        QEXPECT_FAIL("two edits in one text, references between them",
-                     "references between two edits respelled", Continue);
         QCOMPARE(r.text, expected);
     }
 

@@ -812,8 +812,6 @@ private slots:
         QVERIFY(r.save("several.html"));
         QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ")));
         const QByteArray back = parting(readFile(m_server.root() + "/several.html"), page);
-        // the undone text is one change from its first edit to its last
-        QEXPECT_FAIL("typed, bold, typed", "references between two edits of one text respelled", Continue);
         QVERIFY2(back.isEmpty(), back.constData());
     }
 
