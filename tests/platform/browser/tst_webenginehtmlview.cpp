@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QDialog>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -95,6 +96,28 @@ private:
                        .arg(id)
                        .arg(from)
                        .arg(to));
+    }
+
+    // Renderer processes of this test process: the forks of its zygotes.
+    static int ourRenderers()
+    {
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        QHash<QString, QString> parent;
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &pid : pids) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray s = stat.readAll();
+            const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            if (f.size() >= 2 && f.at(0) != "Z")
+                parent.insert(pid, QString::fromLatin1(f.at(1)));
+        }
+        int n = 0;
+        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
+            if (parent.value(it.value()) == self)
+                ++n;
+        return n;
     }
 
 private slots:
@@ -370,6 +393,31 @@ private slots:
         QVERIFY(m_view->pageText().contains(QStringLiteral("alma körte")));
         QVERIFY(m_view->setBodyInnerHtml(QStringLiteral("<p>visszaállítva</p>")));
         QCOMPARE(m_view->bodyInnerHtml(), QStringLiteral("<p>visszaállítva</p>"));
+    }
+
+    // Each opening after a clearing runs on a renderer of its own; the ones
+    // left behind must end, including after failed loads and openings that
+    // came before the next page was made.
+    void manyOpeningsKeepFewRenderers()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString gone = QStringLiteral("http://127.0.0.1:%1/x.html").arg(probe.serverPort());
+        probe.close();
+        const QString a = serve(QStringLiteral("ma.html"), kEditPage);
+        const QString b = serve(QStringLiteral("mb.html"), kEditPage);
+        for (int i = 0; i < 30; ++i) {
+            m_view->clearCache();
+            QSignalSpy done(m_view.get(), &HtmlView::documentComplete);
+            m_view->navigate(i % 5 == 4 ? gone : (i % 2 ? a : b));
+            QVERIFY(done.wait(LoadTimeoutMs));
+            if (i % 3 == 0)
+                QTRY_VERIFY_WITH_TIMEOUT(m_view->settled(), LoadTimeoutMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->settled(), LoadTimeoutMs);
+        // the page shown and the one made for the next opening
+        QTRY_VERIFY_WITH_TIMEOUT(ourRenderers() <= 2, LoadTimeoutMs);
+        QVERIFY(ourRenderers() >= 1);
     }
 
     void unreachableServerEndsTheLoad()
