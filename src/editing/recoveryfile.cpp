@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 
@@ -11,6 +12,8 @@ namespace xet {
 namespace {
 const QByteArray kMagic = "XET-RECOVERY 1";
 const QString kFileName = QStringLiteral("xet_recovery.txt");
+// time a run may take between making its lock and naming itself in it
+constexpr qint64 kUnnamedLockSecs = 10;
 
 // one header value per line: line breaks in a value would end the header early
 QByteArray headerValue(const QString &value)
@@ -18,6 +21,20 @@ QByteArray headerValue(const QString &value)
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
     return v.toUtf8();
+}
+
+// A run writes its name into the lock as soon as it has made it. One left
+// without it (killed at that moment, or the machine stopped before the
+// disk had it) is nobody's, and would keep every later run from its copy.
+bool ownerNamed(const QLockFile &lock, const QString &path)
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (lock.getLockInfo(&pid, &host, &app))
+        return true;
+    const QDateTime made = QFileInfo(path).lastModified();
+    return !made.isValid() || qAbs(made.secsTo(QDateTime::currentDateTime())) < kUnnamedLockSecs;
 }
 } // namespace
 
@@ -29,10 +46,13 @@ bool RecoveryFile::claim()
 {
     QString lockPath = m_path;
     lockPath.chop(4);
-    auto lock = std::make_unique<QLockFile>(lockPath + QStringLiteral(".lock"));
+    lockPath += QStringLiteral(".lock");
+    auto lock = std::make_unique<QLockFile>(lockPath);
     // only a run that is gone leaves a stale lock, however long a live one has held it
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
+    if (lock->tryLock(0)
+        || (lock->error() == QLockFile::LockFailedError && !ownerNamed(*lock, lockPath)
+            && lock->removeStaleLockFile() && lock->tryLock(0)))
         m_lock = std::move(lock);
     // a lock that cannot be written (a full or read-only folder) is no other run
     return m_lock || lock->error() != QLockFile::LockFailedError;
