@@ -9,6 +9,7 @@
 #include "editing/sourcesplice.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/htmltree.h"
+#include "sessions/connection.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
 #include "support/devsession.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -1012,6 +1014,65 @@ private slots:
         const QByteArray expected = QByteArray(kHtml4).replace("<P>Els", "<P>Korai Els");
         QVERIFY2(parting(saved, expected).isEmpty(), parting(saved, expected).constData());
         QVERIFY(r.prompter.records().isEmpty());
+    }
+
+    // A read of the page waits in a loop of its own; a key and a second
+    // Ctrl+S (or the close's save check) can come meanwhile, and that read
+    // answers first. Neither the file nor the "saved" state may lose an edit.
+    void aSecondReadWhileTheFirstWaitsLosesNoEdit_data()
+    {
+        QTest::addColumn<QString>("target"); // the element edited meanwhile
+        QTest::addColumn<bool>("innerSave"); // meanwhile a save, else the save check
+        QTest::newRow("same element, second save") << "p1" << true;
+        QTest::newRow("other element, second save") << "p2" << true;
+        QTest::newRow("same element, save check") << "p1" << false;
+        QTest::newRow("other element, save check") << "p2" << false;
+    }
+    void aSecondReadWhileTheFirstWaitsLosesNoEdit()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, innerSave);
+        const QByteArray page
+            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title></head>\n"
+              "<body>\n<p id=\"p1\">Egy</p>\n<p id=\"p2\">Kettő</p>\n</body></html>\n";
+        writeFile(m_server.root() + "/nest.html", page);
+        Run r(m_server);
+        r.openVisual("nest.html");
+        QVERIFY(r.js("(function(){ document.getElementById('p1').firstChild.data += '1'; return true; })()")
+                    .toBool());
+        // the first loop that is not the server's: the page being read
+        bool fired = false, innerSaved = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (fired || QThread::currentThread()->loopLevel() < 1 || r.m()->connection().clientBusy())
+                return;
+            fired = true;
+            r.wb().page()->runJavaScript(
+                QStringLiteral("document.getElementById('%1').firstChild.data += '2';").arg(target),
+                QWebEngineScript::ApplicationWorld);
+            innerSaved = innerSave ? r.save("nest.html") : r.m()->pageEditor().visualChangedSinceSaved();
+        });
+        poll.start();
+        QVERIFY(r.save("nest.html"));
+        poll.stop();
+        QVERIFY(fired && innerSaved);
+        const QByteArray expected
+            = QByteArray(page)
+                  .replace("Egy", "Egy1")
+                  .replace(target == u"p1" ? "Egy1" : "Kett\xc5\x91", target == u"p1" ? "Egy12"
+                                                                                      : "Kett\xc5\x91"
+                                                                                        "2");
+        const QByteArray parted = parting(readFile(m_server.root() + "/nest.html"), expected);
+        QVERIFY2(parted.isEmpty(), parted.constData());
+        QVERIFY(!r.m()->pageEditor().visualChangedSinceSaved());
+        // and the next edit is read into the same tree
+        QVERIFY(r.js("(function(){ document.getElementById('p2').firstChild.data += '3'; return true; })()")
+                    .toBool());
+        QVERIFY(r.m()->pageEditor().visualChangedSinceSaved());
+        QVERIFY(r.save("nest.html"));
+        QVERIFY(readFile(m_server.root() + "/nest.html").contains("3</p>"));
+        QVERIFY(!r.m()->pageEditor().visualChangedSinceSaved());
     }
 
     void withoutAnEditNothingIsAsked()

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -463,8 +464,18 @@ std::shared_ptr<const HtmlNode> WebEngineHtmlView::sharedDocumentTree()
 {
     // The tree of the last read with what changed since written in; a whole
     // read (which starts a new watch) whenever the watch cannot vouch.
-    if (!(m_tree && patchTree()))
-        wholeTree();
+    // A read waits in a loop of its own, where another can begin (a save or
+    // a close asked for meanwhile). That one reads the page whole: the
+    // changes since the last read are on their way to the first, which then
+    // keeps the newer tree instead of writing its older changes over it.
+    const bool inner = m_treeReading > 0;
+    const quint64 read = ++m_treeReads;
+    ++m_treeReading;
+    const auto done = qScopeGuard([this] { --m_treeReading; });
+    if (!inner && m_tree && patchTree(read))
+        return m_tree;
+    if (m_treeReads == read)
+        wholeTree(read);
     return m_tree;
 }
 
@@ -474,11 +485,11 @@ void WebEngineHtmlView::forgetTree()
     m_treeToken.clear();
 }
 
-void WebEngineHtmlView::wholeTree()
+void WebEngineHtmlView::wholeTree(quint64 read)
 {
     forgetTree();
     const QVariantList v = query(Scripts::documentTree()).toList();
-    if (v.size() != 2 || v.at(1).typeId() != QMetaType::QString)
+    if (m_treeReads != read || v.size() != 2 || v.at(1).typeId() != QMetaType::QString)
         return;
     if (std::optional<HtmlNode> tree = treeFromText(v.at(1).toString())) {
         m_tree = std::make_shared<HtmlNode>(std::move(*tree));
@@ -486,10 +497,10 @@ void WebEngineHtmlView::wholeTree()
     }
 }
 
-bool WebEngineHtmlView::patchTree()
+bool WebEngineHtmlView::patchTree(quint64 read)
 {
     const QVariantList v = query(Scripts::documentTreeChanges(m_treeToken)).toList();
-    if (v.size() != 2 || v.at(0).toString() != m_treeToken)
+    if (m_treeReads != read || !m_tree || v.size() != 2 || v.at(0).toString() != m_treeToken)
         return false;
     const QVariantList items = v.at(1).toList();
     // a caller still holds the last tree: it stays as it was

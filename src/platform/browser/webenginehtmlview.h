@@ -124,8 +124,8 @@ private:
     QPointF toPagePoint(const QPoint &point) const;
     // The document tree: read whole, or the last one with the changes the
     // page's watch reports written in (false: it could not say).
-    void wholeTree();
-    bool patchTree();
+    void wholeTree(quint64 read);
+    bool patchTree(quint64 read);
     void forgetTree();
 
     QPointer<QWidget> m_container;
@@ -155,6 +155,8 @@ private:
     bool m_designKnownOff = false;     // the document is not editable, nothing asked since
     int m_timeoutMs = 10000;
     std::shared_ptr<HtmlNode> m_tree; // the document as last read
+    quint64 m_treeReads = 0;          // reads begun, so a read can tell one began inside it
+    int m_treeReading = 0;            // reads waiting for their answer
     QString m_treeToken;              // the page's watch of its changes since
 };
 
