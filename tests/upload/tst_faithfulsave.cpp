@@ -1075,6 +1075,88 @@ private slots:
         QVERIFY(!r.m()->pageEditor().visualChangedSinceSaved());
     }
 
+    // Changes the watch must place right when the page was read between
+    // them: comments, the document's own children, moved texts, templates
+    // made after a read, emptied texts before an element, nodes moved into a
+    // template, shadow roots (not part of the page's source).
+    void aChangeBetweenTwoReadsReachesTheFile_data()
+    {
+        QTest::addColumn<QString>("steps"); // our scripts; the page is read between two
+        QTest::newRow("comment data")
+            << "document.getElementById('k').previousSibling.data = ' új megjegyzés ';";
+        QTest::newRow("comment above the root") << "document.firstChild.nextSibling.data = ' új fent ';";
+        QTest::newRow("svg attribute and text")
+            << "var s = document.querySelector('svg'); s.setAttribute('width', '20');"
+               "s.querySelector('text').firstChild.data = 'új ábra';";
+        QTest::newRow("iframe srcdoc")
+            << "document.querySelector('iframe').setAttribute('srcdoc', '<p>más</p>');";
+        QTest::newRow("contenteditable on and off")
+            << "document.getElementById('p1').contentEditable = 'false';|"
+               "document.getElementById('p1').removeAttribute('contenteditable');"
+               "document.getElementById('p2').firstChild.data += 'x';";
+        QTest::newRow("text moved, read, edited")
+            << "var t = document.getElementById('p1').firstChild; window.__t = t;"
+               "document.getElementById('p2').appendChild(t);|window.__t.data += ' vége';";
+        QTest::newRow("select all and type")
+            << "document.execCommand('selectAll'); document.execCommand('insertText', false, 'minden új');";
+        QTest::newRow("text emptied, read, element after it edited")
+            << "document.getElementById('p2').firstChild.data = '';|"
+               "document.querySelector('#p2 a').textContent = 'új hivatkozás';|"
+               "document.getElementById('p2').firstChild.data = 'újra ';";
+        QTest::newRow("template made, read, its content edited twice")
+            << "var t = document.createElement('template'); t.id = 'nt'; t.innerHTML = '<p>egy</p>';"
+               "document.body.appendChild(t);|"
+               "document.getElementById('nt').content.firstChild.textContent = 'kettő';|"
+               "document.getElementById('nt').content.firstChild.textContent = 'három';";
+        QTest::newRow("element moved into a template, then edited")
+            << "document.getElementById('tp').content.appendChild(document.getElementById('p1'));|"
+               "document.getElementById('tp').content.lastChild.firstChild.data = 'sablonban';";
+        QTest::newRow("shadow root")
+            << "document.getElementById('p3').attachShadow({mode: 'open'}).innerHTML = '<b>árnyék</b>';|"
+               "document.getElementById('p3').shadowRoot.firstChild.textContent = 'más';"
+               "document.getElementById('p1').firstChild.data += '!';";
+        QTest::newRow("root element attribute") << "document.documentElement.setAttribute('lang', 'hu');";
+        QTest::newRow("textarea's own text") << "document.querySelector('textarea').textContent = 'új mező';";
+        QTest::newRow("title") << "document.title = 'Új cím';";
+        QTest::newRow("element replaced by its like, then edited")
+            << "var p = document.getElementById('p1'); p.outerHTML = p.outerHTML;|"
+               "document.getElementById('p1').firstChild.data += '?';";
+    }
+    void aChangeBetweenTwoReadsReachesTheFile()
+    {
+        QFETCH(QString, steps);
+        const QByteArray page
+            = "<!DOCTYPE html>\n<!-- fent -->\n<html><head><meta "
+              "charset=\"utf-8\"><title>Lap</title></head>\n"
+              "<body>\n<p id=\"p1\">Első bekezdés.</p>\n<!-- megjegyzés --><p id=\"k\">k</p>\n"
+              "<p id=\"p2\">Második <a href=\"a.html\">hivatkozás</a> itt.</p>\n"
+              "<svg width=\"10\" height=\"10\"><text>ábra</text></svg>\n<iframe "
+              "srcdoc=\"<p>x</p>\"></iframe>\n"
+              "<template id=\"tp\"><p>sablon</p></template>\n<textarea>mező</textarea>\n"
+              "<p id=\"p3\">Harmadik.</p>\n</body></html>\n";
+        const QString file = m_server.root() + "/between.html";
+        writeFile(file, page);
+        Run r(m_server);
+        r.openVisual("between.html");
+        const auto pageTree = [&] { return HtmlTree::parse(r.wb().pageSource().toUtf8()).digest; };
+        const QStringList parts = steps.split('|');
+        for (int i = 0; i < parts.size(); ++i) {
+            QVERIFY2(r.js("(function(){" + parts[i] + " return true; })()").toBool(), qPrintable(parts[i]));
+            r.m()->pageEditor().visualChangedSinceSaved(); // a read
+        }
+        QVERIFY(r.save("between.html"));
+        QCOMPARE(HtmlTree::parse(readFile(file)).digest, pageTree());
+        QVERIFY(!r.m()->pageEditor().visualChangedSinceSaved());
+        QVERIFY(r.js("(function(){ (document.getElementById('p3') || document.body).append(' újra'); return "
+                     "true; })()")
+                    .toBool());
+        QVERIFY(r.m()->pageEditor().visualChangedSinceSaved());
+        QVERIFY(r.save("between.html"));
+        QCOMPARE(HtmlTree::parse(readFile(file)).digest, pageTree());
+        QVERIFY(!r.m()->pageEditor().visualChangedSinceSaved());
+        QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.texts().join(" | ")));
+    }
+
     void withoutAnEditNothingIsAsked()
     {
         writeFile(m_banner.root() + "/banner2.html", kHtml4);
