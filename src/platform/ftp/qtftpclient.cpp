@@ -32,6 +32,7 @@ namespace {
 constexpr qint64 ChunkSize = 1024 * 1024;
 constexpr qint64 MaxPendingWrite = 4 * ChunkSize;
 constexpr int DefaultConnectTimeout = 30000;
+constexpr int AbortDrainMs = 2000;
 
 // Accepted data connections must be QSslSockets so that TLS can start on them.
 class DataListener : public QTcpServer
@@ -672,7 +673,8 @@ void QtFtpClient::abort()
         m_transfer->aborted = true;
         if (m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState)
             m_ctrl->write("ABOR\r\n");
-        closeData();
+        if (!drainsAfterAbort(*m_transfer))
+            closeData();
         wake(false);
         return;
     }
@@ -932,6 +934,12 @@ void QtFtpClient::onDataReadyRead()
     if (!t || t->upload || !m_data)
         return;
     qint64 got = 0;
+    if (t->aborted) {
+        // Drained after ABOR: nothing more goes to the sink.
+        while (m_data && m_data->read(m_readBuffer.data(), m_readBuffer.size()) > 0) {
+        }
+        return;
+    }
     // The sink may end the transfer (refuseTransfer), which drops m_data.
     while (m_data && m_transfer == t && !t->aborted) {
         const qint64 n = m_data->read(m_readBuffer.data(), m_readBuffer.size());
@@ -1027,8 +1035,35 @@ void QtFtpClient::refuseTransfer(const QString &text)
     t->aborted = true;
     if (m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState)
         m_ctrl->write("ABOR\r\n");
-    closeData();
+    if (!drainsAfterAbort(*t))
+        closeData();
     wake(false);
+}
+
+// A TLS download's data connection, closed by us while the server still
+// writes, can end the whole session (proftpd: "Broken pipe" in SSL_write is
+// fatal to it). After ABOR it is read and dropped until the server closes it,
+// for a moment at most: a server that reads ABOR only after the transfer
+// (vsftpd) would send the whole file.
+bool QtFtpClient::drainsAfterAbort(const Transfer &t) const
+{
+    return !t.upload && t.started && !t.dataClosed && m_tlsMode == FtpTlsMode::Explicit && m_data
+           && m_data->state() == QAbstractSocket::ConnectedState;
+}
+
+void QtFtpClient::drainAbortedDownload(Transfer &t)
+{
+    if (!drainsAfterAbort(t))
+        return;
+    const QDeadlineTimer until(AbortDrainMs);
+    QTimer::singleShot(AbortDrainMs + 1, this, [this] { wake(false); });
+    try {
+        waitUntil([this, &t, &until] { return t.dataClosed || !m_data || until.hasExpired(); }, AbortDrainMs,
+                  QString());
+    } catch (const FtpError &) {
+        if (!m_failure.isEmpty())
+            throw; // the connection itself is lost
+    }
 }
 
 void QtFtpClient::syncAfterAbort()
@@ -1141,6 +1176,7 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
             effectiveTimeout(), tr("Read timed out."));
 
         if (t.aborted) {
+            drainAbortedDownload(t);
             closeData();
             syncAfterAbort();
             // The server's own words when it reported the transfer as failed.

@@ -110,6 +110,8 @@ private:
     void pumpUpload();
     void runTransfer(const QByteArray &cmd, Transfer &t);
     void syncAfterAbort();
+    bool drainsAfterAbort(const Transfer &t) const;
+    void drainAbortedDownload(Transfer &t);
     QHostAddress pasvAddress(const QHostAddress &offered) const;
 
     QSslSocket *m_ctrl = nullptr;
