@@ -287,6 +287,8 @@ const char16_t *const kMessages[Messages::Count] = {
     /* 169 */
     u"A csere %s helyen változtatná meg a lapot: ennyit a böngésző nem tud visszavonni, így a csere "
     u"visszavonás nélkül történne. Így is cseréled?",
+    /* 170 */
+    u"A szerveren lévő példány nem olvasható, ezért nem mentettem (a szerveren semmi sem változott):",
 };
 
 const char16_t *const kNamed[int(Msg::MsgCount)] = {

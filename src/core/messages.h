@@ -45,7 +45,7 @@ inline constexpr int ReplaceNotUndoable = 169; // %s: the number of matches
 class Messages
 {
 public:
-    static constexpr int Count = 170;
+    static constexpr int Count = 171;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

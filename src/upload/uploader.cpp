@@ -19,6 +19,7 @@
 #include "upload/filenames.h"
 #include "upload/localfile.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QFile>
@@ -30,6 +31,16 @@ namespace {
 const QString kError = QStringLiteral("e");
 // used when a session names no test file of its own
 const QString kDefaultTestFile = QStringLiteral("xet_test.tmp");
+
+// A download refused as "no such file" (550, or SFTP's own words without a
+// code) of a name the folder's listing, read just before, does not show either.
+bool surelyAbsent(FtpClient &ftp, const QString &name, const FtpError &e)
+{
+    if (!ftp.isConnected() || (e.replyCode() != 550 && e.replyCode() != 0))
+        return false;
+    const QList<FtpListItem> items = ftp.listing();
+    return std::none_of(items.begin(), items.end(), [&](const FtpListItem &i) { return i.name == name; });
+}
 } // namespace
 
 QString withCharacterReferences(const QString &html)
@@ -342,8 +353,17 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
             ftp.setTransferType(ftBinary);
             try {
                 serverCopy = ftp.get(target);
-            } catch (const FtpError &) {
-                // not there (or unreadable): nothing of anyone's to lose here
+            } catch (const FtpError &e) {
+                // Only a file that is surely not there has nothing of anyone's to
+                // lose; a copy that could not be read (too large, a dropped
+                // connection, a transient refusal) stops the save.
+                if (!surelyAbsent(ftp, target, e)) {
+                    hide();
+                    restoreType();
+                    errorReport(Messages::GM(170) + u' ' + e.shown());
+                    finalSteps(document);
+                    return false;
+                }
             }
         }
         if (serverCopy && !m_editor.serverCopyUnchanged(*serverCopy)) {

@@ -22,9 +22,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
 
 using namespace xet;
 
@@ -457,6 +460,52 @@ private slots:
         r.synedit()->append("<!-- x -->");
         r.m()->action("mi_save")->trigger();
         QCOMPARE(readFile(own.root() + "/index.html"), big);
+    }
+
+    // The server's copy is read before the save for the lost-update check:
+    // only a file surely not there counts as absent. One that cannot be read
+    // stops the save, and nothing on the server changes.
+    void unreadableServerCopyStopsTheSave_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("deleted meanwhile") << "delete" << true;
+        QTest::newRow("larger than the in-memory limit") << "huge" << false;
+        QTest::newRow("a folder of that name (550, listed)") << "folder" << false;
+    }
+    void unreadableServerCopyStopsTheSave()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, saved);
+        Run r(m_server);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- mentés -->");
+        const QString path = m_server.root() + "/index.html";
+        QVERIFY(QFile::remove(path));
+        QByteArray huge;
+        if (change == "huge") {
+            huge = QByteArray(FtpClient::MaxInMemory + 1, 'x');
+            writeFile(path, huge);
+        } else if (change == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        }
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.m()->log().lines().contains(Messages::GM(6, {"index.html"})), saved);
+        QCOMPARE(r.synedit()->isModified(), !saved);
+        const QStringList lines = r.m()->log().lines();
+        const bool stopped = std::any_of(lines.begin(), lines.end(),
+                                         [](const QString &l) { return l.startsWith(Messages::GM(170)); });
+        QCOMPARE(stopped, !saved);
+        if (change == "delete")
+            QVERIFY(readFile(path).contains("<!-- mentés -->"));
+        else if (change == "huge")
+            QVERIFY(readFile(path) == huge);
+        else
+            QVERIFY(QFileInfo(path).isDir());
+        QStringList left = QDir(m_server.root()).entryList(QDir::Files);
+        left.removeAll("index.html");
+        left.removeAll("masik.html");
+        QCOMPARE(left, QStringList());
     }
 
     // The upload lands under the test file name and is renamed onto the
