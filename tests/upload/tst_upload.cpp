@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -349,7 +350,7 @@ private slots:
         QVERIFY(readFile(m_server.root() + "/index.html").contains("<i>"));
     }
 
-    void refusedRenameIsAFailureNotASave()
+    void targetTurnedFolderIsAFailureNotASave()
     {
         Run r(m_server);
         r.openCode("index.html");
@@ -357,14 +358,16 @@ private slots:
         // the target turns into a folder with content: it can be neither replaced nor deleted
         QFile::remove(m_server.root() + "/index.html");
         writeFile(m_server.root() + "/index.html/benne.txt", "x");
+        auto cleanup = qScopeGuard([this] { QDir(m_server.root() + "/index.html").removeRecursively(); });
         r.m()->action("mi_save")->trigger();
         QVERIFY(r.m()->statusArea()->isAlert());
         QCOMPARE(r.m()->statusArea()->captionText(), Messages::GM(30));
         QVERIFY(!r.m()->log().lines().contains(Messages::GM(6, {"index.html"})));
         QVERIFY(r.synedit()->isModified()); // the edit is still there to save again
-        // the new content waits on the server under the test file name
-        QVERIFY(readFile(m_server.root() + "/xet_test.tmp").contains("<!-- új -->"));
-        QDir(m_server.root() + "/index.html").removeRecursively();
+        // The server copy cannot be read (a folder the listing shows): the save
+        // stops before anything is uploaded.
+        QVERIFY(!QFile::exists(m_server.root() + "/xet_test.tmp"));
+        QVERIFY(QFileInfo(m_server.root() + "/index.html/benne.txt").isFile());
     }
 
     void unreachableServerOffersTheTextInAnEditor_data()
