@@ -7,6 +7,7 @@
 #include "platform/browser/webenginehtmlview.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
+#include "support/guitestenv.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
 #include "support/tempprogramdir.h"
@@ -141,13 +142,7 @@ double openBare(QWebEngineView &view, const QString &address, bool *ok)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    xet::test::prepareGuiTestEnvironment();
     QApplication app(argc, argv);
 
     xet::test::DevServer server;

@@ -9,6 +9,7 @@
 #include "remote/remotepage.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
+#include "support/guitestenv.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
 
@@ -58,11 +59,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    xet::test::prepareGuiTestEnvironment();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int entries = 20000;

@@ -15,6 +15,7 @@
 #include "platform/textcodec.h"
 #include "sessions/sessionstore.h"
 #include "support/devserver.h"
+#include "support/guitestenv.h"
 #include "support/devsession.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
@@ -286,15 +287,7 @@ public:
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    if (!qEnvironmentVariableIsSet("XETROVAN_SITE"))
-        qputenv("XETROVAN_SITE", "http://127.0.0.1:9/");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    xet::test::prepareGuiTestEnvironment();
     QApplication app(argc, argv);
 
     test::DevServer server;
