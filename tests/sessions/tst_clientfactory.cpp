@@ -20,6 +20,25 @@
 
 using namespace xet;
 
+namespace {
+
+// A session's client aimed at the dev server, set up as a session sets it.
+std::unique_ptr<ProtocolFtpClient> devServerClient(test::TempProgramDir &dir, test::ScriptedPrompter &prompter,
+                                                   test::DevServer &server, FtpProtocol protocol)
+{
+    std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
+    setClientProtocol(*c, protocol);
+    c->setHost(QStringLiteral("127.0.0.1"));
+    c->setPort(server.ftpPort());
+    c->setUsername(server.user());
+    c->setPassword(server.password());
+    c->setPassive(true);
+    c->setReadTimeout(10000);
+    return c;
+}
+
+} // namespace
+
 class TstClientFactory : public QObject
 {
     Q_OBJECT
@@ -72,14 +91,7 @@ private slots:
         QVERIFY2(server.start(&error), qPrintable(error));
         test::TempProgramDir dir;
         test::ScriptedPrompter prompter;
-        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
-        setClientProtocol(*c, FtpProtocol(protocol));
-        c->setHost(QStringLiteral("127.0.0.1"));
-        c->setPort(server.ftpPort());
-        c->setUsername(server.user());
-        c->setPassword(server.password());
-        c->setPassive(true);
-        c->setReadTimeout(10000);
+        std::unique_ptr<ProtocolFtpClient> c = devServerClient(dir, prompter, server, FtpProtocol(protocol));
         c->setCaCertificates(QSslCertificate::fromPath(server.certPath()));
         QString failure;
         try {
@@ -110,14 +122,7 @@ private slots:
         file.close();
         test::TempProgramDir dir;
         test::ScriptedPrompter prompter;
-        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
-        setClientProtocol(*c, FtpProtocol::Ftp);
-        c->setHost(QStringLiteral("127.0.0.1"));
-        c->setPort(server.ftpPort());
-        c->setUsername(server.user());
-        c->setPassword(server.password());
-        c->setPassive(true);
-        c->setReadTimeout(10000);
+        std::unique_ptr<ProtocolFtpClient> c = devServerClient(dir, prompter, server, FtpProtocol::Ftp);
         c->setTransferType(ftBinary);
         c->connectToServer();
         QSignalSpy begin(c.get(), &FtpClient::workBegin);
@@ -149,14 +154,7 @@ private slots:
         QVERIFY2(server.start(&error), qPrintable(error));
         test::TempProgramDir dir;
         test::ScriptedPrompter prompter;
-        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
-        setClientProtocol(*c, FtpProtocol::Ftp);
-        c->setHost(QStringLiteral("127.0.0.1"));
-        c->setPort(server.ftpPort());
-        c->setUsername(server.user());
-        c->setPassword(server.password());
-        c->setPassive(true);
-        c->setReadTimeout(10000);
+        std::unique_ptr<ProtocolFtpClient> c = devServerClient(dir, prompter, server, FtpProtocol::Ftp);
         c->connectToServer();
         c->putData("elso", QStringLiteral("a.html"));
         QVERIFY(c->isConnected());
@@ -194,14 +192,7 @@ private slots:
         test::TempProgramDir dir;
         test::ScriptedPrompter prompter;
         prompter.answerConfirm(yes);
-        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
-        setClientProtocol(*c, FtpProtocol::Ftps);
-        c->setHost(QStringLiteral("127.0.0.1"));
-        c->setPort(server.ftpPort());
-        c->setUsername(server.user());
-        c->setPassword(server.password());
-        c->setPassive(true);
-        c->setReadTimeout(10000);
+        std::unique_ptr<ProtocolFtpClient> c = devServerClient(dir, prompter, server, FtpProtocol::Ftps);
         QString failure;
         try {
             c->connectToServer();
