@@ -23,8 +23,9 @@ using namespace xet;
 namespace {
 
 // A session's client aimed at the dev server, set up as a session sets it.
-std::unique_ptr<ProtocolFtpClient> devServerClient(test::TempProgramDir &dir, test::ScriptedPrompter &prompter,
-                                                   test::DevServer &server, FtpProtocol protocol)
+std::unique_ptr<ProtocolFtpClient> devServerClient(test::TempProgramDir &dir,
+                                                   test::ScriptedPrompter &prompter, test::DevServer &server,
+                                                   FtpProtocol protocol)
 {
     std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
     setClientProtocol(*c, protocol);
