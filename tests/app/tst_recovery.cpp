@@ -105,6 +105,16 @@ class TstRecovery : public QObject
 private:
     test::DevServer m_server;
 
+    // The dev server's session made current and the page opened in the code view.
+    void openInCodeView(TfrmMain *m, const QString &name)
+    {
+        m->sessions().addSession(test::devSession(m_server));
+        m->ChangeFTPConnect("Dev");
+        m->AddFileToList(name + "|2");
+        m->files().select(m->files().find(name));
+        m->filesDblClick();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -268,11 +278,7 @@ private slots:
             app.start();
             QCOMPARE(prompter.count("confirm"), 0);
             TfrmMain *m = app.main();
-            m->sessions().addSession(test::devSession(m_server));
-            m->ChangeFTPConnect("Dev");
-            m->AddFileToList("index.html|2");
-            m->files().select(m->files().find("index.html"));
-            m->filesDblClick();
+            openInCodeView(m, "index.html");
             auto *synedit = m->findChild<QsciScintilla *>("synedit");
             synedit->append("masodikfutas");
             prompter.answerConfirm(false);
@@ -362,11 +368,7 @@ private slots:
             Application app(&prompter, &shell);
             app.start();
             TfrmMain *m = app.main();
-            m->sessions().addSession(test::devSession(m_server));
-            m->ChangeFTPConnect("Dev");
-            m->AddFileToList("kodolt.html|2");
-            m->files().select(m->files().find("kodolt.html"));
-            m->filesDblClick();
+            openInCodeView(m, "kodolt.html");
             auto *synedit = m->findChild<QsciScintilla *>("synedit");
             // its bytes: QsciScintilla's text() drops a U+FEFF at the start
             const int length = int(synedit->SendScintilla(QsciScintilla::SCI_GETLENGTH));
@@ -422,11 +424,7 @@ private slots:
         Application app(&prompter, &shell);
         app.start();
         TfrmMain *m = app.main();
-        m->sessions().addSession(test::devSession(m_server));
-        m->ChangeFTPConnect("Dev");
-        m->AddFileToList("index.html|2");
-        m->files().select(m->files().find("index.html"));
-        m->filesDblClick();
+        openInCodeView(m, "index.html");
         auto *synedit = m->findChild<QsciScintilla *>("synedit");
         auto *timer = m->findChild<QTimer *>("recoveryTimer");
         QVERIFY(timer);
