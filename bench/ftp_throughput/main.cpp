@@ -4,12 +4,15 @@
 // servers nobody here wrote (vsftpd plain and with explicit TLS, more targets
 // go into the list in main; SFTP against OpenSSH's sshd), again against curl
 // on the same server in the same run. Ratios are curl's time / ours: above 1
-// we are faster.
+// we are faster. Every served folder and local copy lives in memory
+// (/dev/shm) unless --disk is given: on disk both sides' times follow the
+// write-back of the previous round's 256 MB, which swamps the client's share.
 //
-//   ftp_throughput [--size-mb N] [--rounds N] [--entries N] [--only devserver|vsftpd|ftps|sftp]
+//   ftp_throughput [--size-mb N] [--rounds N] [--entries N] [--only devserver|vsftpd|ftps|sftp] [--disk]
 #include "interopserver.h"
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
+#include "rounds.h"
 #include "sftp.h"
 
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -57,20 +61,6 @@ bool startServer(Server &s, const QString &root)
     s.user = o.value(QStringLiteral("user")).toString();
     s.password = o.value(QStringLiteral("password")).toString();
     return s.port > 0;
-}
-
-double seconds(const std::function<void()> &fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 void curl(const QStringList &args)
@@ -123,47 +113,35 @@ std::optional<Ratios> measure(const Target &t, const QString &src, const QString
     QList<double> upOurs, upCurl, downOurs, downCurl;
     try {
         for (int r = 0; r < rounds; ++r) {
-            // Who goes first takes turns: the second one meets the first one's
-            // written pages still being flushed to disk.
-            const bool curlFirst = r % 2 == 0;
-            auto inTurn
-                = [curlFirst](const std::function<void()> &curlSide, const std::function<void()> &ourSide) {
-                      (curlFirst ? curlSide : ourSide)();
-                      (curlFirst ? ourSide : curlSide)();
-                  };
             inTurn(
+                r, upCurl,
                 [&] {
-                    upCurl << seconds([&] {
-                        curl(t.curlArgs
-                             + QStringList{QStringLiteral("-T"), src, t.url + QStringLiteral("up_curl.bin")});
-                    });
+                    curl(t.curlArgs
+                         + QStringList{QStringLiteral("-T"), src, t.url + QStringLiteral("up_curl.bin")});
                 },
+                upOurs,
                 [&] {
-                    upOurs << seconds([&] {
-                        auto c = t.client();
-                        c->connectToServer();
-                        c->put(src, QStringLiteral("up_ours.bin"));
-                        c->quit();
-                    });
+                    auto c = t.client();
+                    c->connectToServer();
+                    c->put(src, QStringLiteral("up_ours.bin"));
+                    c->quit();
                 });
             const QString dlCurl = local + QStringLiteral("/dl_curl.bin");
             const QString dlOurs = local + QStringLiteral("/dl_ours.bin");
             QFile::remove(dlCurl);
             QFile::remove(dlOurs);
             inTurn(
+                r, downCurl,
                 [&] {
-                    downCurl << seconds([&] {
-                        curl(t.curlArgs
-                             + QStringList{QStringLiteral("-o"), dlCurl, t.url + QStringLiteral("big.bin")});
-                    });
+                    curl(t.curlArgs
+                         + QStringList{QStringLiteral("-o"), dlCurl, t.url + QStringLiteral("big.bin")});
                 },
+                downOurs,
                 [&] {
-                    downOurs << seconds([&] {
-                        auto c = t.client();
-                        c->connectToServer();
-                        c->get(QStringLiteral("big.bin"), dlOurs, true);
-                        c->quit();
-                    });
+                    auto c = t.client();
+                    c->connectToServer();
+                    c->get(QStringLiteral("big.bin"), dlOurs, true);
+                    c->quit();
                 });
             if (fileHash(dlOurs) != srcHash || fileHash(t.root + QStringLiteral("/up_ours.bin")) != srcHash
                 || fileHash(dlCurl) != srcHash) {
@@ -180,17 +158,21 @@ std::optional<Ratios> measure(const Target &t, const QString &src, const QString
         return std::nullopt;
     }
     std::printf("%s median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s\n",
-                qPrintable(t.prefix), mb / median(upOurs), mb / median(upCurl), mb / median(downOurs),
-                mb / median(downCurl));
-    return Ratios{median(upCurl) / median(upOurs), median(downCurl) / median(downOurs)};
+                qPrintable(t.prefix), mb / middle(upOurs), mb / middle(upCurl), mb / middle(downOurs),
+                mb / middle(downCurl));
+    return Ratios{middle(upCurl) / middle(upOurs), middle(downCurl) / middle(downOurs)};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (std::find_if(argv + 1, argv + argc, [](const char *a) { return qstrcmp(a, "--disk") == 0; })
+            == argv + argc
+        && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     QCoreApplication app(argc, argv);
-    int sizeMb = 256, rounds = 3, entries = 20000;
+    int sizeMb = 256, rounds = 5, entries = 20000;
     QString only; // one target's figures alone
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -250,44 +232,53 @@ int main(int argc, char **argv)
     try {
         for (int r = 0; r < devRounds; ++r) {
             // Each side connects, logs in, transfers and closes, as one curl call does.
-            upCurl << seconds([&] {
-                curl({QStringLiteral("-T"), src, base + QStringLiteral("up_curl.bin")});
-            });
-            upOurs << seconds([&] {
-                QtFtpClient c;
-                client(c);
-                c.connectToServer();
-                c.put(src, QStringLiteral("up_ours.bin"));
-                c.quit();
-            });
+            inTurn(
+                r, upCurl,
+                [&] {
+                    curl({QStringLiteral("-T"), src, base + QStringLiteral("up_curl.bin")});
+                },
+                upOurs,
+                [&] {
+                    QtFtpClient c;
+                    client(c);
+                    c.connectToServer();
+                    c.put(src, QStringLiteral("up_ours.bin"));
+                    c.quit();
+                });
             const QString dlCurl = local + QStringLiteral("/dl_curl.bin");
             const QString dlOurs = local + QStringLiteral("/dl_ours.bin");
             QFile::remove(dlCurl);
             QFile::remove(dlOurs);
-            downCurl << seconds([&] {
-                curl({QStringLiteral("-o"), dlCurl, base + QStringLiteral("big.bin")});
-            });
-            downOurs << seconds([&] {
-                QtFtpClient c;
-                client(c);
-                c.connectToServer();
-                c.get(QStringLiteral("big.bin"), dlOurs, true);
-                c.quit();
-            });
-            listCurl << seconds([&] {
-                curl({QStringLiteral("-o"), local + QStringLiteral("/list_curl.txt"),
-                      base + QStringLiteral("many/")});
-            });
+            inTurn(
+                r, downCurl,
+                [&] {
+                    curl({QStringLiteral("-o"), dlCurl, base + QStringLiteral("big.bin")});
+                },
+                downOurs,
+                [&] {
+                    QtFtpClient c;
+                    client(c);
+                    c.connectToServer();
+                    c.get(QStringLiteral("big.bin"), dlOurs, true);
+                    c.quit();
+                });
             qsizetype parsed = 0;
-            listOurs << seconds([&] {
-                QtFtpClient c;
-                client(c);
-                c.connectToServer();
-                c.changeDir(QStringLiteral("many"));
-                c.list();
-                parsed = c.listing().size();
-                c.quit();
-            });
+            inTurn(
+                r, listCurl,
+                [&] {
+                    curl({QStringLiteral("-o"), local + QStringLiteral("/list_curl.txt"),
+                          base + QStringLiteral("many/")});
+                },
+                listOurs,
+                [&] {
+                    QtFtpClient c;
+                    client(c);
+                    c.connectToServer();
+                    c.changeDir(QStringLiteral("many"));
+                    c.list();
+                    parsed = c.listing().size();
+                    c.quit();
+                });
             if (parsed != entries || fileHash(dlOurs) != srcHash
                 || fileHash(root + QStringLiteral("/up_ours.bin")) != srcHash) {
                 std::fprintf(stderr, "wrong result in round %d (parsed %lld)\n", r, qlonglong(parsed));
@@ -377,11 +368,11 @@ int main(int argc, char **argv)
     }
     std::printf("median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s | "
                 "listing of %d entries ours %.3fs curl %.3fs\n",
-                mb / median(upOurs), mb / median(upCurl), mb / median(downOurs), mb / median(downCurl),
-                entries, median(listOurs), median(listCurl));
+                mb / middle(upOurs), mb / middle(upCurl), mb / middle(downOurs), mb / middle(downCurl),
+                entries, middle(listOurs), middle(listCurl));
     std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f%s%s %s\n",
-                median(upCurl) / median(upOurs), median(downCurl) / median(downOurs),
-                median(listCurl) / median(listOurs), ratioLines.isEmpty() ? "" : " ",
+                middle(upCurl) / middle(upOurs), middle(downCurl) / middle(downOurs),
+                middle(listCurl) / middle(listOurs), ratioLines.isEmpty() ? "" : " ",
                 qPrintable(ratioLines.join(u' ')), qPrintable(sftp));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "sftp.h"
 
+#include "rounds.h"
+
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/sftpclient.h"
 #include "support/sshdserver.h"
@@ -15,20 +17,6 @@
 using namespace xet;
 
 namespace {
-
-double secondsOf(const std::function<void()> &fn)
-{
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-double middle(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 bool curlSftp(const QStringList &args)
 {
@@ -82,28 +70,34 @@ QString sftpVersusCurl(const QString &source, const QString &localDir, int round
     try {
         for (int r = 0; r < rounds; ++r) {
             bool ok = true;
-            upCurl << secondsOf([&] {
-                ok &= curlSftp(login + QStringList{QStringLiteral("-T"), source, base + "up_curl.bin"});
-            });
-            upOurs << secondsOf([&] {
-                SftpClient c;
-                connected(c);
-                c.put(source, QStringLiteral("up_ours.bin"));
-                c.quit();
-            });
+            inTurn(
+                r, upCurl,
+                [&] {
+                    ok &= curlSftp(login + QStringList{QStringLiteral("-T"), source, base + "up_curl.bin"});
+                },
+                upOurs,
+                [&] {
+                    SftpClient c;
+                    connected(c);
+                    c.put(source, QStringLiteral("up_ours.bin"));
+                    c.quit();
+                });
             const QString dlCurl = localDir + QStringLiteral("/sftp_dl_curl.bin");
             const QString dlOurs = localDir + QStringLiteral("/sftp_dl_ours.bin");
             QFile::remove(dlCurl);
             QFile::remove(dlOurs);
-            downCurl << secondsOf([&] {
-                ok &= curlSftp(login + QStringList{QStringLiteral("-o"), dlCurl, base + "big.bin"});
-            });
-            downOurs << secondsOf([&] {
-                SftpClient c;
-                connected(c);
-                c.get(QStringLiteral("big.bin"), dlOurs, true);
-                c.quit();
-            });
+            inTurn(
+                r, downCurl,
+                [&] {
+                    ok &= curlSftp(login + QStringList{QStringLiteral("-o"), dlCurl, base + "big.bin"});
+                },
+                downOurs,
+                [&] {
+                    SftpClient c;
+                    connected(c);
+                    c.get(QStringLiteral("big.bin"), dlOurs, true);
+                    c.quit();
+                });
             if (!ok || hashOf(dlOurs) != want || hashOf(dlCurl) != want
                 || hashOf(sshd.root() + QStringLiteral("/up_ours.bin")) != want
                 || hashOf(sshd.root() + QStringLiteral("/up_curl.bin")) != want) {
