@@ -55,6 +55,8 @@ FAULT_MODES = {
     "http-500": "every HTTP request is answered with a 500 page",
     "stor-refused": "every STOR is refused with 553",
     "retr-endless": "a file download (RETR) sends bytes without end and without a size (bounded at 4 GiB)",
+    "no-mlst": "FEAT does not offer MLST (as vsftpd): folders are listed with LIST only",
+    "mlsd-refused": "FEAT offers MLST but every MLSD is refused with 502",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -214,6 +216,14 @@ def fault_rnto(self, path):
         self.respond("550 Rename refused.")
         return
     return FTPHandler.ftp_RNTO(self, path)
+
+
+def fault_feat(self, line):
+    """FEAT without its MLST line."""
+    self.push("211-Features supported:\r\n")
+    for feature in ("EPRT", "EPSV", "MDTM", "REST STREAM", "SIZE", "UTF8"):
+        self.push(" %s\r\n" % feature)
+    self.respond("211 End FEAT.")
 
 
 def make_http_handler(root, site):
@@ -465,6 +475,10 @@ def main():
         handler.ftp_RNTO = fault_rnto
     if "retr-endless" in FAULTS:
         handler.ftp_RETR = fault_retr_endless
+    if "no-mlst" in FAULTS:
+        handler.ftp_FEAT = fault_feat
+    if "mlsd-refused" in FAULTS:
+        handler.ftp_MLSD = lambda self, path: self.respond("502 MLSD is switched off here.")
     if "stor-refused" in FAULTS:
         handler.ftp_STOR = lambda self, file, mode="w": self.respond("553 Storing files is not allowed here.")
     dtp.ac_in_buffer_size = BUFFER

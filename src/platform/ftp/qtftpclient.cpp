@@ -514,6 +514,7 @@ void QtFtpClient::connectOnce()
     m_typeOnServer = -1;
     m_epsvRefused = false;
     m_eprtRefused = false;
+    m_mlsd = -1;
     m_acceptedCert = QSslCertificate();
     m_unverified.reset();
     m_lostReason.clear();
@@ -1240,9 +1241,11 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
         if (item)
             items.append(std::move(*item));
     };
+    qint64 received = 0;
     Transfer t;
     t.sink = [&](const char *p, qint64 n) {
-        if (t.done > MaxListingBytes) {
+        received += n;
+        if (received > MaxListingBytes) {
             refuseTransfer(tr("The folder listing is too large (more than %1 MB).")
                                .arg(MaxListingBytes / (1024 * 1024)));
             return true;
@@ -1256,17 +1259,41 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
             refuseTransfer(tr("The server sent a listing line that is too long."));
         return true;
     };
+    // A whole folder goes by MLSD where the server offers it, asking only
+    // for the facts shown: the server's work is most of a large listing's
+    // time, and the lines need no guessing of formats or years.
+    if (m_mlsd < 0 && details && specifier.isEmpty()) {
+        m_mlsd = std::any_of(m_features.cbegin(), m_features.cend(),
+                             [](const QString &f) { return f.startsWith(QLatin1String("MLST")); });
+        if (m_mlsd)
+            command("OPTS MLST type;size;modify;"); // a refusal leaves the server's own facts
+    }
+    const bool mlsd = m_mlsd == 1 && details && specifier.isEmpty();
     const TransferType saved = m_transferType;
     // Listings always travel as text.
     m_transferType = ftASCII;
     try {
-        runTransfer(withArgument(details ? "LIST" : "NLST", specifier), t);
+        try {
+            runTransfer(mlsd ? QByteArray("MLSD") : withArgument(details ? "LIST" : "NLST", specifier), t);
+        } catch (const FtpError &e) {
+            // Offered but refused as a command: LIST from now on.
+            if (!mlsd || e.replyCode() < 500 || e.replyCode() > 504 || t.started || received > 0)
+                throw;
+            m_mlsd = 0;
+            Transfer again;
+            again.sink = t.sink;
+            runTransfer(withArgument("LIST", specifier), again);
+        }
     } catch (...) {
         m_transferType = saved;
         throw;
     }
     m_transferType = saved;
     addLine(pending); // a last line without line end
+    // MLSD comes in the folder's own order; LIST, as servers sort it, by name.
+    if (mlsd && m_mlsd == 1)
+        std::sort(items.begin(), items.end(),
+                  [](const FtpListItem &a, const FtpListItem &b) { return a.name < b.name; });
     if (details)
         m_listing = std::move(items);
     // Bounded by the listing limit; kept for the names of every folder seen.

@@ -123,6 +123,7 @@ private:
     bool m_loggedIn = false;
     bool m_epsvRefused = false;
     bool m_eprtRefused = false;
+    int m_mlsd = -1; // folder listings by MLSD: -1 not asked yet, 0 no, 1 yes
     int m_typeOnServer = -1;
     QString m_failure;
     QString m_sslErrorText;

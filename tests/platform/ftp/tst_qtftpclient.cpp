@@ -40,10 +40,11 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // A fresh server and a configured, not yet connected client.
 struct Fixture
 {
-    explicit Fixture(Mode m)
+    explicit Fixture(Mode m, const QStringList &faults = {})
     {
         DevServer::Options o;
         o.tls = m.tls;
+        o.faults = faults;
         server = std::make_unique<DevServer>(o);
         QString error;
         started = server->start(&error);
@@ -348,23 +349,47 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
     }
 
-    void symlinkInListing()
+    // Over MLSD a link shows as what it points to (a folder link can be
+    // entered); over LIST as a link with its target.
+    void linksAndFactsInListing_data()
     {
-        Fixture f({false, true});
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<bool>("asLinks");
+        QTest::newRow("MLSD offered") << QStringList() << false;
+        QTest::newRow("no MLST: LIST") << QStringList{QStringLiteral("no-mlst")} << true;
+        QTest::newRow("MLSD refused: LIST") << QStringList{QStringLiteral("mlsd-refused")} << true;
+    }
+
+    void linksAndFactsInListing()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(bool, asLinks);
+        Fixture f({false, true}, faults);
         QVERIFY(f.started);
         writeFile(f.local(QStringLiteral("target.txt")), "t");
+        QVERIFY(QDir().mkdir(f.local(QStringLiteral("sub dir"))));
         QVERIFY(QFile::link(QStringLiteral("target.txt"), f.local(QStringLiteral("link to it"))));
+        QVERIFY(QFile::link(QStringLiteral("sub dir"), f.local(QStringLiteral("link to dir"))));
         FTP_TRY(f.client.connectToServer());
-        FTP_TRY(f.client.list());
-        bool seen = false;
-        for (const FtpListItem &i : f.client.listing()) {
-            if (i.name == QStringLiteral("link to it")) {
-                seen = true;
-                QCOMPARE(i.kind, FtpItemKind::Link);
-                QCOMPARE(i.linkTarget, QStringLiteral("target.txt"));
+        for (int pass = 0; pass < 2; ++pass) { // the second after a refused MLSD goes by LIST at once
+            FTP_TRY(f.client.list());
+            QHash<QString, FtpListItem> seen;
+            for (const FtpListItem &i : f.client.listing())
+                seen.insert(i.name, i);
+            QCOMPARE(seen.size(), 4);
+            QCOMPARE(seen[QStringLiteral("target.txt")].kind, FtpItemKind::File);
+            QCOMPARE(seen[QStringLiteral("target.txt")].size, 1);
+            QVERIFY(seen[QStringLiteral("target.txt")].modified.isValid());
+            QCOMPARE(seen[QStringLiteral("sub dir")].kind, FtpItemKind::Folder);
+            if (asLinks) {
+                QCOMPARE(seen[QStringLiteral("link to it")].kind, FtpItemKind::Link);
+                QCOMPARE(seen[QStringLiteral("link to it")].linkTarget, QStringLiteral("target.txt"));
+                QCOMPARE(seen[QStringLiteral("link to dir")].kind, FtpItemKind::Link);
+            } else {
+                QCOMPARE(seen[QStringLiteral("link to it")].kind, FtpItemKind::File);
+                QCOMPARE(seen[QStringLiteral("link to dir")].kind, FtpItemKind::Folder);
             }
         }
-        QVERIFY(seen);
     }
 
     void loginFailures_data()
