@@ -172,7 +172,7 @@ int main(int argc, char **argv)
         && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
         qputenv("TMPDIR", "/dev/shm");
     QCoreApplication app(argc, argv);
-    int sizeMb = 256, rounds = 5, entries = 20000;
+    int sizeMb = 256, rounds = 7, entries = 20000;
     QString only; // one target's figures alone
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
