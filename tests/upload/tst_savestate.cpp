@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "editing/pageeditor.h"
 #include "editing/recoveryfile.h"
+#include "platform/browser/htmlfindbar.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/ftp/ftpclient.h"
 #include "sessions/connection.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
@@ -170,6 +172,47 @@ private slots:
         QVERIFY(r.m()->pageEditor().CheckNeedSave());
         QCOMPARE(r.prompter.count("confirm"), 1);
         QCOMPARE(r.prompter.records().last().text, Messages::GM(51));
+    }
+
+    // A replacement the browser's undo cannot take back (the page not in
+    // editing mode, or more steps than the undo keeps) is still a change:
+    // leaving the page asks, and the answer saves it.
+    void replacementsBeyondTheUndoAreChanges_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("outside editing mode") << false << 3;
+        QTest::newRow("over the undo depth") << true << 1200;
+    }
+
+    void replacementsBeyondTheUndoAreChanges()
+    {
+        QFETCH(bool, editing);
+        QFETCH(int, matches);
+        QByteArray words;
+        for (int i = 0; i < matches; ++i)
+            words += "alma ";
+        writeFile(m_server.root() + "/index.html",
+                  "<html><head><meta charset=\"utf-8\"></head><body><p>" + words + "</p></body></html>\r\n");
+        Run r(m_server);
+        r.openVisual("index.html");
+        if (!editing)
+            r.m()->action("mi_editpage")->trigger();
+        QCOMPARE(r.m()->wb().designMode(), editing ? QStringLiteral("On") : QStringLiteral("Off"));
+        HtmlFindBar *bar = r.m()->wb().findBar();
+        bar->edit()->setText("alma");
+        bar->replaceEdit()->setText("korte");
+        if (matches > HtmlView::UndoDepth)
+            r.prompter.answerConfirm(true); // replace although it cannot be undone
+        emit bar->replaceRequested(true);
+        QTRY_VERIFY(r.m()->wb().pageSource().contains("korte"));
+        QVERIFY(r.m()->pageEditor().visualModified());
+        r.prompter.answerConfirm(true);
+        QVERIFY(r.m()->pageEditor().CheckNeedSave());
+        QCOMPARE(r.prompter.records().last().text, Messages::GM(51));
+        const QByteArray onServer = readFile(m_server.root() + "/index.html");
+        QCOMPARE(onServer.count("korte"), matches);
+        QVERIFY(!onServer.contains("alma"));
     }
 
     // Ctrl+S in the source pane reloads the page only when the pane's text

@@ -398,8 +398,9 @@ QString editTextNodes(const QJsonArray &edits, int expected, bool select, bool u
             "  var r = document.createRange(); r.setStart(t, l[1] + before);"
             "  r.setEnd(t, l[1] + before + l[3].length);"
             "  var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); }");
-    body += QString::fromLatin1(kMarkChanged);
-    body += QStringLiteral("return true;");
+    // A replacement is the user's edit in editing mode or not: outside it
+    // no undo sees it, and leaving the page must still ask.
+    body += QStringLiteral("window.__xetChanged = true; return true;");
     return wrap(body);
 }
 
