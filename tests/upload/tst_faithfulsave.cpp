@@ -19,6 +19,7 @@
 #include "support/tempprogramdir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 using namespace xet;
 
@@ -991,6 +993,81 @@ private slots:
         saved = readFile(file);
         QVERIFY(saved.contains(" második mentés"));
         QCOMPARE(HtmlTree::parse(saved).digest, pageTree());
+        QVERIFY2(r.prompter.unexpected().isEmpty(), qPrintable(r.prompter.unexpected().join('\n')));
+    }
+
+    // What the user types into a form field of the page being edited is
+    // the field's content in the file (as it shows on screen), and leaving
+    // the page before a save asks.
+    void formFieldsTypedIntoAreSaved_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("keys"); // " " ticks, "v" the next option, "click" the mouse
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("text box") << "t"
+                                  << "abc" << QByteArray("<input id=\"t\" type=\"text\" value=\"abc\">");
+        QTest::newRow("text box with a value") << "v"
+                                               << "x" << QByteArray("<input id=\"v\" value=\"régix\">");
+        QTest::newRow("text area") << "a"
+                                   << "sor" << QByteArray("<textarea id=\"a\">elősor</textarea>");
+        QTest::newRow("check box") << "c"
+                                   << " " << QByteArray("<input id=\"c\" type=\"checkbox\" checked=\"\">");
+        QTest::newRow("radio") << "r2"
+                               << "click"
+                               << QByteArray("<input id=\"r1\" type=\"radio\" name=\"g\"> "
+                                             "<input id=\"r2\" type=\"radio\" name=\"g\" checked=\"\">");
+        QTest::newRow("choice") << "s"
+                                << "v"
+                                << QByteArray("<option>egy</option><option selected=\"\">kettő</option>");
+    }
+
+    void formFieldsTypedIntoAreSaved()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, saved);
+        const QByteArray page
+            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>\n<body>\n"
+              "<form><input id=\"t\" type=\"text\">\n<input id=\"v\" value=\"régi\">\n"
+              "<textarea id=\"a\">elő</textarea>\n<input id=\"c\" type=\"checkbox\">\n"
+              "<input id=\"r1\" type=\"radio\" name=\"g\" checked> "
+              "<input id=\"r2\" type=\"radio\" name=\"g\">\n"
+              "<select id=\"s\"><option>egy</option><option>kettő</option></select></form>\n"
+              "</body></html>\n";
+        writeFile(m_server.root() + "/urlap.html", page);
+        Run r(m_server);
+        r.openVisual("urlap.html");
+        QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
+        QWidget *view = r.wb().view();
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        QApplication::setActiveWindow(r.m());
+        QVERIFY(QTest::qWaitForWindowActive(r.m()));
+        target->setFocus();
+        QVERIFY(
+            r.js(QStringLiteral("(function(){ var e = document.getElementById('%1'); e.focus();"
+                                " try { e.setSelectionRange(e.value.length, e.value.length); } catch (x) {}"
+                                " return document.activeElement === e; })()")
+                     .arg(id))
+                .toBool());
+        if (keys == "click") {
+            const QVariantList at = r.js(QStringLiteral("(function(){ var b = document.getElementById('%1')"
+                                                        ".getBoundingClientRect(); return [b.x + b.width / 2,"
+                                                        " b.y + b.height / 2]; })()")
+                                             .arg(id))
+                                        .toList();
+            QCOMPARE(at.size(), 2);
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+        } else if (keys == "v")
+            QTest::keyClick(target, Qt::Key_Down);
+        else if (keys == " ")
+            QTest::keyClick(target, Qt::Key_Space);
+        else
+            QTest::keyClicks(target, keys);
+        QTRY_VERIFY(r.m()->pageEditor().visualModified());
+        QVERIFY(r.save("urlap.html"));
+        const QByteArray file = readFile(m_server.root() + "/urlap.html");
+        QVERIFY2(file.contains(saved), file.constData());
+        QVERIFY(!r.m()->pageEditor().visualModified());
         QVERIFY2(r.prompter.unexpected().isEmpty(), qPrintable(r.prompter.unexpected().join('\n')));
     }
 

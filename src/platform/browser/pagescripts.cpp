@@ -220,10 +220,36 @@ QString designMode()
     return wrap(QStringLiteral("return document.designMode === 'on' ? 'On' : 'Off';"));
 }
 
+// What the user types or ticks in a form field of the edited page changes
+// only the field's live state, which no save reads: it is made the field's
+// content (a text area's text, a box's value, checked, selected), as the
+// page then shows it, and counts as a change.
+const char *const kKeepFieldEdits
+    = "if (!window.__xetFields) { window.__xetFields = true;"
+      "  var keep = function (e) {"
+      "    if (document.designMode !== 'on') return;"
+      "    var t = e.target, n = t && t.localName, changed = false;"
+      "    function same(a, b, set) { if (a !== b) { set(); changed = true; } }"
+      "    if (n === 'textarea') same(t.defaultValue, t.value, function () { t.defaultValue = t.value; });"
+      "    else if (n === 'input' && (t.type === 'checkbox' || t.type === 'radio')) {"
+      "      var all = t.type === 'radio' && t.name ? document.getElementsByName(t.name) : [t];"
+      "      for (var i = 0; i < all.length; ++i) { var r = all[i];"
+      "        if (r.localName === 'input' && r.type === t.type && r.form === t.form)"
+      "          same(r.defaultChecked, r.checked, function () { r.defaultChecked = r.checked; }); }"
+      "    } else if (n === 'input' && t.type !== 'file')"
+      "      same(t.defaultValue, t.value, function () { t.defaultValue = t.value; });"
+      "    else if (n === 'select')"
+      "      for (var i = 0; i < t.options.length; ++i) { var o = t.options[i];"
+      "        same(o.defaultSelected, o.selected, function () { o.defaultSelected = o.selected; }); }"
+      "    if (changed) window.__xetChanged = true;"
+      "  };"
+      "  document.addEventListener('input', keep, true); document.addEventListener('change', keep, true); }";
+
 QString setDesignMode(bool on)
 {
-    return wrap(QStringLiteral("document.designMode = '%1'; return document.designMode === '%1';")
-                    .arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+    return wrap((on ? QString::fromLatin1(kKeepFieldEdits) : QString())
+                + QStringLiteral("document.designMode = '%1'; return document.designMode === '%1';")
+                      .arg(on ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 QString queryCommandEnabled(const QString &command)
