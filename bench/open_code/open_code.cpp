@@ -127,7 +127,10 @@ int main(int argc, char **argv)
         curl.waitForFinished(120000);
         curls.push_back(t.nsecsElapsed() / 1e6);
 
-        synedit->clear();
+        // emptied as the program itself empties it: clear() would also drop
+        // the editor's measured styles, which going from one page to the
+        // next never does
+        synedit->setText(QString());
         synedit->setModified(false);
         t.restart();
         main.pageEditor().OpenPage("nagy.html", "2");
