@@ -20,6 +20,9 @@ public:
     const char *lexer() const override { return "phpscript"; }
 };
 
+// which kind of ours a lexer of the editor is (a lexer made elsewhere has none)
+constexpr char kKindProperty[] = "xetHighlighter";
+
 } // namespace
 
 QsciLexer *create(Highlighter kind, QObject *parent)
@@ -48,13 +51,20 @@ QsciLexer *create(Highlighter kind, QObject *parent)
 
 HighlighterChoice SetGetHigh(QsciScintilla &editor, const QString &code, const QString &path)
 {
+    const HighlighterChoice choice = Highlighters::choose(code, path);
     QsciLexer *old = editor.lexer();
+    // Our own lexers are never changed after they are made, so one of the
+    // same kind is already what a new one would be; making it again sets
+    // every style afresh and the editor measures all its fonts twice over.
+    if (old && old->parent() == &editor && old->property(kKindProperty) == QVariant(int(choice.kind)))
+        return choice;
     editor.setLexer(nullptr);
     if (old && old->parent() == &editor)
         old->deleteLater();
-    const HighlighterChoice choice = Highlighters::choose(code, path);
-    if (QsciLexer *lexer = create(choice.kind, &editor))
+    if (QsciLexer *lexer = create(choice.kind, &editor)) {
+        lexer->setProperty(kKindProperty, int(choice.kind));
         editor.setLexer(lexer);
+    }
     return choice;
 }
 

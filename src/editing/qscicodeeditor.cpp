@@ -24,7 +24,9 @@ void QsciCodeEditor::beginFill()
 {
     // a document that is still arriving is not an edit: nothing is recorded
     m_editor.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
-    m_editor.SendScintilla(QsciScintilla::SCI_CLEARALL);
+    // emptied as setText() does: clearing all would also drop the measured
+    // styles, and the first piece would pay for measuring every font again
+    m_editor.SendScintilla(QsciScintilla::SCI_SETTEXT, 0UL, "");
     // wrapping lays out every line again after each piece; it waits for the end
     m_fillWrap = m_editor.SendScintilla(QsciScintilla::SCI_GETWRAPMODE);
     m_editor.SendScintilla(QsciScintilla::SCI_SETWRAPMODE, 0UL);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 
 namespace xet::TextCodec {
 
@@ -710,8 +711,32 @@ qsizetype completeUtf8Prefix(QByteArrayView bytes)
 
 } // namespace
 
+namespace {
+
+// Text whole characters that may go to an editor: no NUL, valid UTF-8.
+bool editorText(QByteArrayView piece)
+{
+    return !piece.contains('\0') && TextCodec::isValidUtf8(piece);
+}
+
+} // namespace
+
+IncrementalServerDecoder::~IncrementalServerDecoder()
+{
+    settle();
+}
+
+void IncrementalServerDecoder::settle()
+{
+    if (!m_check.valid())
+        return;
+    if (!m_check.get())
+        m_streaming = false;
+}
+
 void IncrementalServerDecoder::reserve(qint64 size)
 {
+    settle();
     // An announcement is only a hint: a server may lie about it, and room
     // for a file of gigabytes could not even be had. Past the bound the
     // bytes grow as they come.
@@ -722,6 +747,9 @@ void IncrementalServerDecoder::reserve(qint64 size)
 
 QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
 {
+    // the running check reads these bytes where they are
+    if (m_check.valid() && (!m_bytes.isDetached() || m_bytes.size() + chunk.size() > m_bytes.capacity()))
+        settle();
     m_bytes.append(chunk);
     if (!m_streaming)
         return {};
@@ -745,6 +773,7 @@ QByteArrayView IncrementalServerDecoder::feed(QByteArrayView chunk)
 
 QByteArrayView IncrementalServerDecoder::flush()
 {
+    settle();
     if (!m_streaming || !m_started)
         return {};
     const QByteArrayView fresh = QByteArrayView(m_bytes).sliced(m_shown);
@@ -754,7 +783,20 @@ QByteArrayView IncrementalServerDecoder::flush()
     // Pieces end between characters, so the file is UTF-8 exactly when
     // every piece is, checked while it is at hand.
     const QByteArrayView piece = fresh.first(completeUtf8Prefix(fresh));
-    if (piece.contains('\0') || !TextCodec::isValidUtf8(piece)) {
+    // A large piece is checked beside the editor taking it in, which costs
+    // the caller more than the check; the shown text is set again at the
+    // end whenever a check failed.
+    constexpr qsizetype kCheckedAside = 256 * 1024;
+    bool aside = false;
+    if (piece.size() >= kCheckedAside) {
+        try {
+            m_check = std::async(std::launch::async, editorText, piece);
+            aside = true;
+        } catch (const std::system_error &) {
+            // no thread to be had: checked here
+        }
+    }
+    if (!aside && !editorText(piece)) {
         m_streaming = false;
         return {};
     }
@@ -764,6 +806,7 @@ QByteArrayView IncrementalServerDecoder::flush()
 
 DecodedText IncrementalServerDecoder::finish()
 {
+    settle();
     DecodedText out;
     // everything was handed out: no NUL, no UTF-16/32 mark, valid UTF-8
     const bool allShown = m_bytes.isEmpty() || (m_streaming && m_started && m_shown == m_bytes.size());

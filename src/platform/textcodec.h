@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <future>
 #include <optional>
 
 namespace xet {
@@ -77,9 +78,15 @@ class IncrementalServerDecoder
 {
 public:
     explicit IncrementalServerDecoder(qsizetype step = 0) : m_step(step) {}
+    ~IncrementalServerDecoder();
+    IncrementalServerDecoder(const IncrementalServerDecoder &) = delete;
+    IncrementalServerDecoder &operator=(const IncrementalServerDecoder &) = delete;
     // The size the file is announced with, so its bytes are kept in one piece.
     void reserve(qint64 size);
-    // The views are valid until the next call.
+    // The views are valid until the next call. A large piece is checked on
+    // another thread while the caller takes it in: one that turns out not to
+    // be UTF-8 (or to hold a NUL) stops what follows and leaves the shown
+    // text not final; smaller pieces are checked before they are handed on.
     QByteArrayView feed(QByteArrayView chunk);
     QByteArrayView flush();
     DecodedText finish();
@@ -90,7 +97,11 @@ public:
     const QByteArray &bytes() const { return m_bytes; }
 
 private:
+    // waits for the check of the last piece handed on, if one is running
+    void settle();
+
     QByteArray m_bytes;
+    std::future<bool> m_check; // reads m_bytes: it must not move meanwhile
     qsizetype m_step = 0;
     qsizetype m_shown = 0;  // bytes handed out (with the byte order mark)
     bool m_started = false; // the first bytes were looked at

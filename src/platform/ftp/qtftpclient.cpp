@@ -290,6 +290,8 @@ void QtFtpClient::send(const QByteArray &line)
 {
     if (!m_ctrl || m_ctrl->state() != QAbstractSocket::ConnectedState)
         throw FtpError(m_failure.isEmpty() ? tr("Not connected.") : m_failure);
+    if (!line.startsWith("CWD "))
+        m_lastDir.clear();
     m_ctrl->write(line + "\r\n");
 }
 
@@ -693,8 +695,15 @@ void QtFtpClient::abort()
 
 void QtFtpClient::changeDir(const QString &path)
 {
+    // Going again to the folder the last command just went to asks the
+    // server for nothing new; any other command in between and it is asked.
+    if (!m_busy && !m_lastDir.isEmpty() && path == m_lastDir && isConnected())
+        return;
     BusyGuard guard(this);
+    m_lastDir.clear();
     expect(withArgument("CWD", path), 2);
+    if (path.startsWith(u'/'))
+        m_lastDir = path;
 }
 
 QString QtFtpClient::currentDir()
