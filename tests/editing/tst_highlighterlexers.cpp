@@ -1,6 +1,7 @@
 #include "editing/highlighterlexers.h"
 #include "support/guitestenv.h"
 
+#include <QPointer>
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -101,6 +102,64 @@ private slots:
         const HighlighterChoice choice = HighlighterLexers::SetGetHigh(editor, code, path);
         QCOMPARE(choice.code, result);
         QCOMPARE(editor.lexer() != nullptr, result != QLatin1String("0"));
+        const int s = styleAt(editor, needle);
+        QVERIFY2(s >= style.low && s <= style.high, qPrintable(QString::number(s)));
+    }
+
+    // A lexer of ours of the chosen kind is kept (making it again costs
+    // every font measured anew); any other is replaced, and the text that
+    // comes after is coloured by the kind chosen.
+    void lexerKeptOnlyForTheSameKind_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<StyleRange>("style");
+        const QString page = QStringLiteral("<html><body><?php echo $a; ?></body></html>\n");
+        QTest::newRow("html again") << "1" << false << "1"
+                                    << "" << true << page << "body" << StyleRange{1, 1};
+        QTest::newRow("html again, chosen by extension")
+            << "1" << false << ""
+            << "b.html" << true << page << "echo" << StyleRange{118, 127};
+        // the PHP lexer is an HTML lexer starting in code: never taken for it
+        QTest::newRow("html, then php") << "1" << false << "4"
+                                        << "" << false << "echo $a;\n"
+                                        << "echo" << StyleRange{118, 127};
+        QTest::newRow("php, then html") << "4" << false << "1"
+                                        << "" << false << "echo $a;\n"
+                                        << "echo" << StyleRange{0, 0};
+        QTest::newRow("css, then html") << "2" << false << "1"
+                                        << "" << false << page << "body" << StyleRange{1, 1};
+        QTest::newRow("html, then none") << "1" << false << "0"
+                                         << "" << false << page << "body" << StyleRange{0, 0};
+        QTest::newRow("an html lexer made elsewhere") << "1" << true << "1"
+                                                      << "" << false << page << "body" << StyleRange{1, 1};
+    }
+    void lexerKeptOnlyForTheSameKind()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, foreign);
+        QFETCH(QString, code);
+        QFETCH(QString, path);
+        QFETCH(bool, kept);
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(StyleRange, style);
+
+        QsciScintilla editor;
+        if (foreign)
+            editor.setLexer(HighlighterLexers::create(Highlighter::Html, &editor));
+        else
+            HighlighterLexers::SetGetHigh(editor, before, QString());
+        QPointer<QsciLexer> old = editor.lexer();
+        editor.setText(QStringLiteral("<p>az el\u0151z\u0151</p>\n"));
+        HighlighterLexers::SetGetHigh(editor, code, path);
+        QCOMPARE(!old.isNull() && editor.lexer() == old.data(), kept);
+        editor.setText(text);
         const int s = styleAt(editor, needle);
         QVERIFY2(s >= style.low && s <= style.high, qPrintable(QString::number(s)));
     }

@@ -337,6 +337,57 @@ private slots:
         QVERIFY(!r.synedit()->isUndoAvailable());
     }
 
+    // Whatever the last page left in the editor (caret, selection, scroll,
+    // colouring), the next one opens at its top, coloured as its own, with
+    // nothing to undo.
+    void theNextPageOpensAtItsTop_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("caret at the end, small page") << "end"
+                                                      << "page.html";
+        QTest::newRow("a selection, large page") << "selection"
+                                                 << "nagy.html";
+        QTest::newRow("scrolled down, large page") << "scrolled"
+                                                   << "nagy.html";
+        QTest::newRow("a style sheet before, large page") << "css"
+                                                          << "nagy.html";
+    }
+    void theNextPageOpensAtItsTop()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, file);
+        const QByteArray large
+            = QByteArray("<p class=\"x\">\xc3\x81rv\xc3\xadzt\xc5\xb1r\xc5\x91</p>\n").repeated(120000);
+        writeFile(m_server.root() + "/nagy.html", large);
+        writeFile(m_server.root() + "/elozo.css", QByteArray("p { color: red; }\n").repeated(3000));
+        Run r(m_server);
+        r.openCode(left == u"css" ? "elozo.css" : "nagy.html");
+        QsciScintilla *ed = r.synedit();
+        const int lines = ed->lines();
+        if (left == u"end")
+            ed->setCursorPosition(lines - 1, 0);
+        else if (left == u"selection")
+            ed->setSelection(10, 2, lines - 5, 3);
+        else if (left == u"scrolled")
+            ed->setFirstVisibleLine(lines - 20);
+        ed->setModified(false);
+        r.openCode(file);
+        QCOMPARE(r.editor().currentDocument(), file);
+        QVERIFY(ed->text() == decodeServerFile(test::readAll(m_server.root() + "/" + file)).text);
+        int line = -1, index = -1;
+        ed->getCursorPosition(&line, &index);
+        QCOMPARE(line, 0);
+        QCOMPARE(index, 0);
+        QVERIFY(!ed->hasSelectedText());
+        QCOMPARE(ed->firstVisibleLine(), 0);
+        QVERIFY(!ed->isModified());
+        QVERIFY(!ed->isUndoAvailable());
+        // an HTML tag, coloured as one
+        ed->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+        QCOMPARE(int(ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1UL)) & 0xff, 1);
+    }
+
     // The editor holds part of a page while the rest is on the wire: what
     // the user does meanwhile never saves, edits or keeps that part.
     void whatHappensWhileAPageArrives_data()

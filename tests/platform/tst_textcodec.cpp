@@ -441,6 +441,76 @@ private slots:
         }
     }
 
+    // Large pieces are checked beside the one taking them in: a bad byte
+    // anywhere must still leave the shown text not final and the decision
+    // the whole-file one, and stop the pieces after it.
+    void largePiecesCheckedBeside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<qsizetype>("badAt"); // -1: none
+        const QByteArray line
+            = "<p class=\"x\">\xc3\x81rv\xc3\xadzt\xc5\xb1r\xc5\x91 \xe2\x82\xac \xf0\x9f\x98\x80</p>\r\n";
+        const QByteArray body = line.repeated(3 * 1024 * 1024 / line.size()); // three pieces and a bit
+        const auto with = [&](qsizetype at, QByteArrayView bad) {
+            QByteArray b = body;
+            b.insert(at, bad);
+            return b;
+        };
+        QTest::newRow("all UTF-8, size announced") << body << qint64(body.size()) << qsizetype(-1);
+        QTest::newRow("all UTF-8, no size") << body << qint64(0) << qsizetype(-1);
+        QTest::newRow("a Latin-2 byte in the first piece")
+            << with(1000, "\xe9") << qint64(0) << qsizetype(1000);
+        QTest::newRow("a Latin-2 byte in the middle, size announced")
+            << with(1500000, "\xe9") << qint64(body.size() + 1) << qsizetype(1500000);
+        QTest::newRow("a surrogate encoded in the last piece")
+            << with(body.size() - 300000, "\xed\xa0\x80") << qint64(0) << qsizetype(body.size() - 300000);
+        QTest::newRow("a NUL in the middle")
+            << with(2200000, QByteArrayView("\0", 1)) << qint64(0) << qsizetype(2200000);
+        QTest::newRow("a bad byte at the very end")
+            << with(body.size() - 10, "\xff") << qint64(0) << qsizetype(body.size() - 10);
+        // two pieces and a last one small enough to be checked at once
+        const QByteArray shorter = line.repeated((2 * 1024 * 1024 + 100000) / line.size());
+        QTest::newRow("a bad byte in a small last piece")
+            << shorter + "\xff\n"
+            << qint64(shorter.size() + 2) << qsizetype(shorter.size());
+    }
+    void largePiecesCheckedBeside()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, announced);
+        QFETCH(qsizetype, badAt);
+        const qsizetype step = 1024 * 1024;
+        const DecodedText whole = decodeServerFile(bytes);
+        QByteArray shown;
+        DecodedText d;
+        {
+            IncrementalServerDecoder decoder(step);
+            decoder.reserve(announced);
+            for (qsizetype at = 0; at < bytes.size(); at += 65536)
+                shown += decoder.feed(
+                    QByteArrayView(bytes).sliced(at, qMin(qsizetype(65536), bytes.size() - at)));
+            shown += decoder.flush();
+            QVERIFY(decoder.bytes() == bytes);
+            d = decoder.finish();
+            QCOMPARE(decoder.shownIsFinal(), badAt < 0);
+            QCOMPARE(decoder.mixedLineEnds(), whole.refusal.isEmpty() && hasMixedLineEnds(whole.text));
+        }
+        QCOMPARE(d.refusal, whole.refusal);
+        QCOMPARE(d.format.charset, whole.format.charset);
+        QCOMPARE(d.format.lineEnd, whole.format.lineEnd);
+        if (badAt < 0) {
+            QVERIFY(shown == bytes);
+            QVERIFY(d.text.isEmpty());
+            return;
+        }
+        QVERIFY(d.text == whole.text);
+        // what was handed on is the file's start, and at most the piece
+        // holding the bad byte went past it
+        QVERIFY(bytes.startsWith(shown));
+        QVERIFY(shown.size() < badAt + step);
+    }
+
     // The size a server announces is only a hint: a lie costs no memory
     // and changes nothing in what is read.
     void announcedSizeIsOnlyAHint_data()

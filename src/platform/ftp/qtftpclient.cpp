@@ -695,15 +695,21 @@ void QtFtpClient::abort()
 
 void QtFtpClient::changeDir(const QString &path)
 {
-    // Going again to the folder the last command just went to asks the
-    // server for nothing new; any other command in between and it is asked.
-    if (!m_busy && !m_lastDir.isEmpty() && path == m_lastDir && isConnected())
+    // Going again, straight away, to the folder the last command went to
+    // asks the server for nothing new. Any other command in between, or a
+    // moment's pause, and it is asked: a CWD is also how a connection that
+    // sat idle is found alive or gone.
+    constexpr qint64 kStraightAwayMs = 1000;
+    if (!m_busy && !m_lastDir.isEmpty() && path == m_lastDir && m_lastDirAt.elapsed() < kStraightAwayMs
+        && isConnected())
         return;
     BusyGuard guard(this);
     m_lastDir.clear();
     expect(withArgument("CWD", path), 2);
-    if (path.startsWith(u'/'))
+    if (path.startsWith(u'/')) {
         m_lastDir = path;
+        m_lastDirAt.start();
+    }
 }
 
 QString QtFtpClient::currentDir()

@@ -121,8 +121,10 @@ private:
     QList<FtpListItem> m_listing;
     bool m_busy = false;
     bool m_loggedIn = false;
-    // the folder (from the root) the last command sent went to, if it did
+    // the folder (from the root) the last command sent went to, if it did,
+    // and since when
     QString m_lastDir;
+    QElapsedTimer m_lastDirAt;
     bool m_epsvRefused = false;
     bool m_eprtRefused = false;
     int m_mlsd = -1; // folder listings by MLSD: -1 not asked yet, 0 no, 1 yes

@@ -658,6 +658,51 @@ private slots:
 
     // A download handed on in pieces asks the size while the data connection
     // is made; the answer is only a hint of the total, whatever it says.
+    // A CWD to the folder the last command just went to is not sent again;
+    // anything in between, a relative folder, a refusal or a new connection
+    // and it is.
+    void cwdSentAgainOnlyWhenItCanMatter_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("the same folder straight away") << QStringList{"/a", "/a", "/a"} << false << 1;
+        QTest::newRow("another folder between") << QStringList{"/a", "/b", "/a"} << false << 3;
+        QTest::newRow("a PWD between") << QStringList{"/a", "pwd", "/a"} << false << 2;
+        QTest::newRow("a download between") << QStringList{"/a", "get", "/a"} << false << 2;
+        QTest::newRow("a folder from where the client stands") << QStringList{"a", "a"} << false << 2;
+        QTest::newRow("refused each time") << QStringList{"/a", "/a"} << true << 2;
+        QTest::newRow("a new connection between") << QStringList{"/a", "reconnect", "/a"} << false << 2;
+    }
+    void cwdSentAgainOnlyWhenItCanMatter()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, refused);
+        QFETCH(int, sent);
+        FakeFtpServer server;
+        if (refused)
+            server.replies.insert("CWD", "550 No such folder.");
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        for (const QString &step : steps) {
+            if (step == u"pwd") {
+                FTP_TRY(c.currentDir());
+            } else if (step == u"get") {
+                FTP_TRY(c.get(QStringLiteral("x")));
+            } else if (step == u"reconnect") {
+                c.disconnectFromServer();
+                FTP_TRY(c.connectToServer());
+            } else {
+                const QString text = errorOf([&] { c.changeDir(step); });
+                QCOMPARE(text == QStringLiteral("<no error>"), !refused);
+            }
+        }
+        const auto cwds = std::count_if(server.commands.begin(), server.commands.end(),
+                                        [](const QByteArray &line) { return line.startsWith("CWD "); });
+        QCOMPARE(int(cwds), sent);
+    }
+
     void sizeAskedBesideTheDataConnection_data()
     {
         QTest::addColumn<QByteArray>("sizeReply");
