@@ -5,7 +5,7 @@
 set -eu
 PKGS="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
 qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-webengine-dev-tools
-libqscintilla2-qt6-dev qtkeychain-qt6-dev libzip-dev libssl-dev libbenchmark-dev
+libqscintilla2-qt6-dev qtkeychain-qt6-dev libfontconfig-dev libzip-dev libssl-dev libbenchmark-dev
 qt6-image-formats-plugins
 python3 python3-pyftpdlib python3-openssl openssl curl xvfb xauth fonts-dejavu-core
 libgumbo-dev libssh-dev vsftpd openssh-server openssh-client libxslt1-dev

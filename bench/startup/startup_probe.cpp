@@ -3,6 +3,7 @@
 // "bare" shows one empty QWebEngineView (the floor of a WebEngine program).
 #include "app/application.h"
 #include "app/frmmain.h"
+#include "app/startupwarmup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,6 +64,9 @@ int main(int argc, char **argv)
     const bool bare = argc > 1 && qstrcmp(argv[1], "bare") == 0;
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // the program's own main starts by this (the bare window has no text)
+    if (!bare)
+        xet::startFontConfigLoad();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     FirstFrame probe;

@@ -7,6 +7,7 @@
 #include "app/placeholderwindows.h"
 #include "core/programdir.h"
 #include "app/qtprompter.h"
+#include "app/startupwarmup.h"
 #include "dialog/frminput.h"
 #include "sessions/frmftpconnect.h"
 #include "settings/optiontable.h"
@@ -115,6 +116,7 @@ void Application::start(bool show)
     // 4. language code
     m_languageCode = languageCodeFor(systemLanguageName());
     // 5. splash, painted at once
+    finishFontConfigLoad();
     m_splash = new TfrmSplash;
     m_splash->showNow();
 

@@ -132,14 +132,16 @@ QAction *TfrmMain::action(const QString &name) const
 void TfrmMain::FormCreate()
 {
     setObjectName(QStringLiteral("frmMain"));
+    QHash<QString, QIcon> drawings;
     {
         // The browser engine starts first: it waits for its helper process,
         // and the helper thread loads what the widgets below need meanwhile.
         StartupWarmup warmup;
         claimRecoveryFile();
         startBrowserEngine();
+        drawings = warmup.takeDrawings();
     }
-    m_actions = std::make_unique<MainActions>(this);
+    m_actions = std::make_unique<MainActions>(this, drawings);
     // shortcuts work from the whole window, not only where a button shows them
     addActions(m_actions->all());
     buildLayout();

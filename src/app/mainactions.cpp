@@ -107,22 +107,49 @@ QString MainActions::iconName(const QString &action)
     return iconNames().value(action);
 }
 
-QIcon MainActions::icon(const QString &action)
+void MainActions::registerDrawings()
+{
+    static const bool once = [] {
+        initIconResources();
+        return true;
+    }();
+    (void)once;
+}
+
+namespace {
+
+QIcon drawingOf(const QString &iconName)
+{
+    return QIcon(QStringLiteral(":/xet/icons/") + iconName + QStringLiteral(".svg"));
+}
+
+} // namespace
+
+QHash<QString, QIcon> MainActions::drawings()
+{
+    registerDrawings();
+    QHash<QString, QIcon> all;
+    for (auto it = iconNames().cbegin(); it != iconNames().cend(); ++it)
+        all.insert(it.key(), drawingOf(it.value()));
+    return all;
+}
+
+QIcon MainActions::icon(const QString &action, const QIcon &drawing)
 {
     const QString name = iconName(action);
     if (name.isEmpty())
         return {};
-    initIconResources();
-    return QIcon::fromTheme(name, QIcon(QStringLiteral(":/xet/icons/") + name + QStringLiteral(".svg")));
+    registerDrawings();
+    return QIcon::fromTheme(name, drawing.isNull() ? drawingOf(name) : drawing);
 }
 
-MainActions::MainActions(QObject *owner)
+MainActions::MainActions(QObject *owner, const QHash<QString, QIcon> &drawings)
 {
     for (const ActionSpec &s : specs()) {
         auto *a = new QAction(QString::fromUtf8(s.caption), owner);
         const QString name = QString::fromLatin1(s.name);
         a->setObjectName(name);
-        a->setIcon(icon(name));
+        a->setIcon(icon(name, drawings.value(name)));
         const QString hint = *s.hint ? QString::fromUtf8(s.hint) : QString::fromUtf8(s.caption);
         // the whole two-part hint is kept; tooltip and status bar take their parts
         a->setProperty("hint", hint);

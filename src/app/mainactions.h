@@ -22,8 +22,9 @@ struct ActionSpec
 class MainActions
 {
 public:
-    // Creates every action as a child of `owner`, objectName = the action's name.
-    explicit MainActions(QObject *owner);
+    // Creates every action as a child of `owner`, objectName = the action's
+    // name; `drawings` may hold the program's drawings already read.
+    explicit MainActions(QObject *owner, const QHash<QString, QIcon> &drawings = {});
 
     QAction *get(const QString &name) const { return m_actions.value(name); }
     QList<QAction *> all() const { return m_actions.values(); }
@@ -31,7 +32,11 @@ public:
     // The freedesktop icon name of a toolbar action; empty for others.
     static QString iconName(const QString &action);
     // The desktop theme's icon of that name, else the program's own drawing.
-    static QIcon icon(const QString &action);
+    static QIcon icon(const QString &action, const QIcon &drawing = QIcon());
+    // The program's own drawing of each toolbar action, by action name.
+    static QHash<QString, QIcon> drawings();
+    // Makes the built-in drawings readable; once, before any thread reads them.
+    static void registerDrawings();
 
 private:
     QHash<QString, QAction *> m_actions;
