@@ -86,6 +86,8 @@ QWidget *Application::window(const QString &name)
     if (!m_main)
         return nullptr;
     // asked for by name: its first use
+    if (name == u"frmInput")
+        return m_main->input();
     if (name == u"frmConflict")
         return m_main->conflict();
     if (name == u"frmFTPConnect")
@@ -120,22 +122,24 @@ void Application::start(bool show)
     m_splash = new TfrmSplash;
     m_splash->showNow();
 
-    // 6. the main window and the multi-page dialog; the others below
+    // 6. the main window; the other windows are made on their first use
     m_main = std::make_unique<TfrmMain>(m_programDir, *m_prompter, *m_shell);
     m_order << m_main->objectName();
     m_main->setSplash(m_splash);
     m_main->setLanguageCode(m_languageCode);
     if (auto *qp = dynamic_cast<QtPrompter *>(m_prompter))
         qp->setParent(m_main.get());
-    auto *input = new TfrmInput(m_main->reporter(), m_main.get());
-    input->setObjectName(QStringLiteral("frmInput"));
-    m_main->attachInput(input);
-    created(input);
-    input->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
-    // The other windows are made on their first use, as they would have been
-    // made here: with the values of the start.
+    // The conflict dialog's backup box starts from the option as it was at
+    // the start, as when the dialog was made then.
     const bool backUpMode = m_main->options().OKI(Opt::BackUpMode) != 0;
     TfrmMain::WindowMakers makers;
+    makers.input = [this] {
+        auto *input = new TfrmInput(m_main->reporter(), m_main.get());
+        input->setObjectName(QStringLiteral("frmInput"));
+        input->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
+        created(input);
+        return input;
+    };
     makers.conflict = [this, backUpMode] {
         auto *conflict = new TfrmConflict(backUpMode, m_main.get());
         conflict->showHelp = [this](const QString &topic) { m_main->showHelpTopic(topic); };
@@ -158,9 +162,9 @@ void Application::start(bool show)
         created(download);
         return download;
     };
-    makers.contact = [this, language = m_languageCode] {
+    makers.contact = [this] {
         auto *contact
-            = new TfrmContact(*m_shell, m_main->versionText(), m_programDir, language, m_main.get());
+            = new TfrmContact(*m_shell, m_main->versionText(), m_programDir, m_languageCode, m_main.get());
         created(contact);
         return contact;
     };

@@ -216,6 +216,7 @@ void TfrmMain::FormCreate()
     }
     ReadHtmlTags();
     buildHelpMenu();
+    wireDialogCommands();
     connect(action(QStringLiteral("mi_insert1")), &QAction::triggered, this, [this] {
         if (TbBtnClick)
             TbBtnClick(QStringLiteral("img"));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -81,10 +82,11 @@ public:
     DocumentList &files() { return m_files; }
     FtpClient &ftp() { return *m_ftp; }
     SessionConnection &connection() { return *m_connection; }
-    TfrmInput *input() const { return m_input; }
+    // The multi-page dialog and its pages, made at the first use of any.
+    TfrmInput *input();
     TfrmFTPConnect *connectWindow();
-    SessionPage *sessionPage() const { return m_sessionPage; }
-    TagWizards *wizards() const { return m_wizards.get(); }
+    SessionPage *sessionPage();
+    TagWizards *wizards();
     // The current document's address (empty: none; "a": offline code view).
     QString currentDocument() const;
     PageEditor &pageEditor() { return *m_pageEditor; }
@@ -100,6 +102,7 @@ public:
     // start-up says how. Without a maker the window is missing.
     struct WindowMakers
     {
+        std::function<TfrmInput *()> input;
         std::function<TfrmConflict *()> conflict;
         std::function<TfrmFTPConnect *()> connectWindow;
         std::function<TfrmBrowsers *()> browsers;
@@ -172,10 +175,13 @@ private:
     QString languageCode() const { return m_languageCode; }
     FtpClient &dialogFtp() { return *m_dialogFtp; }
     TempRegister &temporaryFiles() { return *m_tmp; }
-    OptionsPage *optionsPage() const { return m_optionsPage; }
-    SearchPage *searchPage() const { return m_searchPage; }
-    RemotePage *remotePage() const { return m_remotePage.get(); }
-    UpdateChecker *updates() const { return m_updates.get(); }
+    OptionsPage *optionsPage();
+    SearchPage *searchPage();
+    RemotePage *remotePage();
+    UpdateChecker *updates();
+    // The commands served by the multi-page dialog's pages; wired at start,
+    // the pages made when one runs.
+    void wireDialogCommands();
     // The element under the mouse pointer, in the visual view's coordinates.
     QPoint pointerInPage() const;
     Uploader &uploader() { return *m_uploader; }
@@ -302,7 +308,11 @@ private:
     std::unique_ptr<RemotePage> m_remotePage;
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<TagWizards> m_wizards;
-    void wireWizards(TfrmInput *input);
+    void makeWizards(TfrmInput *input);
+    void wireWizardCommands();
+    // What the session page's disconnect button was last told, for a page
+    // made later.
+    std::optional<std::pair<QString, bool>> m_disconnectState;
     TfrmDownload *m_download = nullptr;
     WindowMakers m_makers;
     void attachConnectWindow(TfrmFTPConnect *window);

@@ -267,7 +267,7 @@ TfrmBrowsers *TfrmMain::browsers()
     return m_browsers;
 }
 
-void TfrmMain::wireWizards(TfrmInput *input)
+void TfrmMain::makeWizards(TfrmInput *input)
 {
     TagWizards::Context c{*input, *m_tags, *m_wb, m_reporter, options(), sessions(), *m_tmp, m_programDir,
                           {},     {},      {},    {},         {},        {},         {}};
@@ -299,6 +299,10 @@ void TfrmMain::wireWizards(TfrmInput *input)
         return SessionSelected(ask, connect, showErrors);
     };
     m_wizards = std::make_unique<TagWizards>(c);
+}
+
+void TfrmMain::wireWizardCommands()
+{
     // The inserted codes drop down from their button on the editing toolbar.
     if (auto *tbEdit = findChild<QToolBar *>(QStringLiteral("tbEdit"))) {
         if (auto *button
@@ -320,11 +324,18 @@ void TfrmMain::wireWizards(TfrmInput *input)
             m_insertedButton->showMenu();
     });
     updateInsertedCodesButton();
-    TbBtnClick = [this](const QString &tag) { m_wizards->TbBtnClick(tag); };
-    insertCode = [this](const QString &code) { m_wizards->PasteCode(code); };
+    TbBtnClick = [this](const QString &tag) {
+        if (TagWizards *w = wizards())
+            w->TbBtnClick(tag);
+    };
+    insertCode = [this](const QString &code) {
+        if (TagWizards *w = wizards())
+            w->PasteCode(code);
+    };
     connect(action(QStringLiteral("mi_modify")), &QAction::triggered, this, [this] {
         if (m_pageEditor->editMode())
-            m_wizards->mi_modifyExecute(pointerInPage());
+            if (TagWizards *w = wizards())
+                w->mi_modifyExecute(pointerInPage());
     });
 }
 
@@ -481,8 +492,8 @@ bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
 {
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
          || event->type() == QEvent::ContextMenu)
-        && watched->isWidgetType() && m_wizards && m_pageEditor->editMode() && m_pg->currentIndex() == 1
-        && !(m_input && m_input->isVisible())
+        && watched->isWidgetType() && (m_wizards || m_makers.input) && m_pageEditor->editMode()
+        && m_pg->currentIndex() == 1 && !(m_input && m_input->isVisible())
         && m_wb->widget()->isAncestorOf(static_cast<QWidget *>(watched))) {
         if (event->type() == QEvent::ContextMenu)
             return true; // no context menu of the browser's own
@@ -491,7 +502,8 @@ bool TfrmMain::keyFilter(QObject *watched, QEvent *event)
             if (event->type() == QEvent::MouseButtonRelease) {
                 const QPoint at
                     = static_cast<QWidget *>(watched)->mapTo(m_wb->widget(), me->position().toPoint());
-                m_wizards->mi_modifyExecute(at);
+                if (TagWizards *w = wizards())
+                    w->mi_modifyExecute(at);
             }
             return true;
         }

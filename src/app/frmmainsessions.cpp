@@ -108,6 +108,7 @@ void TfrmMain::wireConnection()
         action(QStringLiteral("mi_historydel"))->setEnabled(on);
     };
     h.disconnectButton = [this](const QString &caption, bool enabled) {
+        m_disconnectState = std::make_pair(caption, enabled);
         if (m_sessionPage) {
             m_sessionPage->disconnectButton()->setText(caption);
             m_sessionPage->disconnectButton()->setEnabled(enabled);
@@ -230,15 +231,17 @@ void TfrmMain::attachInput(TfrmInput *input)
     m_sessionPage = new SessionPage(input->page(DialogPage::Sessions), *input, sessions(), options(),
                                     *m_connection, m_reporter);
     m_sessionPage->setProgramDir(m_programDir);
-    m_connection->SetActualFTPConnect();
+    // the connection told the button its state before the page existed
+    if (m_disconnectState) {
+        m_sessionPage->disconnectButton()->setText(m_disconnectState->first);
+        m_sessionPage->disconnectButton()->setEnabled(m_disconnectState->second);
+    }
     m_optionsPage = new OptionsPage(*input, options(), m_reporter);
     m_optionsPage->applyCodeEditor = m_config->applyCodeEditor;
     m_searchPage = new SearchPage(*input, m_synedit->editor(), m_reporter);
     m_remotePage = std::make_unique<RemotePage>(*input, *m_dialogFtp, *m_connection, sessions(), options(),
                                                 m_files, m_reporter, m_shell, m_programDir,
                                                 [this](const QString &line) { Lg(line); });
-    connect(action(QStringLiteral("mi_historynew")), &QAction::triggered, this,
-            [this] { m_remotePage->pickDocuments(false, currentDocument()); });
     m_updates = std::make_unique<UpdateChecker>(*input, *m_downloader, options(), m_reporter, m_shell,
                                                 m_programDir, m_versionText);
     m_updates->logLine = [this](const QString &line) { Lg(line); };
@@ -246,25 +249,89 @@ void TfrmMain::attachInput(TfrmInput *input)
         if (TfrmContact *c = contact())
             c->exec();
     };
-    startUpdateCheck = [this] { m_updates->checkAtStart(); };
-    wireWizards(input);
+    makeWizards(input);
+}
+
+TfrmInput *TfrmMain::input()
+{
+    if (!m_input && m_makers.input)
+        attachInput(m_makers.input());
+    return m_input;
+}
+
+SessionPage *TfrmMain::sessionPage()
+{
+    input();
+    return m_sessionPage;
+}
+
+OptionsPage *TfrmMain::optionsPage()
+{
+    input();
+    return m_optionsPage;
+}
+
+SearchPage *TfrmMain::searchPage()
+{
+    input();
+    return m_searchPage;
+}
+
+RemotePage *TfrmMain::remotePage()
+{
+    input();
+    return m_remotePage.get();
+}
+
+UpdateChecker *TfrmMain::updates()
+{
+    input();
+    return m_updates.get();
+}
+
+TagWizards *TfrmMain::wizards()
+{
+    input();
+    return m_wizards.get();
+}
+
+void TfrmMain::wireDialogCommands()
+{
+    connect(action(QStringLiteral("mi_historynew")), &QAction::triggered, this, [this] {
+        if (RemotePage *p = remotePage())
+            p->pickDocuments(false, currentDocument());
+    });
+    startUpdateCheck = [this] {
+        if (UpdateChecker *u = updates())
+            u->checkAtStart();
+    };
     if (QAction *a = m_pHelp->findChild<QAction *>(QStringLiteral("mi_help10")))
-        connect(a, &QAction::triggered, this, [this] { m_updates->mi_help10Click(); });
-    connect(action(QStringLiteral("mi_fileedit")), &QAction::triggered, this,
-            [this] { m_remotePage->pickDocuments(true, currentDocument()); });
-    m_pageEditor->hooks.showSearch
-        = [this] { m_searchPage->ShowSearch(action(QStringLiteral("mi_edit10"))->text()); };
+        connect(a, &QAction::triggered, this, [this] {
+            if (UpdateChecker *u = updates())
+                u->mi_help10Click();
+        });
+    connect(action(QStringLiteral("mi_fileedit")), &QAction::triggered, this, [this] {
+        if (RemotePage *p = remotePage())
+            p->pickDocuments(true, currentDocument());
+    });
+    m_pageEditor->hooks.showSearch = [this] {
+        if (SearchPage *p = searchPage())
+            p->ShowSearch(action(QStringLiteral("mi_edit10"))->text());
+    };
     for (const char *name : {"mi_searchnext", "mi_searchprev"}) {
         const bool previous = QString::fromLatin1(name) == u"mi_searchprev";
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, previous] {
-            m_searchPage->mi_searchnextExecute(
-                previous, m_pg->currentIndex() == 2 && !m_pageEditor->codeDocumentAddress().isEmpty(),
-                action(QStringLiteral("mi_edit10"))->text());
+            if (SearchPage *p = searchPage())
+                p->mi_searchnextExecute(
+                    previous, m_pg->currentIndex() == 2 && !m_pageEditor->codeDocumentAddress().isEmpty(),
+                    action(QStringLiteral("mi_edit10"))->text());
         });
     }
     connect(action(QStringLiteral("mi_options")), &QAction::triggered, this, [this] {
-        m_optionsPage->mi_optionsExecute(action(QStringLiteral("mi_options"))->property("hint").toString());
+        if (OptionsPage *p = optionsPage())
+            p->mi_optionsExecute(action(QStringLiteral("mi_options"))->property("hint").toString());
     });
+    wireWizardCommands();
 }
 
 TfrmFTPConnect *TfrmMain::connectWindow()
@@ -293,7 +360,8 @@ void TfrmMain::restoreLastSession()
 
 bool TfrmMain::OpenWiz(int page, int width, int height, const QString &caption)
 {
-    return m_input && m_input->OpenWiz(page, width, height, caption);
+    TfrmInput *dialog = input();
+    return dialog && dialog->OpenWiz(page, width, height, caption);
 }
 
 bool TfrmMain::ChangeFTPConnect(const QString &name)

@@ -31,8 +31,10 @@
 #include <Qsci/qsciscintilla.h>
 #include <QToolTip>
 #include <QScrollBar>
+#include "sessions/sessionpage.h"
 #include "sessions/sessionstore.h"
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -90,7 +92,7 @@ private slots:
         Application app(&p, &sh);
         app.start();
         // the other windows come on their first use
-        QCOMPARE(app.creationOrder(), QStringList({"frmMain", "frmInput", "frmStart"}));
+        QCOMPARE(app.creationOrder(), QStringList({"frmMain", "frmStart"}));
         TfrmMain *m = app.main();
         QVERIFY(m->isVisible());
         QCOMPARE(m->geometry(), QRect(200, 300, 650, 450));
@@ -112,13 +114,14 @@ private slots:
         Application app(&p, &sh);
         app.start();
         TfrmMain *m = app.main();
-        QCOMPARE(app.creationOrder(), QStringList({"frmMain", "frmInput"}));
+        QCOMPARE(app.creationOrder(), QStringList({"frmMain"}));
         QVERIFY(!m->findChild<TfrmConflict *>());
-        // made as at start: an option changed since does not reach the dialog
-        m->options().OBI(Opt::BackUpMode, 1);
+        QVERIFY(!m->findChild<TfrmInput *>());
+        TfrmInput *input = m->input();
+        QVERIFY(input && input->showHelp);
+        QVERIFY(m->sessionPage() && m->wizards());
         TfrmConflict *conflict = m->conflict();
         QVERIFY(conflict);
-        QVERIFY(!conflict->findChild<QCheckBox *>("chk_con1")->isChecked());
         QVERIFY(conflict->showHelp);
         TfrmContact *about = m->contact();
         QCOMPARE(about->findChild<QLabel *>("p1")->text(), "Xetrovan v" + m->versionText());
@@ -129,6 +132,7 @@ private slots:
         QVERIFY(m->downloadWindow());
         QVERIFY(app.startWindow());
         // each once, in the order of first use, owned by the main window, none shown
+        QCOMPARE(m->input(), input);
         QCOMPARE(m->conflict(), conflict);
         QCOMPARE(m->browsers(), browsers);
         QCOMPARE(app.creationOrder(),
@@ -139,6 +143,51 @@ private slots:
             QVERIFY2(w && w->parent() == m, qPrintable(name));
             QVERIFY2(!w->isVisible(), qPrintable(name));
         }
+        QVERIFY(p.records().isEmpty());
+    }
+
+    // A window made on its first use shows what one made at start would
+    // show: what the program told it since (the session page's disconnect
+    // button), and the start's option where only that was ever read.
+    void aWindowMadeLaterShowsWhatChangedBefore_data()
+    {
+        QTest::addColumn<int>("backUpMode");
+        QTest::addColumn<bool>("madeAtStart");
+        QTest::newRow("backup off, made at start") << 0 << true;
+        QTest::newRow("backup off, made on first use") << 0 << false;
+        QTest::newRow("backup on, made at start") << 1 << true;
+        QTest::newRow("backup on, made on first use") << 1 << false;
+    }
+
+    void aWindowMadeLaterShowsWhatChangedBefore()
+    {
+        QFETCH(int, backUpMode);
+        QFETCH(bool, madeAtStart);
+        test::TempProgramDir dir;
+        dir.write("config.ini",
+                  QStringLiteral("[Sessions]\r\nN0=Egy\r\nH0=127.0.0.2\r\nU0=xet\r\nR0=21\r\nT0=5\r\n"
+                                 "N1=Kettő\r\nH1=127.0.0.3\r\nU1=xet\r\nR1=21\r\nT1=5\r\n"
+                                 "[Program]\r\nActualSession=Egy\r\n[Backup]\r\nBackUpMode=%1\r\n")
+                      .arg(backUpMode)
+                      .toUtf8());
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        Application app(&p, &sh);
+        app.start();
+        TfrmMain *m = app.main();
+        if (madeAtStart) {
+            QVERIFY(m->conflict());
+            QVERIFY(m->sessionPage());
+        }
+        m->options().OBI(Opt::BackUpMode, 1 - backUpMode);
+        QVERIFY(m->ChangeFTPConnect(QStringLiteral("Kettő")));
+
+        // the backup box starts from the option as it was at the start, then
+        // is left to the user
+        QCOMPARE(m->conflict()->findChild<QCheckBox *>("chk_con1")->isChecked(), backUpMode != 0);
+        QPushButton *disconnect = m->sessionPage()->disconnectButton();
+        QCOMPARE(disconnect->text(), Messages::GM(43, {QStringLiteral(" (127.0.0.3)")}));
+        QVERIFY(disconnect->isEnabled());
         QVERIFY(p.records().isEmpty());
     }
 
@@ -836,7 +885,7 @@ private slots:
         QVERIFY(button);
         QVERIFY(!a->isEnabled());
         QVERIFY(!button->menu()); // no arrow while there is nothing
-        auto *input = m->findChild<TfrmInput *>("frmInput");
+        TfrmInput *input = m->input();
         QVERIFY(input && input->codeConfirmed);
         const QString link = QStringLiteral("<a href=\"x?a=1&b=2\">L</a>");
         input->codeConfirmed(link);
