@@ -5,7 +5,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
-runs=${2:-7}
+runs=${2:-21}
 probe="$build/bench/bin/startup_probe"
 [ -x "$probe" ] || probe="$build/startup_probe"
 home=$(mktemp -d)
@@ -18,9 +18,16 @@ xs=""; bs=""
 "$probe" bare >/dev/null 2>&1 || true  # warm the file cache once
 "$probe" xet >/dev/null 2>&1 || true
 i=0
+# who goes first takes turns: the second one meets the first one's engine
+# processes still exiting
 while [ $i -lt "$runs" ]; do
-  b=$("$probe" bare 2>/dev/null | tail -n 1)
-  x=$("$probe" xet 2>/dev/null | tail -n 1)
+  if [ $((i % 2)) -eq 0 ]; then
+    b=$("$probe" bare 2>/dev/null | tail -n 1)
+    x=$("$probe" xet 2>/dev/null | tail -n 1)
+  else
+    x=$("$probe" xet 2>/dev/null | tail -n 1)
+    b=$("$probe" bare 2>/dev/null | tail -n 1)
+  fi
   echo "run $i: xet=${x}ms bare=${b}ms"
   xs="$xs $x"; bs="$bs $b"
   i=$((i + 1))
