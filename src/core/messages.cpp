@@ -289,6 +289,9 @@ const char16_t *const kMessages[Messages::Count] = {
     u"visszavonás nélkül történne. Így is cseréled?",
     /* 170 */
     u"A szerveren lévő példány nem olvasható, ezért nem mentettem (a szerveren semmi sem változott):",
+    /* 171 */
+    u"A szerkesztett lap nem válaszolt időben (talán egy szkriptje foglalja le), ezért nem mentettem (a "
+    u"szerveren semmi sem változott). Kis idő múlva próbáld újra.",
 };
 
 const char16_t *const kNamed[int(Msg::MsgCount)] = {

@@ -40,12 +40,13 @@ inline constexpr int RecoveryNotWritten = 167; // %s: the copy's path, %s: the r
 // the conflict dialog's question when the opened copy is not known
 inline constexpr int ServerCopyUnknown = 168;
 inline constexpr int ReplaceNotUndoable = 169; // %s: the number of matches
+inline constexpr int PageDidNotAnswer = 171;   // a save's read of the page gave up waiting
 } // namespace MsgNo
 
 class Messages
 {
 public:
-    static constexpr int Count = 171;
+    static constexpr int Count = 172;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

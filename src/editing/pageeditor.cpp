@@ -95,7 +95,11 @@ std::optional<VisualDocument::Save> PageEditor::visualUpload(const QString &docu
     }
     const std::shared_ptr<const HtmlNode> tree = m_wb.sharedDocumentTree();
     if (!tree) {
-        m_reporter.ShowM(kInfo, Messages::GM(12));
+        // a page busy with its own script is not a missing page
+        if (m_wb.queryTimedOut())
+            m_reporter.ShowM(kError, Messages::GM(MsgNo::PageDidNotAnswer));
+        else
+            m_reporter.ShowM(kInfo, Messages::GM(12));
         return std::nullopt;
     }
     VisualDocument::Save save = m_visualDoc.save(*tree);

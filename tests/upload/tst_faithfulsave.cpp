@@ -239,6 +239,32 @@ private slots:
         }
     }
 
+    // A script of the page keeps it busy past the query time-out: the save
+    // says so (not "open a page"), writes nothing, and the edit stays for
+    // the next save once the page answers again.
+    void aPageBusyWithItsScriptIsNotSavedAndSaysWhy()
+    {
+        writeFile(m_server.root() + "/busy.html", kHtml4);
+        Run r(m_server);
+        r.openVisual("busy.html");
+        QVERIFY(r.select("kettő"));
+        QVERIFY(r.wb().execCommand("insertText", false, "három"));
+        const int timeout = r.wb().queryTimeout();
+        r.wb().setQueryTimeout(100);
+        // queued before the save's reads, so they wait behind it
+        r.wb().page()->runJavaScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 5000) {}"),
+                                     QWebEngineScript::ApplicationWorld);
+        QVERIFY(!r.save("busy.html"));
+        QCOMPARE(readFile(m_server.root() + "/busy.html"), kHtml4);
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(MsgNo::PageDidNotAnswer));
+        r.wb().setQueryTimeout(timeout);
+        QVERIFY(r.m()->pageEditor().visualModified());
+        QVERIFY(r.save("busy.html"));
+        QCOMPARE(readFile(m_server.root() + "/busy.html"),
+                 QByteArray(kHtml4).replace("kett\xc5\x91", "h\xc3\xa1rom"));
+    }
+
     void aRestoredSourceIsSavedAsItIs()
     {
         writeFile(m_server.root() + "/back.html", kXhtml);

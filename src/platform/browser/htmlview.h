@@ -112,6 +112,9 @@ public:
     // Why the shown page did not load (the engine's or the server's own
     // words); empty when it loaded.
     virtual QString loadError() const = 0;
+    // True when the last query gave up waiting for the page (a script of
+    // the page keeps it busy), not because there was no page.
+    virtual bool queryTimedOut() const { return false; }
     // The root element's text; empty without a page or a body.
     virtual QString pageText() = 0;
     // Addresses of the pictures and links, in document order.

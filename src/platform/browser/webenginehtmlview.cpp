@@ -760,13 +760,16 @@ QVariant WebEngineHtmlView::wait(const std::shared_ptr<Answer> &answer)
         answer->loop = nullptr;
         disconnect(gone);
     }
+    m_timedOut = !answer->done && m_page;
     return answer->done ? answer->value : QVariant();
 }
 
 QVariant WebEngineHtmlView::query(const QString &script)
 {
-    if (!hasDocument())
+    if (!hasDocument()) {
+        m_timedOut = false;
         return QVariant();
+    }
     return wait(send(script));
 }
 

@@ -44,6 +44,7 @@ public:
     // Longest wait of a synchronous query, in milliseconds.
     void setQueryTimeout(int ms) { m_timeoutMs = ms; }
     int queryTimeout() const { return m_timeoutMs; }
+    bool queryTimedOut() const override { return m_timedOut; }
 
     void navigate(const QString &address) override;
     void refresh() override;
@@ -154,6 +155,7 @@ private:
     std::shared_ptr<Answer> m_charset; // of the document loaded last
     bool m_designKnownOff = false;     // the document is not editable, nothing asked since
     int m_timeoutMs = 10000;
+    bool m_timedOut = false;
     std::shared_ptr<HtmlNode> m_tree; // the document as last read
     quint64 m_treeReads = 0;          // reads begun, so a read can tell one began inside it
     int m_treeReading = 0;            // reads waiting for their answer
