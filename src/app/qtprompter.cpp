@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +37,8 @@ bool QtPrompter::confirm(const QString &title, const QString &text)
 bool QtPrompter::confirmDetails(const QString &title, const QString &text, const QString &details)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, m_parent);
+    // texts carry file names, server replies and page code: never markup
+    box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(ButtonCaption::Yes, QMessageBox::YesRole);
     QPushButton *no = box.addButton(ButtonCaption::No, QMessageBox::NoRole);
     box.setEscapeButton(no);
@@ -67,6 +70,9 @@ std::optional<QString> QtPrompter::input(const QString &title, const QString &pr
     QInputDialog dlg(m_parent);
     dlg.setWindowTitle(title);
     dlg.setLabelText(prompt);
+    // the prompt may name a server's file: never markup
+    if (QLabel *label = dlg.findChild<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     dlg.setTextValue(value);
     dlg.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setOkButtonText(ButtonCaption::Ok);

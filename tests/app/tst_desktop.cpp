@@ -99,29 +99,39 @@ private slots:
         QTest::newRow("message") << 0;
         QTest::newRow("confirmation") << 1;
         QTest::newRow("question") << 2;
+        QTest::newRow("confirmation with details") << 3;
+        QTest::newRow("input") << 4;
     }
     void boxesShowMarkupAsText()
     {
         QFETCH(int, which);
+        // a server's reply or a file name: markup, an entity, a link
         const QString text = QStringLiteral("<b>index.html</b> &amp; <a href=x>y</a>");
         QtPrompter prompter;
         Qt::TextFormat format = Qt::AutoText;
-        QString shown;
+        bool found = false;
         QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QWidget *box = QApplication::activeModalWidget();
             QVERIFY(box);
-            format = box->textFormat();
-            shown = box->text();
-            box->reject();
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                if (label->text() == text) {
+                    found = true;
+                    format = label->textFormat();
+                }
+            box->close();
         });
         if (which == 0)
             prompter.message(BoxKind::Error, QStringLiteral("Hiba!"), text);
         else if (which == 1)
             prompter.confirm(QStringLiteral("Megerősítés"), text);
-        else
+        else if (which == 2)
             prompter.question(QStringLiteral("Megerősítés"), text);
+        else if (which == 3)
+            prompter.confirmDetails(QStringLiteral("Megerősítés"), text, QStringLiteral("<i>részletek</i>"));
+        else
+            prompter.input(QStringLiteral("Átnevezés"), text, QString(), false);
+        QVERIFY(found);
         QCOMPARE(format, Qt::PlainText);
-        QCOMPARE(shown, text);
     }
 
     void textEditorFallbacks_data()
