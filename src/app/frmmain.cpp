@@ -35,6 +35,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
@@ -601,7 +602,8 @@ void TfrmMain::mftpClick()
 {
     const QString line = m_mftp->textCursor().block().text();
     m_mftp->setStatusTip(line);
-    m_mftp->setToolTip(line);
+    // a server's reply: a tool tip would render its markup
+    m_mftp->setToolTip(line.isEmpty() ? QString() : Qt::convertFromPlainText(line, Qt::WhiteSpaceNormal));
     OnHint(line);
 }
 

@@ -17,6 +17,7 @@
 #include "remote/remotepage.h"
 #include "update/updatechecker.h"
 #include "app/frmcontact.h"
+#include <QTextDocument>
 #include <QMenu>
 #include "editing/qscicodeeditor.h"
 
@@ -410,7 +411,8 @@ void TfrmMain::filesClick()
     const int row = m_files.selectedRow();
     if (row >= 0) {
         const QString hint = FTPPar(SessionCol::WebBase) + m_files.address(row);
-        m_filesWidget->setToolTip(hint);
+        // a listed name may hold markup: a tool tip would render it
+        m_filesWidget->setToolTip(Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal));
         m_filesWidget->setStatusTip(hint);
     }
     action(QStringLiteral("mi_historydel"))->setEnabled(row >= 0 && !FTPPar(SessionCol::User).isEmpty());

@@ -1,6 +1,7 @@
 #include "app/statuspanel.h"
 #include "app/statusstate.h"
 
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -49,6 +50,7 @@ void StatusPanel::ShowStatus2(const QString &text, const QString &detail)
         m_alert = false;
         setCursor(Qt::ArrowCursor);
         setToolTip(QString());
+        m_detail.clear();
         setStyleSheet(QString());
         m_caption->setStyleSheet(QString());
         f.setUnderline(false);
@@ -67,7 +69,9 @@ void StatusPanel::ShowStatus2(const QString &text, const QString &detail)
         f.setUnderline(true);
         m_caption->setFont(f);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(s.hint);
+        // the detail quotes a server: a tool tip would render its markup
+        m_detail = s.hint;
+        setToolTip(Qt::convertFromPlainText(s.hint, Qt::WhiteSpaceNormal));
     }
     show();
     // on screen now, even while a blocking step follows
@@ -83,7 +87,7 @@ void StatusPanel::setProgress(int percent)
 
 void StatusPanel::PanelClick()
 {
-    const QString detail = toolTip();
+    const QString detail = m_detail;
     ShowStatus2(QString(), QString());
     if (m_viewer)
         m_viewer(detail);

@@ -22,6 +22,7 @@ public:
     void setDetailViewer(std::function<void(const QString &)> viewer) { m_viewer = std::move(viewer); }
 
     bool isAlert() const { return m_alert; }
+    QString detail() const { return m_detail; }
     QString captionText() const;
     QString infoText() const;
     QLabel *infoLabel() const { return m_info; }
@@ -35,6 +36,7 @@ private:
     QLabel *m_info;
     QProgressBar *m_gauge;
     bool m_alert = false;
+    QString m_detail; // the alert's detail as given; the tool tip holds it escaped
     std::function<void(const QString &)> m_viewer;
 };
 

@@ -4,6 +4,7 @@
 #include "core/reporter.h"
 #include "dialog/dialogrules.h"
 
+#include <QTextDocument>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractButton>
@@ -426,8 +427,10 @@ void TfrmInput::F1()
 void TfrmInput::ShowStatus(const QString &text)
 {
     m_statusText->setText(text);
-    m_statusText->setToolTip(text);
-    m_status->setToolTip(text);
+    // page code: a tool tip would render it
+    const QString tip = text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    m_statusText->setToolTip(tip);
+    m_status->setToolTip(tip);
 }
 
 QString TfrmInput::statusText() const

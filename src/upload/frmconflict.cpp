@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "platform/browser/webenginehtmlview.h"
 
+#include <QTextDocument>
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -123,9 +124,9 @@ void TfrmConflict::showEvent(QShowEvent *event)
 ConflictDecision TfrmConflict::decide(const QString &serverWebAddress, const QString &localPath)
 {
     m_wbl->navigate(serverWebAddress);
-    m_wbl->widget()->setToolTip(serverWebAddress);
+    m_wbl->widget()->setToolTip(Qt::convertFromPlainText(serverWebAddress, Qt::WhiteSpaceNormal));
     m_wbr->navigate(QUrl::fromLocalFile(localPath).toString());
-    m_wbr->widget()->setToolTip(localPath);
+    m_wbr->widget()->setToolTip(Qt::convertFromPlainText(localPath, Qt::WhiteSpaceNormal));
     m_question->setText(Messages::GM(144) + QStringLiteral("  (") + Messages::GM(21, {QStringLiteral("F1")})
                         + u')');
     return run();
@@ -136,7 +137,7 @@ ConflictDecision TfrmConflict::decideChanged(const QByteArray &serverCopy, const
 {
     const QString mime = asPage ? QStringLiteral("text/html") : QStringLiteral("text/plain;charset=UTF-8");
     m_wbl->showContent(serverCopy, mime, baseAddress);
-    m_wbl->widget()->setToolTip(baseAddress);
+    m_wbl->widget()->setToolTip(Qt::convertFromPlainText(baseAddress, Qt::WhiteSpaceNormal));
     m_wbr->showContent(ours, mime, baseAddress);
     m_wbr->widget()->setToolTip(QString());
     m_question->setText(Messages::GM(known ? MsgNo::ServerCopyChanged : MsgNo::ServerCopyUnknown)

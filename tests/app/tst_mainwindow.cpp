@@ -20,6 +20,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
 #include "support/tempprogramdir.h"
+#include "support/tooltiptext.h"
 
 #include <QAction>
 #include <QScopeGuard>
@@ -434,6 +435,47 @@ private slots:
         mftp->appendPlainText("kézzel írt sor");
         QCOMPARE(m.log().lines().last(), QStringLiteral("kézzel írt sor"));
         QCOMPARE(m.statusBarPanels()->panelText(1), QStringLiteral("kézzel írt sor"));
+    }
+
+    // A server's reply in the log and a listed file's name reach tool tips,
+    // which Qt would render as markup: they read as the text itself.
+    void serverTextInToolTipsIsText_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("log line") << "mftp"
+                                  << "550 <b>nincs</b> <img src=\"x\"> &amp;";
+        QTest::newRow("file name") << "files"
+                                   << "<b>lap</b>&amp;.html";
+        QTest::newRow("status alert") << "status"
+                                      << "553 <font color=red>Tilos</font> <img src=\"x\">";
+    }
+    void serverTextInToolTipsIsText()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, text);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        QWidget *w = where == u"status" ? m.statusArea() : m.findChild<QWidget *>(where);
+        QVERIFY(w);
+        if (where == u"status") {
+            m.ShowStatus2(QStringLiteral("Hiba"), text);
+            QVERIFY(m.statusArea()->isAlert());
+        } else if (where == u"mftp") {
+            m.Lg(text);
+            auto *mftp = static_cast<QPlainTextEdit *>(w);
+            mftp->moveCursor(QTextCursor::Start);
+            mftp->moveCursor(QTextCursor::End);
+        } else {
+            m.AddFileToList(text + "|0");
+            m.files().select(m.files().rowCount() - 1);
+        }
+        const QString tip = w->toolTip();
+        QVERIFY(tip.contains(u'<') || tip.contains(u'&'));
+        QVERIFY2(test::toolTipShown(tip).contains(text), qPrintable(test::toolTipShown(tip)));
     }
 
     void logHeightSurvivesTheRun_data()

@@ -3,6 +3,7 @@
 #include "dialog/frminput.h"
 #include "support/guitestenv.h"
 #include "support/scriptedprompter.h"
+#include "support/tooltiptext.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -557,7 +558,8 @@ private slots:
             f.dlg.btnwiz2Click();
         });
         QCOMPARE(preview, QStringLiteral("<img src=\"a.png\">"));
-        QCOMPARE(tip, preview);
+        // page code in a tool tip reads as code, never as a picture
+        QCOMPARE(test::toolTipShown(tip), preview);
         QVERIFY(!f.dlg.Confirmed());
         QVERIFY(confirmedCodes.isEmpty());
 

@@ -500,9 +500,9 @@ private slots:
         StatusPanel *area = r.main()->statusArea();
         QVERIFY(area->isAlert());
         QCOMPARE(area->captionText(), PageEditor::offlineCaption());
-        QCOMPARE(area->toolTip(), PageEditor::offlineDetail());
-        QVERIFY(area->toolTip().contains("Ctrl+A"));
-        QVERIFY(!area->toolTip().contains("%s"));
+        QCOMPARE(area->detail(), PageEditor::offlineDetail());
+        QVERIFY(area->detail().contains("Ctrl+A"));
+        QVERIFY(!area->detail().contains("%s"));
     }
 
     void ctrlSGoesToSaveOnlyWithoutTheDialog()

@@ -1,6 +1,7 @@
 #pragma once
 // Answers the main window's conflict dialog whenever it shows, as a user
 // would; a test waits for what the dialog did, not for time.
+#include "support/tooltiptext.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "upload/frmconflict.h"
 
@@ -30,7 +31,7 @@ struct ConflictAnswer
                 return;
             ++shown;
             question = dialog->findChild<QLabel *>("lblcon1")->text();
-            serverPane = dialog->wbl()->widget()->toolTip();
+            serverPane = toolTipShown(dialog->wbl()->widget()->toolTip());
             dialog->findChild<QPushButton *>(QStringLiteral("btn_con%1").arg(tag))->click();
         });
         poll.start(10);

@@ -3,6 +3,7 @@
 #include "platform/browser/webenginehtmlview.h"
 #include "support/devserver.h"
 #include "support/guitestenv.h"
+#include "support/tooltiptext.h"
 #include "upload/frmconflict.h"
 
 #include <QAction>
@@ -173,8 +174,8 @@ private slots:
             [&] {
                 QTRY_VERIFY_WITH_TIMEOUT(dlg.wbl()->pageText().contains("szerver oldali"), 20000);
                 QTRY_VERIFY_WITH_TIMEOUT(dlg.wbr()->pageText().contains("helyi valtozat"), 20000);
-                QCOMPARE(dlg.wbl()->widget()->toolTip(), address);
-                QCOMPARE(dlg.wbr()->widget()->toolTip(), localPath);
+                QCOMPARE(test::toolTipShown(dlg.wbl()->widget()->toolTip()), address);
+                QCOMPARE(test::toolTipShown(dlg.wbr()->widget()->toolTip()), localPath);
                 // the left pane starts at half the window
                 auto *sp = dlg.findChild<QSplitter *>("sp");
                 QVERIFY(qAbs(sp->sizes().at(0) - (dlg.width() / 2 - sp->handleWidth() / 2)) <= 2);

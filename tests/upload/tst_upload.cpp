@@ -16,6 +16,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
 #include "support/tempprogramdir.h"
+#include "support/tooltiptext.h"
 #include "upload/frmconflict.h"
 #include "upload/uploader.h"
 
@@ -831,8 +832,9 @@ private slots:
         r.synedit()->append("<!-- az enyém -->");
         r.m()->action("mi_save")->trigger();
         QVERIFY(r.m()->statusArea()->isAlert());
-        QVERIFY2(r.m()->statusArea()->toolTip().contains("Storing files is not allowed here."),
-                 qPrintable(r.m()->statusArea()->toolTip()));
+        QVERIFY2(
+            test::toolTipShown(r.m()->statusArea()->toolTip()).contains("Storing files is not allowed here."),
+            qPrintable(r.m()->statusArea()->toolTip()));
         QVERIFY(r.synedit()->isModified());
         QCOMPARE(r.m()->pageEditor().openedBytes().value_or(QByteArray()), kUtf8);
         QCOMPARE(readFile(own->root() + "/index.html"), kUtf8);
