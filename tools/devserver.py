@@ -57,6 +57,9 @@ FAULT_MODES = {
     "retr-endless": "a file download (RETR) sends bytes without end and without a size (bounded at 4 GiB)",
     "no-mlst": "FEAT does not offer MLST (as vsftpd): folders are listed with LIST only",
     "mlsd-refused": "FEAT offers MLST but every MLSD is refused with 502",
+    "stor-no-reply": "an upload (STOR) is read and written whole, then no reply follows (no 226, nothing)",
+    "stor-stops-reading": "an upload (STOR) is answered 150, then its data is never read and nothing follows",
+    "stor-early-226": "an upload (STOR) gets 226 after its first bytes; the data connection closes, the file half",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -191,6 +194,37 @@ def fault_dtp_handle_read(self):
         self.file_obj.flush()
         self.dropping = True
         self.cmd_channel.close()
+        self.close()
+
+
+UPLOAD_VERBS = ("STOR", "APPE", "STOU")
+
+
+def fault_dtp_close(self):
+    """stor-no-reply: the upload is complete on disk, its 226 never goes out."""
+    if self.receive and self.cmd in UPLOAD_VERBS and self._resp and self._resp[0].startswith("226"):
+        self._resp = ()
+    return self.fault_base.close(self)
+
+
+def fault_dtp_enable_receiving(self, type, cmd):
+    """stor-stops-reading: the data connection is left alone, as by a server that hangs."""
+    self.fault_base.enable_receiving(self, type, cmd)
+    if cmd in UPLOAD_VERBS:
+        self.ioloop.unregister(self._fileno)
+
+
+def fault_dtp_early_226(self):
+    """stor-early-226: half of the first chunk is written, then 226 and the data connection closes."""
+    if not self.receive or self.cmd not in UPLOAD_VERBS:
+        return self.fault_base.handle_read(self)
+    try:
+        chunk = self.recv(self.ac_in_buffer_size)
+    except Exception:
+        return
+    if chunk and not self._closed:
+        self.file_obj.write(chunk[:max(1, len(chunk) // 2)])
+        self._resp = ("226 Transfer complete.", logging.debug)
         self.close()
 
 
@@ -471,6 +505,13 @@ def main():
         dtp.send = fault_dtp_send
     if "drop-mid-upload" in FAULTS:
         dtp.handle_read = dtp.handle_read_event = fault_dtp_handle_read
+    dtp.fault_base = dtp.__mro__[1]
+    if "stor-no-reply" in FAULTS:
+        dtp.close = fault_dtp_close
+    if "stor-stops-reading" in FAULTS:
+        dtp.enable_receiving = fault_dtp_enable_receiving
+    if "stor-early-226" in FAULTS:
+        dtp.handle_read = dtp.handle_read_event = fault_dtp_early_226
     if FAULTS & {"rename-refused", "rename-no-overwrite"}:
         handler.ftp_RNTO = fault_rnto
     if "retr-endless" in FAULTS:

@@ -397,20 +397,31 @@ private slots:
         QVERIFY(copy.read()->text.contains("<!-- bezáráskor -->"));
     }
 
-    // The connection drops half way through the upload: the save is a
-    // failure, the page on the server is the old one, and the edit stays
-    // modified and kept in the recovery file.
-    void connectionLostDuringTheUploadKeepsTheEdit()
+    // The upload goes wrong on the server's side: the save is a failure
+    // (within the session's time-out where the server falls silent), the
+    // page on the server is the old one, and the edit stays modified and
+    // kept in the recovery file.
+    void anUploadTheServerNeverCompletesKeepsTheEdit_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("connection lost half way") << "drop-mid-upload";
+        QTest::newRow("all read, no 226") << "stor-no-reply";
+        QTest::newRow("150, then nothing") << "stor-stops-reading";
+        QTest::newRow("226 before all was read") << "stor-early-226";
+    }
+    void anUploadTheServerNeverCompletesKeepsTheEdit()
+    {
+        QFETCH(QString, fault);
         test::DevServer::Options o;
-        o.faults = QStringList{"drop-mid-upload"};
+        o.faults = QStringList{fault};
         test::DevServer own(o);
         QString error;
         QVERIFY2(own.start(&error), qPrintable(error));
         writeFile(own.root() + "/index.html", kPage);
         Run r(own);
+        r.m()->sessions().FTPPar(SessionCol::TimeOut, true, QStringLiteral("2"));
         r.openCode("index.html");
-        r.synedit()->append("<!-- félúton -->");
+        r.synedit()->append("<!-- félúton -->" + QString(200000, u'x'));
         r.m()->action("mi_save")->trigger();
         QVERIFY(r.m()->statusArea()->isAlert());
         QCOMPARE(r.m()->statusArea()->captionText(), Messages::GM(30));
