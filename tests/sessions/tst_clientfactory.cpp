@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QSslCertificate>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace xet;
 
@@ -37,6 +39,36 @@ std::unique_ptr<ProtocolFtpClient> devServerClient(test::TempProgramDir &dir,
     c->setReadTimeout(10000);
     return c;
 }
+
+// A port that stays while the server behind it changes, as a host that is
+// restarted (or replaced) between two connections of one run.
+class SwitchingPort : public QObject
+{
+public:
+    explicit SwitchingPort(int target) : m_target(target)
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *inner = m_server.nextPendingConnection()) {
+                auto *outer = new QTcpSocket(inner);
+                connect(inner, &QTcpSocket::readyRead, outer,
+                        [inner, outer] { outer->write(inner->readAll()); });
+                connect(outer, &QTcpSocket::readyRead, inner,
+                        [inner, outer] { inner->write(outer->readAll()); });
+                connect(outer, &QTcpSocket::disconnected, inner, &QTcpSocket::disconnectFromHost);
+                connect(inner, &QTcpSocket::disconnected, outer, &QTcpSocket::disconnectFromHost);
+                connect(inner, &QTcpSocket::disconnected, inner, &QObject::deleteLater);
+                outer->connectToHost(QHostAddress::LocalHost, quint16(m_target));
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    void setTarget(int port) { m_target = port; }
+
+private:
+    QTcpServer m_server;
+    int m_target;
+};
 
 } // namespace
 
@@ -214,6 +246,125 @@ private slots:
         QCOMPARE(trust.remembered(QStringLiteral("tls"), QStringLiteral("127.0.0.1"), server.ftpPort())
                      .value_or(QString()),
                  yes ? fingerprint : QString());
+    }
+
+    // The identity changes between two connections of one run (the server
+    // restarted with a new certificate or key, the remembered one edited or
+    // deleted): the reconnect a save or the browser makes after a drop
+    // warns or asks again, never logs in silently; a refusal holds on a retry.
+    void anIdentityChangedDuringTheRunIsNeverAcceptedSilently_data()
+    {
+        QTest::addColumn<FtpProtocol>("protocol");
+        QTest::addColumn<QString>("change");     // restart, edited, deleted
+        QTest::addColumn<QString>("kind");       // the first box after the change
+        QTest::addColumn<bool>("retryConnects"); // the user says yes to everything on a retry
+        QTest::newRow("ftps: new certificate") << FtpProtocol::Ftps << "restart"
+                                               << "warning" << true;
+        QTest::newRow("ftps: remembered one edited") << FtpProtocol::Ftps << "edited"
+                                                     << "warning" << true;
+        QTest::newRow("ftps: trust file deleted") << FtpProtocol::Ftps << "deleted"
+                                                  << "confirm" << true;
+        QTest::newRow("sftp: new host key") << FtpProtocol::Sftp << "restart"
+                                            << "warning" << false;
+        QTest::newRow("sftp: remembered one edited") << FtpProtocol::Sftp << "edited"
+                                                     << "warning" << false;
+        QTest::newRow("sftp: known_hosts deleted") << FtpProtocol::Sftp << "deleted"
+                                                   << "confirm" << true;
+    }
+    void anIdentityChangedDuringTheRunIsNeverAcceptedSilently()
+    {
+        QFETCH(FtpProtocol, protocol);
+        QFETCH(QString, change);
+        QFETCH(QString, kind);
+        QFETCH(bool, retryConnects);
+        const bool tls = protocol == FtpProtocol::Ftps;
+        test::DevServer::Options o;
+        o.tls = true;
+        test::DevServer ftpA(o), ftpB(o);
+        test::SshdServer sshA, sshB;
+        QString error;
+        if (tls) {
+            QVERIFY2(ftpA.start(&error), qPrintable(error));
+            if (change == u"restart")
+                QVERIFY2(ftpB.start(&error), qPrintable(error));
+        } else {
+            QVERIFY2(sshA.start(&error), qPrintable(error));
+            if (change == u"restart")
+                QVERIFY2(sshB.start(&error), qPrintable(error));
+            qputenv("SSH_AUTH_SOCK", sshA.agentSocket().toLocal8Bit());
+        }
+        SwitchingPort port(tls ? ftpA.ftpPort() : sshA.port());
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
+        setClientProtocol(*c, protocol);
+        c->setHost(QStringLiteral("127.0.0.1"));
+        c->setPort(port.port());
+        c->setUsername(tls ? ftpA.user() : sshA.keyUser());
+        c->setPassword(tls ? ftpA.password() : QString());
+        c->setPassive(true);
+        c->setReadTimeout(10000);
+        prompter.answerConfirm(true);
+        try {
+            c->connectToServer();
+            c->list();
+        } catch (const FtpError &e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        QCOMPARE(prompter.records().size(), 1);
+
+        const QString trustFile
+            = tls ? ServerTrust::pathIn(dir.path()) : dir.file(QStringLiteral("known_hosts"));
+        QVERIFY(QFile::exists(trustFile));
+        if (change == u"restart") {
+            port.setTarget(tls ? ftpB.ftpPort() : sshB.port());
+        } else if (change == u"deleted") {
+            QVERIFY(QFile::remove(trustFile));
+        } else if (tls) {
+            ServerIdentity other;
+            other.kind = QStringLiteral("tls");
+            other.host = QStringLiteral("127.0.0.1");
+            other.port = port.port();
+            other.fingerprint = QStringLiteral("AB:CD:EF");
+            QVERIFY(ServerTrust(trustFile).remember(other));
+        } else {
+            const QString other = test::SshdServer::otherKeyLine(dir.path());
+            dir.write(QStringLiteral("known_hosts"),
+                      QStringLiteral("[127.0.0.1]:%1 %2\n").arg(port.port()).arg(other).toUtf8());
+        }
+        const QByteArray trustBefore = dir.read(QFileInfo(trustFile).fileName());
+
+        // the connection dropped; the next call connects again, the user says no
+        c->disconnectFromServer();
+        prompter.answerConfirm(false);
+        QString failure;
+        try {
+            c->connectToServer();
+        } catch (const FtpError &e) {
+            failure = e.text();
+        }
+        QVERIFY2(!c->isConnected(), "connected to a changed server without the user's yes");
+        QVERIFY(!failure.isEmpty());
+        QVERIFY(prompter.records().size() > 1);
+        const auto &box = prompter.records().at(1);
+        QCOMPARE(box.kind, kind);
+        if (kind == u"warning")
+            QVERIFY2(box.text.startsWith(QStringLiteral("FIGYELEM!")), qPrintable(box.text));
+        QCOMPARE(dir.read(QFileInfo(trustFile).fileName()), trustBefore);
+
+        // a retry asks again; a yes is the only way in
+        const qsizetype boxes = prompter.records().size();
+        prompter.answerConfirm(true);
+        prompter.answerConfirm(true);
+        try {
+            c->connectToServer();
+            c->list();
+        } catch (const FtpError &e) {
+            failure = e.text();
+        }
+        QCOMPARE(c->isConnected(), retryConnects);
+        QVERIFY(prompter.records().size() > boxes);
+        QCOMPARE(prompter.records().at(boxes).kind, kind);
     }
 
     // known_hosts as users and other programs leave it: a key that is not
