@@ -50,37 +50,52 @@ QString ServerTrust::pathIn(const QString &programDir)
     return QDir(programDir).filePath(QStringLiteral("trusted-servers.txt"));
 }
 
-QList<ServerTrust::Entry> ServerTrust::read() const
+namespace {
+
+// A trust file is small; a huge one is not ours and is not read whole.
+constexpr qint64 kMaxFile = 4 * 1024 * 1024;
+
+} // namespace
+
+QList<ServerTrust::Entry> ServerTrust::read(QByteArrayList *otherLines, bool *whole) const
 {
     QList<Entry> out;
+    if (whole)
+        *whole = true;
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (whole)
+            *whole = !f.exists();
         return out;
-    // A trust file is small; a huge one is not ours and is not read whole.
-    const QByteArray bytes = f.read(4 * 1024 * 1024);
-    for (const QByteArray &raw : bytes.split('\n')) {
+    }
+    const QByteArray bytes = f.read(kMaxFile + 1);
+    if (whole && bytes.size() > kMaxFile)
+        *whole = false;
+    for (const QByteArray &raw : bytes.left(kMaxFile).split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
         const QStringList f4 = line.split(u'\t');
-        if (f4.size() != 4)
-            continue;
         bool ok = false;
-        const int port = f4[2].toInt(&ok);
-        if (!ok)
+        const int port = f4.size() == 4 ? f4[2].toInt(&ok) : 0;
+        if (line.isEmpty() || line.startsWith(u'#') || !ok) {
+            // comments and lines of someone else's stay in the file
+            if (otherLines && !line.isEmpty() && line != kHeader)
+                *otherLines << raw.trimmed();
             continue;
+        }
         out.append({f4[0], hostKey(f4[1]), port, f4[3]});
     }
     return out;
 }
 
-bool ServerTrust::write(const QList<Entry> &entries) const
+bool ServerTrust::write(const QList<Entry> &entries, const QByteArrayList &otherLines) const
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QByteArray out = kHeader.toUtf8() + "\r\n";
+    for (const QByteArray &line : otherLines)
+        out += line + "\r\n";
     for (const Entry &e : entries)
         out += (e.kind + u'\t' + e.host + u'\t' + QString::number(e.port) + u'\t' + e.fingerprint).toUtf8()
                + "\r\n";
@@ -109,20 +124,27 @@ bool ServerTrust::remember(const ServerIdentity &id)
 {
     if (!cleanField(id.kind) || !cleanField(id.host) || !cleanField(id.fingerprint))
         return false;
-    QList<Entry> entries = read();
+    QByteArrayList others;
+    bool whole = true;
+    QList<Entry> entries = read(&others, &whole);
+    // a file that could not be read whole is never written over what it holds
+    if (!whole)
+        return false;
     const QString h = hostKey(id.host);
     entries.removeIf([&](const Entry &e) { return e.kind == id.kind && e.host == h && e.port == id.port; });
     entries.append({id.kind, h, id.port, id.fingerprint});
-    return write(entries);
+    return write(entries, others);
 }
 
 bool ServerTrust::forget(const QString &kind, const QString &host, int port)
 {
-    QList<Entry> entries = read();
+    QByteArrayList others;
+    bool whole = true;
+    QList<Entry> entries = read(&others, &whole);
     const QString h = hostKey(host);
     const auto removed
         = entries.removeIf([&](const Entry &e) { return e.kind == kind && e.host == h && e.port == port; });
-    return removed == 0 || write(entries);
+    return whole && (removed == 0 || write(entries, others));
 }
 
 bool ServerTrust::check(const ServerIdentity &id, Prompter *prompter, OnChange onChange)

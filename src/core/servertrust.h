@@ -4,6 +4,7 @@
 // one small file in the program directory, beside config.ini. An unknown
 // identity is shown and remembered only on the user's word; a changed one is
 // a loud warning, never a silent accept.
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +41,9 @@ public:
     // The file is read on every lookup, so two clients (or two windows) agree.
     Match lookup(const ServerIdentity &id) const;
     std::optional<QString> remembered(const QString &kind, const QString &host, int port) const;
-    // Written at once (whole file, renamed into place); false when it could not be written.
+    // Written at once (whole file, renamed into place, lines that are not
+    // entries kept); false when it could not be written, or when the file is
+    // there but could not be read whole (it is never written over then).
     bool remember(const ServerIdentity &id);
     bool forget(const QString &kind, const QString &host, int port);
 
@@ -67,8 +70,10 @@ private:
         int port = 0;
         QString fingerprint;
     };
-    QList<Entry> read() const;
-    bool write(const QList<Entry> &entries) const;
+    // `otherLines`: what is not an entry (comments, foreign lines), kept on
+    // a write; `whole` false when the file is there but could not be read whole.
+    QList<Entry> read(QByteArrayList *otherLines = nullptr, bool *whole = nullptr) const;
+    bool write(const QList<Entry> &entries, const QByteArrayList &otherLines) const;
 
     QString m_path;
 };

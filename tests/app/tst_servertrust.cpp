@@ -156,6 +156,48 @@ private slots:
                  ServerTrust::Match::Same);
     }
 
+    // What the file holds beside our entries (a user's comment, a line of
+    // another program, entries past what is read) is never lost by a write.
+    void aWriteLosesNothingTheFileHeld_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("comments and foreign lines")
+            << QByteArray("# a szolgaltato gepe\r\ngarbage line\r\ntls\tx.hu\tnotaport\tAA\r\n"
+                          "tls\tftp.example.hu\t21\tAA:BB\r\n")
+            << true;
+        QTest::newRow("entries past what is read")
+            << (QByteArray(5 * 1024 * 1024, '#') + "\r\ntls\tftp.example.hu\t21\tAA:BB\r\n") << false;
+    }
+    void aWriteLosesNothingTheFileHeld()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = ServerTrust::pathIn(dir.path());
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        ServerTrust trust(path);
+        QCOMPARE(trust.remember(identity(QStringLiteral("11:22"), QStringLiteral("b.hu"))), written);
+        QCOMPARE(trust.forget(QStringLiteral("tls"), QStringLiteral("ftp.example.hu"), 21), written);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        if (!written) {
+            QCOMPARE(now, content);
+            return;
+        }
+        for (const QByteArray &line : content.split('\n'))
+            if (!line.trimmed().isEmpty() && !line.contains("ftp.example.hu"))
+                QVERIFY2(now.contains(line.trimmed()), line.constData());
+        QVERIFY(!now.contains("ftp.example.hu"));
+        QCOMPARE(trust.lookup(identity(QStringLiteral("11:22"), QStringLiteral("b.hu"))),
+                 ServerTrust::Match::Same);
+    }
+
     // A yes still lets this connection go on when the file cannot be written; the user is told.
     void unwritableFileIsSaid()
     {
