@@ -21,7 +21,9 @@ class FakeFtpServer
 {
 public:
     enum class Greeting { Normal, Silent, CloseAtOnce, Garbage };
-    enum class Retr { Normal, DropAllMidway, Fail426Midway, ShortButComplete, NeverConnect };
+    enum class Retr { Normal, DropAllMidway, Fail426Midway, ShortButComplete, NeverConnect, ReplyBeforeData };
+    // How control replies travel: whole, or each byte in a packet of its own.
+    enum class Wire { Whole, ByteByByte };
     enum class Pasv { Loopback, Unspecified, Private, RefusedPort };
     enum class Stor { Normal, CutShortButClaimSuccess, StopsReading };
     // What a hostile server does; each sends without end (up to a bound far
@@ -42,6 +44,7 @@ public:
     Retr retr = Retr::Normal;
     Pasv pasv = Pasv::Loopback;
     Stor stor = Stor::Normal;
+    Wire wire = Wire::Whole;
     Attack attack = Attack::None;
     bool userLogsIn = false; // USER answered with 230
     bool epsv = false;       // else 502, so the client falls back to PASV
@@ -104,7 +107,7 @@ private:
                 trickle(s, "220-", 'x');
                 break;
             }
-            s->write("220-Fake server\r\n220 ready\r\n");
+            reply(s, "220-Fake server\r\n220 ready");
             break;
         }
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
@@ -119,7 +122,32 @@ private:
         });
     }
 
-    void reply(QTcpSocket *s, const QByteArray &text) { s->write(text + "\r\n"); }
+    void reply(QTcpSocket *s, const QByteArray &text)
+    {
+        if (wire == Wire::Whole) {
+            s->write(text + "\r\n");
+            return;
+        }
+        // one byte a pass of the event loop, without delay: as many packets as bytes
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        const bool idle = m_drip.isEmpty();
+        m_drip += text + "\r\n";
+        m_dripTo = s;
+        if (idle)
+            dripNext();
+    }
+    void dripNext()
+    {
+        if (m_drip.isEmpty() || !m_dripTo || m_dripTo->state() != QAbstractSocket::ConnectedState) {
+            m_drip.clear();
+            return;
+        }
+        m_dripTo->write(m_drip.left(1));
+        m_dripTo->flush();
+        m_drip.remove(0, 1);
+        if (!m_drip.isEmpty())
+            QTimer::singleShot(0, m_dripTo, [this] { dripNext(); });
+    }
 
     void handle(QTcpSocket *s, const QByteArray &line)
     {
@@ -292,6 +320,14 @@ private:
             break;
         case Retr::NeverConnect:
             break;
+        case Retr::ReplyBeforeData:
+            // the final reply overtakes the data, as it can with two connections
+            reply(m_ctrl, "226 Done");
+            QTimer::singleShot(100, d, [d, payload = payload] {
+                d->write(payload);
+                d->disconnectFromHost();
+            });
+            break;
         }
     }
 
@@ -334,6 +370,8 @@ private:
     QTcpServer m_dataServer;
     QPointer<QTcpSocket> m_ctrl;
     QPointer<QTcpSocket> m_data;
+    QPointer<QTcpSocket> m_dripTo;
+    QByteArray m_drip; // control bytes not yet sent, with Wire::ByteByByte
     QByteArray m_pendingVerb;
     quint16 m_activePort = 0;
 };

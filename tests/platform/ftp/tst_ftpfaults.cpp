@@ -28,6 +28,7 @@ Q_DECLARE_METATYPE(FakeFtpServer::Retr)
 Q_DECLARE_METATYPE(FakeFtpServer::Pasv)
 Q_DECLARE_METATYPE(xet::ErrorClass)
 Q_DECLARE_METATYPE(FakeFtpServer::Attack)
+Q_DECLARE_METATYPE(FakeFtpServer::Wire)
 
 namespace {
 
@@ -437,6 +438,43 @@ private slots:
         QCOMPARE(end.size(), begin.size()); // the busy flag never stays set
         QVERIFY(!c.isBusy());
         QVERIFY(worksAgain(c));
+    }
+
+    // Replies that arrive a byte a packet, or a transfer's final reply that
+    // overtakes its data: every operation still gets its own answer, whole.
+    void repliesOutOfShape_data()
+    {
+        QTest::addColumn<FakeFtpServer::Wire>("wire");
+        QTest::addColumn<FakeFtpServer::Retr>("retr");
+        QTest::newRow("each byte a packet") << FakeFtpServer::Wire::ByteByByte << FakeFtpServer::Retr::Normal;
+        QTest::newRow("226 before the data")
+            << FakeFtpServer::Wire::Whole << FakeFtpServer::Retr::ReplyBeforeData;
+        QTest::newRow("both") << FakeFtpServer::Wire::ByteByByte << FakeFtpServer::Retr::ReplyBeforeData;
+    }
+    void repliesOutOfShape()
+    {
+        QFETCH(FakeFtpServer::Wire, wire);
+        QFETCH(FakeFtpServer::Retr, retr);
+        FakeFtpServer server;
+        server.wire = wire;
+        server.retr = retr;
+        server.pwdReply = "257 \"/a \"\"b\"\"\" is current";
+        server.replies.insert("RNFR", "350 Ready for the new name");
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/a \"b\"")));
+        FTP_TRY(c.changeDir(QStringLiteral("sub")));
+        FTP_TRY(QCOMPARE(c.list(), QStringList{"-rw-r--r-- 1 a b 20 Jan  1  2020 file.txt"}));
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload));
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("x")), server.payload));
+        FTP_TRY(c.putData("feltoltve", QStringLiteral("up.txt")));
+        QCOMPARE(server.stored, QByteArray("feltoltve"));
+        FTP_TRY(c.rename(QStringLiteral("up.txt"), QStringLiteral("le.txt")));
+        FTP_TRY(c.deleteFile(QStringLiteral("le.txt")));
+        FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/a \"b\"")));
+        QVERIFY(c.isConnected());
+        QVERIFY(!c.isBusy());
     }
 
     void uploadCutShortIsNoSuccess()
