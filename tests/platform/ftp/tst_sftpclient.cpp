@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -127,11 +128,12 @@ struct Fixture
 };
 
 // An SSH server of our own (sshd never does this): it takes any password and
-// answers every SFTP request after the start with a refusal that quotes it.
+// answers every SFTP request after the start with a refusal that quotes it;
+// or (silentClose) takes an upload's writes and never answers its close.
 class EchoingSshServer
 {
 public:
-    EchoingSshServer()
+    explicit EchoingSshServer(bool silentClose = false) : m_silentClose(silentClose)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -169,14 +171,14 @@ private:
         ssh_bind_options_set(bind, SSH_BIND_OPTIONS_IMPORT_KEY, key); // the bind owns it now
         ssh_session s = ssh_new();
         if (ssh_bind_accept_fd(bind, s, fd) == SSH_OK && ssh_handle_key_exchange(s) == SSH_OK)
-            converse(s);
+            converse(s, m_silentClose);
         ssh_disconnect(s);
         ssh_free(s);
         ssh_bind_free(bind);
         m_fd = -1;
     }
 
-    static void converse(ssh_session s)
+    static void converse(ssh_session s, bool silentClose)
     {
         QByteArray password;
         while (password.isEmpty()) {
@@ -219,10 +221,20 @@ private:
             const QByteArray refusal = "Refused for " + password + ", try another password";
             bool started = false;
             while (sftp_client_message m = sftp_get_client_message(sftp)) {
-                if (!started && sftp_client_message_get_type(m) == SSH_FXP_REALPATH) {
+                const int type = sftp_client_message_get_type(m);
+                if (!started && type == SSH_FXP_REALPATH) {
                     sftp_attributes_struct home{};
                     sftp_reply_name(m, "/", &home);
                     started = true;
+                } else if (silentClose && type == SSH_FXP_OPEN) {
+                    static int info = 0;
+                    ssh_string handle = sftp_handle_alloc(sftp, &info);
+                    sftp_reply_handle(m, handle);
+                    ssh_string_free(handle);
+                } else if (silentClose && type == SSH_FXP_WRITE) {
+                    sftp_reply_status(m, SSH_FX_OK, nullptr);
+                } else if (silentClose && type == SSH_FXP_CLOSE) {
+                    // every byte taken; the answer never comes
                 } else {
                     sftp_reply_status(m, SSH_FX_BAD_MESSAGE, refusal.constData());
                 }
@@ -235,6 +247,7 @@ private:
 
     int m_listen = -1;
     int m_port = 0;
+    bool m_silentClose = false;
     std::atomic<int> m_fd{-1};
     std::thread m_thread;
 };
@@ -267,7 +280,9 @@ private slots:
     void folders();
     void interruptedTransfer_data();
     void interruptedTransfer();
+    void stalledServerTimesOut_data();
     void stalledServerTimesOut();
+    void uploadWhoseCloseIsNeverAnsweredFails();
     void windowStaysAlive();
     void notAnSshServer_data();
     void notAnSshServer();
@@ -812,19 +827,73 @@ void TestSftpClient::interruptedTransfer()
     QCOMPARE(f.client->get(QStringLiteral("after.html")), QByteArray("after"));
 }
 
+void TestSftpClient::stalledServerTimesOut_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("download") << "get";
+    QTest::newRow("upload") << "put";
+    QTest::newRow("rename") << "rename";
+}
+
 void TestSftpClient::stalledServerTimesOut()
 {
+    QFETCH(QString, operation);
     Fixture f;
     QVERIFY(f.start());
     f.client->setReadTimeout(1000);
     f.client->connectToServer();
     QVERIFY(writeFile(f.remote(QStringLiteral("a.html")), "a"));
-    // the server's processes stop answering, the connection stays open
-    QVERIFY(f.server.signalSessions(SIGSTOP) > 0);
-    const QString error = errorOf([&] { f.client->get(QStringLiteral("a.html")); });
-    f.server.signalSessions(SIGCONT);
+    const QByteArray upload = randomBytes(64 * 1024 * 1024);
+    bool stopped = false;
+    auto stop = [&] {
+        // the server's processes stop answering, the connection stays open
+        if (!stopped)
+            stopped = f.server.signalSessions(SIGSTOP) > 0;
+    };
+    const auto resume = qScopeGuard([&] { f.server.signalSessions(SIGCONT); });
+    QString error;
+    if (operation == u"get") {
+        stop();
+        error = errorOf([&] { f.client->get(QStringLiteral("a.html")); });
+    } else if (operation == u"put") {
+        connect(f.client.get(), &FtpClient::work, this, [&](qint64 done) {
+            if (done >= upload.size() / 4)
+                stop();
+        });
+        error = errorOf([&] { f.client->putData(upload, QStringLiteral("b.html")); });
+    } else {
+        stop();
+        error = errorOf([&] { f.client->rename(QStringLiteral("a.html"), QStringLiteral("c.html")); });
+    }
+    QVERIFY(stopped);
     QVERIFY2(error.startsWith(QStringLiteral("Read timed out")), qPrintable(error));
     QVERIFY(!f.client->isConnected());
+    QVERIFY(!f.client->isBusy());
+}
+
+// The server takes every byte of an upload and never answers its close:
+// the upload ends as a failure within the time-out, never as done.
+void TestSftpClient::uploadWhoseCloseIsNeverAnsweredFails()
+{
+    EchoingSshServer server(true);
+    QTemporaryDir local;
+    SftpClient c;
+    c.setHost(QStringLiteral("127.0.0.1"));
+    c.setPort(server.port());
+    c.setUsername(QStringLiteral("user"));
+    c.setPassword(QStringLiteral("any-password"));
+    c.setReadTimeout(1000);
+    c.setKnownHostsPath(local.filePath(QStringLiteral("known_hosts")));
+    c.confirmUnknownKey = [](const SshHostKey &) { return true; };
+    c.connectToServer();
+    qint64 sent = 0;
+    connect(&c, &FtpClient::work, this, [&](qint64 done) { sent = done; });
+    const QByteArray data = randomBytes(300 * 1024);
+    const QString error = errorOf([&] { c.putData(data, QStringLiteral("lap.html")); });
+    QVERIFY2(error.startsWith(QStringLiteral("Read timed out")), qPrintable(error));
+    QCOMPARE(sent, qint64(data.size()));
+    QVERIFY(!c.isConnected());
+    QVERIFY(!c.isBusy());
 }
 
 void TestSftpClient::windowStaysAlive()
