@@ -69,8 +69,9 @@ std::optional<QString> QtPrompter::input(const QString &title, const QString &pr
 {
     QInputDialog dlg(m_parent);
     dlg.setWindowTitle(title);
-    dlg.setLabelText(prompt);
-    // the prompt may name a server's file: never markup
+    // the prompt may name a server's file: never markup, and its "&" is no
+    // shortcut of the label (which has the field as its buddy)
+    dlg.setLabelText(QString(prompt).replace(u'&', QStringLiteral("&&")));
     if (QLabel *label = dlg.findChild<QLabel *>())
         label->setTextFormat(Qt::PlainText);
     dlg.setTextValue(value);

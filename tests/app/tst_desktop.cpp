@@ -81,6 +81,22 @@ QByteArray recorder(const QString &out)
 
 } // namespace
 
+// What a label shows of its text: with a buddy, "&&" is one "&" and a
+// lone "&" marks the shortcut letter (it is not shown).
+static QString shownBy(const QLabel *label)
+{
+    const QString text = label->text();
+    if (!label->buddy())
+        return text;
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
 class TstDesktop : public QObject
 {
     Q_OBJECT
@@ -105,8 +121,8 @@ private slots:
     void boxesShowMarkupAsText()
     {
         QFETCH(int, which);
-        // a server's reply or a file name: markup, an entity, a link
-        const QString text = QStringLiteral("<b>index.html</b> &amp; <a href=x>y</a>");
+        // a server's reply or a file name: markup, an entity, a link, an "&"
+        const QString text = QStringLiteral("<b>index.html</b> &amp; <a href=x>y</a> & R&D");
         QtPrompter prompter;
         Qt::TextFormat format = Qt::AutoText;
         bool found = false;
@@ -114,7 +130,7 @@ private slots:
             QWidget *box = QApplication::activeModalWidget();
             QVERIFY(box);
             for (const QLabel *label : box->findChildren<QLabel *>())
-                if (label->text() == text) {
+                if (shownBy(label) == text) {
                     found = true;
                     format = label->textFormat();
                 }
