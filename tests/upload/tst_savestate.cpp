@@ -6,6 +6,7 @@
 #include "app/frmmain.h"
 #include "app/statuspanel.h"
 #include "core/messages.h"
+#include "core/servertrust.h"
 #include "editing/pageeditor.h"
 #include "editing/recoveryfile.h"
 #include "platform/browser/htmlfindbar.h"
@@ -432,6 +433,58 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 60000);
         QVERIFY(RecoveryFile(r.dir.path()).read()->text.contains("<!-- félúton -->"));
         QCOMPARE(r.prompter.count("confirm"), 0);
+    }
+
+    // The server's certificate changes while the page is open (the user's
+    // trusted one edited away here): the save after a dropped connection
+    // connects again, warns loudly, and on a no saves nothing.
+    void aChangedCertificateStopsTheSaveAfterADrop()
+    {
+        test::DevServer::Options o;
+        o.tls = true;
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/index.html", kPage);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        Application app(&prompter, &shell);
+        app.start();
+        SessionRecord s = test::devSession(own, "Dev");
+        s.protocol = QStringLiteral("1");
+        app.main()->sessions().addSession(s);
+        app.main()->options().OBS(Opt::LastAutoLoad, "0");
+        app.main()->options().OBS(Opt::BackUpMode, "0");
+        app.main()->ChangeFTPConnect("Dev");
+        prompter.answerConfirm(true); // the certificate, first seen
+        app.main()->AddFileToList("index.html|2");
+        app.main()->files().select(app.main()->files().find("index.html"));
+        app.main()->filesDblClick();
+        auto *synedit = app.main()->findChild<QsciScintilla *>("synedit");
+        QVERIFY(synedit->text().contains("<html>"));
+        QCOMPARE(prompter.count("confirm"), 1);
+        const QString trustFile = ServerTrust::pathIn(app.programDir());
+        ServerTrust trust(trustFile);
+        QVERIFY(trust.remembered("tls", "127.0.0.1", own.ftpPort()));
+        ServerIdentity other{"tls", "127.0.0.1", own.ftpPort(), "AB:CD:EF", {}, {}};
+        QVERIFY(trust.remember(other));
+
+        app.main()->ftp().disconnectFromServer(); // an idle drop
+        synedit->append("<!-- új tanúsítvány -->");
+        prompter.answerConfirm(false); // the new certificate is not accepted
+        prompter.answerConfirm(false); // nor the offer of a local editor, without a connection
+        app.main()->action("mi_save")->trigger();
+        QCOMPARE(readFile(own.root() + "/index.html"), kPage);
+        QVERIFY(!app.main()->log().lines().contains(Messages::GM(6, {"index.html"})));
+        QVERIFY(synedit->isModified());
+        QCOMPARE(prompter.count("warning"), 1);
+        QCOMPARE(prompter.records().size(), 4);
+        QCOMPARE(prompter.records()[1].kind, QStringLiteral("warning"));
+        QVERIFY(prompter.records()[1].text.startsWith(QStringLiteral("FIGYELEM!")));
+        QCOMPARE(prompter.records()[2].text, GM(Msg::TrustReplace));
+        QCOMPARE(trust.remembered("tls", "127.0.0.1", own.ftpPort()).value_or(QString()),
+                 QStringLiteral("AB:CD:EF"));
     }
 
     // Text typed into the source pane is unsaved text of the page: another
