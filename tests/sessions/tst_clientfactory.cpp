@@ -7,6 +7,7 @@
 #include "platform/ftp/sftpclient.h"
 #include "sessions/clientfactory.h"
 #include "support/devserver.h"
+#include "support/interopserver.h"
 #include "support/scriptedprompter.h"
 #include "support/sshdserver.h"
 #include "support/tempprogramdir.h"
@@ -258,18 +259,21 @@ private slots:
         QTest::addColumn<QString>("change");     // restart, edited, deleted
         QTest::addColumn<QString>("kind");       // the first box after the change
         QTest::addColumn<bool>("retryConnects"); // the user says yes to everything on a retry
+        QTest::addColumn<bool>("vsftpd");        // FTPS against Debian's vsftpd, not the dev server
         QTest::newRow("ftps: new certificate") << FtpProtocol::Ftps << "restart"
-                                               << "warning" << true;
+                                               << "warning" << true << false;
+        QTest::newRow("ftps vsftpd: new certificate") << FtpProtocol::Ftps << "restart"
+                                                      << "warning" << true << true;
         QTest::newRow("ftps: remembered one edited") << FtpProtocol::Ftps << "edited"
-                                                     << "warning" << true;
+                                                     << "warning" << true << false;
         QTest::newRow("ftps: trust file deleted") << FtpProtocol::Ftps << "deleted"
-                                                  << "confirm" << true;
+                                                  << "confirm" << true << false;
         QTest::newRow("sftp: new host key") << FtpProtocol::Sftp << "restart"
-                                            << "warning" << false;
+                                            << "warning" << false << false;
         QTest::newRow("sftp: remembered one edited") << FtpProtocol::Sftp << "edited"
-                                                     << "warning" << false;
+                                                     << "warning" << false << false;
         QTest::newRow("sftp: known_hosts deleted") << FtpProtocol::Sftp << "deleted"
-                                                   << "confirm" << true;
+                                                   << "confirm" << true << false;
     }
     void anIdentityChangedDuringTheRunIsNeverAcceptedSilently()
     {
@@ -278,30 +282,52 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, retryConnects);
         const bool tls = protocol == FtpProtocol::Ftps;
+        QFETCH(bool, vsftpd);
         test::DevServer::Options o;
         o.tls = true;
-        test::DevServer ftpA(o), ftpB(o);
+        test::DevServer devA(o), devB(o);
+        test::InteropServer::Options io;
+        io.tls = true;
+        test::InteropServer realA(io), realB(io);
         test::SshdServer sshA, sshB;
         QString error;
-        if (tls) {
-            QVERIFY2(ftpA.start(&error), qPrintable(error));
+        int portA = 0, portB = 0;
+        QString user, password;
+        if (vsftpd) {
+            error = realA.start();
+            if (!error.isEmpty())
+                QSKIP(qPrintable(error));
+            QVERIFY2((error = realB.start()).isEmpty(), qPrintable(error));
+            portA = realA.port();
+            portB = realB.port();
+            user = realA.user();
+            password = realA.password();
+        } else if (tls) {
+            QVERIFY2(devA.start(&error), qPrintable(error));
             if (change == u"restart")
-                QVERIFY2(ftpB.start(&error), qPrintable(error));
+                QVERIFY2(devB.start(&error), qPrintable(error));
+            portA = devA.ftpPort();
+            portB = devB.ftpPort();
+            user = devA.user();
+            password = devA.password();
         } else {
             QVERIFY2(sshA.start(&error), qPrintable(error));
             if (change == u"restart")
                 QVERIFY2(sshB.start(&error), qPrintable(error));
             qputenv("SSH_AUTH_SOCK", sshA.agentSocket().toLocal8Bit());
+            portA = sshA.port();
+            portB = sshB.port();
+            user = sshA.keyUser();
         }
-        SwitchingPort port(tls ? ftpA.ftpPort() : sshA.port());
+        SwitchingPort port(portA);
         test::TempProgramDir dir;
         test::ScriptedPrompter prompter;
         std::unique_ptr<ProtocolFtpClient> c = makeSessionClient(dir.path(), prompter);
         setClientProtocol(*c, protocol);
         c->setHost(QStringLiteral("127.0.0.1"));
         c->setPort(port.port());
-        c->setUsername(tls ? ftpA.user() : sshA.keyUser());
-        c->setPassword(tls ? ftpA.password() : QString());
+        c->setUsername(user);
+        c->setPassword(password);
         c->setPassive(true);
         c->setReadTimeout(10000);
         prompter.answerConfirm(true);
@@ -317,7 +343,7 @@ private slots:
             = tls ? ServerTrust::pathIn(dir.path()) : dir.file(QStringLiteral("known_hosts"));
         QVERIFY(QFile::exists(trustFile));
         if (change == u"restart") {
-            port.setTarget(tls ? ftpB.ftpPort() : sshB.port());
+            port.setTarget(portB);
         } else if (change == u"deleted") {
             QVERIFY(QFile::remove(trustFile));
         } else if (tls) {
