@@ -446,18 +446,28 @@ private slots:
     {
         QTest::addColumn<FakeFtpServer::Wire>("wire");
         QTest::addColumn<FakeFtpServer::Retr>("retr");
-        QTest::newRow("each byte a packet") << FakeFtpServer::Wire::ByteByByte << FakeFtpServer::Retr::Normal;
+        QTest::addColumn<QByteArray>("feat"); // the server's FEAT reply; empty: its usual one
+        QTest::newRow("each byte a packet")
+            << FakeFtpServer::Wire::ByteByByte << FakeFtpServer::Retr::Normal << QByteArray();
         QTest::newRow("226 before the data")
-            << FakeFtpServer::Wire::Whole << FakeFtpServer::Retr::ReplyBeforeData;
-        QTest::newRow("both") << FakeFtpServer::Wire::ByteByByte << FakeFtpServer::Retr::ReplyBeforeData;
+            << FakeFtpServer::Wire::Whole << FakeFtpServer::Retr::ReplyBeforeData << QByteArray();
+        QTest::newRow("both") << FakeFtpServer::Wire::ByteByByte << FakeFtpServer::Retr::ReplyBeforeData
+                              << QByteArray();
+        QTest::newRow("FEAT body of markup, control characters, a long line")
+            << FakeFtpServer::Wire::ByteByByte << FakeFtpServer::Retr::Normal
+            << ("211-<b>Features</b>\x1b[2J\x07\r\n <script>alert(1)</script>\r\n " + QByteArray(8000, 'f')
+                + "\r\n\x01\x02\x7f\r\n UTF8\r\n211 End");
     }
     void repliesOutOfShape()
     {
         QFETCH(FakeFtpServer::Wire, wire);
         QFETCH(FakeFtpServer::Retr, retr);
+        QFETCH(QByteArray, feat);
         FakeFtpServer server;
         server.wire = wire;
         server.retr = retr;
+        if (!feat.isEmpty())
+            server.replies.insert("FEAT", feat);
         server.pwdReply = "257 \"/a \"\"b\"\"\" is current";
         server.replies.insert("RNFR", "350 Ready for the new name");
         QtFtpClient c;
