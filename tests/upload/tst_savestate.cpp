@@ -399,7 +399,7 @@ private slots:
     }
 
     // The upload goes wrong on the server's side: the save is a failure
-    // (within the session's time-out where the server falls silent), the
+    // (the session's time-out of 5 s after the server falls silent), the
     // page on the server is the old one, and the edit stays modified and
     // kept in the recovery file.
     void anUploadTheServerNeverCompletesKeepsTheEdit_data()
@@ -420,7 +420,6 @@ private slots:
         QVERIFY2(own.start(&error), qPrintable(error));
         writeFile(own.root() + "/index.html", kPage);
         Run r(own);
-        r.m()->sessions().FTPPar(SessionCol::TimeOut, true, QStringLiteral("2"));
         r.openCode("index.html");
         r.synedit()->append("<!-- félúton -->" + QString(200000, u'x'));
         r.m()->action("mi_save")->trigger();
