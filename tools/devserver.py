@@ -60,6 +60,7 @@ FAULT_MODES = {
     "stor-no-reply": "an upload (STOR) is read and written whole, then no reply follows (no 226, nothing)",
     "stor-stops-reading": "an upload (STOR) is answered 150, then its data is never read and nothing follows",
     "stor-early-226": "an upload (STOR) gets 226 after its first bytes; the data connection closes, the file half",
+    "stor-short-226": "an upload (STOR) is read whole, only its first half kept on disk, then 226 as usual",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -201,9 +202,14 @@ UPLOAD_VERBS = ("STOR", "APPE", "STOU")
 
 
 def fault_dtp_close(self):
-    """stor-no-reply: the upload is complete on disk, its 226 never goes out."""
+    """stor-no-reply: the upload is complete on disk, its 226 never goes out.
+    stor-short-226: the 226 goes out over a file cut to half."""
     if self.receive and self.cmd in UPLOAD_VERBS and self._resp and self._resp[0].startswith("226"):
-        self._resp = ()
+        if "stor-no-reply" in FAULTS:
+            self._resp = ()
+        elif self.file_obj is not None and not self.file_obj.closed:
+            self.file_obj.flush()
+            self.file_obj.truncate(os.fstat(self.file_obj.fileno()).st_size // 2)
     return self.fault_base.close(self)
 
 
@@ -506,7 +512,7 @@ def main():
     if "drop-mid-upload" in FAULTS:
         dtp.handle_read = dtp.handle_read_event = fault_dtp_handle_read
     dtp.fault_base = dtp.__mro__[1]
-    if "stor-no-reply" in FAULTS:
+    if FAULTS & {"stor-no-reply", "stor-short-226"}:
         dtp.close = fault_dtp_close
     if "stor-stops-reading" in FAULTS:
         dtp.enable_receiving = fault_dtp_enable_receiving

@@ -409,6 +409,7 @@ private slots:
         QTest::newRow("all read, no 226") << "stor-no-reply";
         QTest::newRow("150, then nothing") << "stor-stops-reading";
         QTest::newRow("226 before all was read") << "stor-early-226";
+        QTest::newRow("226 over half a file") << "stor-short-226";
     }
     void anUploadTheServerNeverCompletesKeepsTheEdit()
     {

@@ -1408,6 +1408,7 @@ void QtFtpClient::put(const QString &localPath, const QString &remoteName)
     runTransfer(withArgument("STOR", remoteName), t);
     if (file.error() != QFileDevice::NoError)
         throw FtpError(tr("The local file could not be read: %1").arg(file.errorString()));
+    checkStoredSize(remoteName, t.total);
 }
 
 void QtFtpClient::putData(const QByteArray &data, const QString &remoteName)
@@ -1422,6 +1423,21 @@ void QtFtpClient::putData(const QByteArray &data, const QString &remoteName)
     t.total = data.size();
     t.ascii = m_transferType == ftASCII;
     runTransfer(withArgument("STOR", remoteName), t);
+    checkStoredSize(remoteName, t.total);
+}
+
+void QtFtpClient::checkStoredSize(const QString &remoteName, qint64 sent)
+{
+    // A 226 can come from a server that stopped reading early (every byte
+    // was in its socket, none of the rest on its disk): where SIZE tells,
+    // a binary upload counts only when the server holds all of it.
+    if (m_transferType != ftBinary || !m_features.contains(QStringLiteral("SIZE")))
+        return;
+    const FtpReply r = command(withArgument("SIZE", remoteName));
+    bool ok = false;
+    const qint64 stored = r.lines.value(0).trimmed().toLongLong(&ok);
+    if (r.code == 213 && ok && stored >= 0 && stored != sent)
+        throw FtpError(tr("The server stored %1 of the %2 bytes of the upload.").arg(stored).arg(sent));
 }
 
 } // namespace xet

@@ -79,6 +79,8 @@ private:
     int idleInterval() const;
     void connectOnce();
     bool acceptCertificate(QSslSocket *s, const QList<QSslError> &errors);
+    // After a binary upload: an FtpError when the server's SIZE differs from what was sent.
+    void checkStoredSize(const QString &remoteName, qint64 sent);
     void dropUnsolicited();
     QByteArray wireName(const QString &name) const;
     void rememberRawName(const QString &name, const QByteArray &bytes);
