@@ -502,6 +502,39 @@ private slots:
         QVERIFY(worksAgain(c));
     }
 
+    // After a binary upload the server's SIZE is asked: less (or more) than
+    // was sent is a failure; a server that cannot tell is believed.
+    void storedSizeDecidesTheUpload_data()
+    {
+        QTest::addColumn<QByteArray>("sizeReply");
+        QTest::addColumn<bool>("ascii");
+        QTest::addColumn<QString>("error"); // empty: the upload counts
+        QTest::newRow("all of it") << QByteArray("213 9") << false << QString();
+        QTest::newRow("half of it") << QByteArray("213 4") << false
+                                    << "The server stored 4 of the 9 bytes of the upload.";
+        QTest::newRow("more than sent")
+            << QByteArray("213 12") << false << "The server stored 12 of the 9 bytes of the upload.";
+        QTest::newRow("SIZE refused") << QByteArray("550 Could not get file size.") << false << QString();
+        QTest::newRow("SIZE garbage") << QByteArray("213 many") << false << QString();
+        QTest::newRow("text mode: not asked") << QByteArray("213 4") << true << QString();
+    }
+    void storedSizeDecidesTheUpload()
+    {
+        QFETCH(QByteArray, sizeReply);
+        QFETCH(bool, ascii);
+        QFETCH(QString, error);
+        FakeFtpServer server;
+        server.replies.insert("SIZE", sizeReply);
+        QtFtpClient c;
+        configure(c, server.port());
+        c.setTransferType(ascii ? ftASCII : ftBinary);
+        FTP_TRY(c.connectToServer());
+        const QString text = errorOf([&] { c.putData("feltoltve", QStringLiteral("up.txt")); });
+        QCOMPARE(text, error.isEmpty() ? QStringLiteral("<no error>") : error);
+        QCOMPARE(server.received("SIZE"), !ascii);
+        QVERIFY(c.isConnected());
+    }
+
     void serverClosing421()
     {
         FakeFtpServer server;
