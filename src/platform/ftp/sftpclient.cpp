@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -50,6 +52,11 @@ constexpr const char *PreferredCiphers
       "aes128-ctr";
 // A folder larger than this is refused instead of filling memory.
 constexpr qsizetype MaxListing = 200000;
+// A streamed download hands the caller pieces of this size, and the worker
+// waits while this much is queued or in the caller's hands: whatever the
+// server sends, only a few MB are held on the way.
+constexpr qsizetype StreamPiece = 256 * 1024;
+constexpr qint64 StreamHeld = 4 * 1024 * 1024;
 
 qint64 nowMs()
 {
@@ -283,6 +290,15 @@ struct SftpClient::Link
     }
 };
 
+struct SftpClient::Stream
+{
+    std::mutex lock;
+    std::condition_variable room; // the caller took a piece, or the transfer ends
+    std::deque<QByteArray> pieces;
+    qint64 held = 0;         // bytes queued or being handed to the sink
+    bool wakePosted = false; // a wake-up for the caller is on its way
+};
+
 class SftpClient::BusyGuard
 {
 public:
@@ -302,7 +318,7 @@ private:
     SftpClient *m_c;
 };
 
-SftpClient::SftpClient(QObject *parent) : FtpClient(parent)
+SftpClient::SftpClient(QObject *parent) : FtpClient(parent), m_stream(std::make_unique<Stream>())
 {
     m_port = 22;
 }
@@ -323,9 +339,19 @@ bool SftpClient::isConnected() const
     return m_link && !m_cut && !m_cwd.isEmpty();
 }
 
+void SftpClient::wakeStream()
+{
+    // taken once, so that a worker checking its wait condition cannot miss this
+    {
+        std::lock_guard<std::mutex> lock(m_stream->lock);
+    }
+    m_stream->room.notify_all();
+}
+
 void SftpClient::cutConnection()
 {
     m_cut = true;
+    wakeStream();
     if (!m_link)
         return;
     std::lock_guard<std::mutex> lock(m_link->fdLock);
@@ -357,7 +383,7 @@ void SftpClient::activity(qint64 done)
     }
 }
 
-void SftpClient::run(const std::function<void()> &job, bool transfer)
+void SftpClient::run(const std::function<void()> &job, bool transfer, const std::function<void()> &pump)
 {
     if (!m_thread) {
         m_thread = new QThread(this);
@@ -405,9 +431,25 @@ void SftpClient::run(const std::function<void()> &job, bool transfer)
         }
     });
     watch.start();
+    std::exception_ptr pumpFailure;
+    auto pumpOnce = [&] {
+        if (!pump || pumpFailure)
+            return;
+        try {
+            pump();
+        } catch (...) {
+            pumpFailure = std::current_exception();
+            m_abort = true;
+            wakeStream();
+        }
+    };
     // The worker's wake-up arrives as a posted call; each pass re-checks.
-    while (!state->done)
+    while (!state->done) {
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        pumpOnce();
+    }
+    if (!state->failed)
+        pumpOnce();
     watch.stop();
     if (transfer)
         emit work(m_done);
@@ -420,6 +462,8 @@ void SftpClient::run(const std::function<void()> &job, bool transfer)
         if (byUser)
             throw FtpError(tr("Connection closed."));
     }
+    if (pumpFailure)
+        std::rethrow_exception(pumpFailure);
     if (state->failed)
         throw FtpError(withoutPassword(state->error));
 }
@@ -657,8 +701,10 @@ void SftpClient::disconnectFromServer()
 
 void SftpClient::abort()
 {
-    if (m_busy)
+    if (m_busy) {
         m_abort = true;
+        wakeStream();
+    }
 }
 
 void SftpClient::changeDir(const QString &path)
@@ -789,7 +835,7 @@ QStringList SftpClient::list(const QString &specifier, bool details)
     return lines;
 }
 
-void SftpClient::download(const QString &remoteName, const Sink &sink)
+void SftpClient::download(const QString &remoteName, const Sink &sink, const std::function<void()> &pump)
 {
     const QByteArray path = remotePath(remoteName);
     sftp_file file = nullptr;
@@ -905,7 +951,7 @@ void SftpClient::download(const QString &remoteName, const Sink &sink)
             if (!failure.isEmpty())
                 throw FtpError(failure);
         },
-        true);
+        true, pump);
 }
 
 void SftpClient::get(const QString &remoteName, const QString &localPath, bool overwrite)
@@ -947,11 +993,80 @@ QByteArray SftpClient::get(const QString &remoteName)
 void SftpClient::getChunks(const QString &remoteName, const std::function<void(QByteArrayView)> &sink)
 {
     BusyGuard guard(this);
-    // The pieces arrive on the worker; the sink belongs to the caller's thread,
-    // so it gets them at the end, without get()'s limit.
-    QByteArray bytes;
-    download(remoteName, [&bytes](const char *p, qint64 n) { bytes.append(p, n); });
-    sink(bytes);
+    // The pieces arrive on the worker; the sink belongs to the caller's
+    // thread. The worker queues them and waits while the caller is behind,
+    // so a slow sink slows the download instead of filling the memory.
+    Stream &s = *m_stream;
+    {
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.pieces.clear();
+        s.held = 0;
+        s.wakePosted = false;
+    }
+    const auto emptied = qScopeGuard([&s] {
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.pieces.clear();
+        s.held = 0;
+    });
+    QByteArray piece; // the worker's, until the download ends
+    auto pass = [&] {
+        std::unique_lock<std::mutex> lock(s.lock);
+        // one piece always fits: the caller may be between two of them
+        s.room.wait(lock,
+                    [&] { return s.held + piece.size() <= StreamHeld || s.held == 0 || m_abort || m_cut; });
+        if (m_abort || m_cut) {
+            piece.clear(); // the download loop ends on the same flags
+            return;
+        }
+        s.held += piece.size();
+        s.pieces.push_back(std::move(piece));
+        piece = QByteArray();
+        if (!s.wakePosted) {
+            s.wakePosted = true;
+            QMetaObject::invokeMethod(
+                this, [] {}, Qt::QueuedConnection);
+        }
+    };
+    auto hand = [&] {
+        while (true) {
+            QByteArray next;
+            {
+                std::lock_guard<std::mutex> lock(s.lock);
+                if (s.pieces.empty()) {
+                    s.wakePosted = false;
+                    return;
+                }
+                next = std::move(s.pieces.front());
+                s.pieces.pop_front();
+            }
+            // counted as held until the sink is done with it
+            const auto done = qScopeGuard([&] {
+                {
+                    std::lock_guard<std::mutex> lock(s.lock);
+                    s.held -= next.size();
+                }
+                s.room.notify_all();
+            });
+            if (m_abort)
+                continue; // nothing more goes to the sink after an abort
+            sink(next);
+            // a sink that takes its time is not the server's silence
+            m_lastActivityMs = nowMs();
+        }
+    };
+    download(
+        remoteName,
+        [&](const char *p, qint64 n) {
+            if (piece.isEmpty())
+                piece.reserve(StreamPiece);
+            piece.append(p, n);
+            if (piece.size() >= StreamPiece)
+                pass();
+        },
+        hand);
+    // the worker is done: its last, partial piece comes after every queued one
+    if (!piece.isEmpty())
+        sink(piece);
 }
 
 void SftpClient::upload(const Source &source, qint64 total, const QString &remoteName)

@@ -74,24 +74,30 @@ public:
     void rename(const QString &oldName, const QString &newName) override;
 
 private:
-    struct Link; // the libssh handles
+    struct Link;   // the libssh handles
+    struct Stream; // pieces of a streamed download between the worker and the caller
     class BusyGuard;
     using Sink = std::function<void(const char *, qint64)>;
     using Source = std::function<qint64(char *, qint64)>; // -1: read error
 
     // Runs `job` on the worker and waits for it; rethrows its FtpError.
-    void run(const std::function<void()> &job, bool transfer = false);
+    // `pump` runs on the caller's thread at each wake-up while it waits and
+    // once after the job; when it throws, the job is aborted, awaited, and
+    // the pump's exception goes on.
+    void run(const std::function<void()> &job, bool transfer = false, const std::function<void()> &pump = {});
     void activity(qint64 done);
     void cutConnection();
     void dropLink();
     QByteArray remotePath(const QString &name) const;
     void checkHostKey();
-    void download(const QString &remoteName, const Sink &sink);
+    void download(const QString &remoteName, const Sink &sink, const std::function<void()> &pump = {});
+    void wakeStream();
     void upload(const Source &source, qint64 total, const QString &remoteName);
 
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr; // lives in m_thread
     std::unique_ptr<Link> m_link;
+    std::unique_ptr<Stream> m_stream;
     QString m_knownHosts;
     SshHostKey m_hostKey;
     QString m_cwd; // absolute, as the server spells it

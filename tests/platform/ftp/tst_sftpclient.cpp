@@ -68,6 +68,43 @@ QByteArray sha(const QByteArray &b)
     return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
 }
 
+// A file of `mb` MB of random bytes, written a megabyte at a time (the test
+// must not hold it: its memory is measured); returns its SHA-256.
+QByteArray writeRandomFile(const QString &path, int mb)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QRandomGenerator gen(0x71c3);
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < mb; ++i) {
+        gen.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+        h.addData(block);
+        if (f.write(block) != block.size())
+            return {};
+    }
+    return h.result().toHex();
+}
+
+// The process's resident memory, or its peak since resetPeakMemory(), in bytes.
+qint64 memoryOf(const QByteArray &field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 QString errorOf(const std::function<void()> &fn)
 {
     try {
@@ -280,6 +317,8 @@ private slots:
     void folders();
     void interruptedTransfer_data();
     void interruptedTransfer();
+    void streamedDownload_data();
+    void streamedDownload();
     void stalledServerTimesOut_data();
     void stalledServerTimesOut();
     void uploadWhoseCloseIsNeverAnsweredFails();
@@ -825,6 +864,112 @@ void TestSftpClient::interruptedTransfer()
         f.client->connectToServer();
     f.client->putData("after", QStringLiteral("after.html"));
     QCOMPARE(f.client->get(QStringLiteral("after.html")), QByteArray("after"));
+}
+
+// The code view's way: pieces handed to the caller while the file arrives,
+// a few MB held at most whatever the server sends, and the transfer ended
+// mid-stream by the user, the caller's own limit or a lost connection.
+void TestSftpClient::streamedDownload_data()
+{
+    QTest::addColumn<QString>("source"); // "file": 160 MB of random bytes; "endless": a link to /dev/zero
+    QTest::addColumn<QString>("how");    // what happens once `at` bytes were handed over
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<QString>("expected"); // start of the error; empty: the file whole
+    QTest::addColumn<bool>("stillConnected");
+    const qint64 mb = 1024 * 1024;
+    QTest::newRow("whole file") << "file"
+                                << "" << qint64(0) << QString() << true;
+    QTest::newRow("abort after the first piece") << "file"
+                                                 << "abort" << qint64(1) << "Transfer aborted." << true;
+    QTest::newRow("endless, aborted at 96 MB") << "endless"
+                                               << "abort" << 96 * mb << "Transfer aborted." << true;
+    QTest::newRow("endless, the sink refuses past 64 MB")
+        << "endless"
+        << "refuse" << FtpClient::MaxInMemory + 1 << "The file is too large" << true;
+    QTest::newRow("sshd killed") << "file"
+                                 << "kill" << 8 * mb << "Connection lost" << false;
+    QTest::newRow("disconnect") << "file"
+                                << "disconnect" << 8 * mb << "Connection closed." << false;
+}
+
+void TestSftpClient::streamedDownload()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, how);
+    QFETCH(qint64, at);
+    QFETCH(QString, expected);
+    QFETCH(bool, stillConnected);
+    Fixture f;
+    QVERIFY(f.start());
+    const QString name = QStringLiteral("nagy.html");
+    QByteArray want;
+    if (source == u"endless")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), f.remote(name)));
+    else
+        QVERIFY(!(want = writeRandomFile(f.remote(name), 160)).isEmpty());
+    f.client->connectToServer();
+
+    // a safety stop that should never be needed: whatever holds the file
+    // ends here instead of filling the memory
+    const qint64 enough = 256 * 1024 * 1024;
+    bool stopped = false;
+    QSignalSpy progress(f.client.get(), &FtpClient::work);
+    connect(f.client.get(), &FtpClient::work, this, [&](qint64 done) {
+        if (done > enough && !stopped) {
+            stopped = true;
+            f.client->abort();
+        }
+    });
+    QVERIFY(resetPeakMemory());
+    const qint64 before = memoryOf("VmRSS");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 got = 0;
+    int pieces = 0;
+    bool struck = false;
+    const QString error = errorOf([&] {
+        f.client->getChunks(name, [&](QByteArrayView piece) {
+            QVERIFY(f.client->isBusy());
+            ++pieces;
+            got += piece.size();
+            hash.addData(piece);
+            if (how.isEmpty() || struck || got < at)
+                return;
+            struck = true;
+            if (how == u"abort")
+                f.client->abort();
+            else if (how == u"refuse")
+                throw FtpError(FtpClient::tooLargeText(name));
+            else if (how == u"kill")
+                QVERIFY(f.server.signalSessions(SIGKILL) > 0);
+            else
+                f.client->disconnectFromServer();
+        });
+    });
+    const qint64 growth = memoryOf("VmHWM") - before;
+    QVERIFY(!stopped);
+    QVERIFY2(error.startsWith(expected), qPrintable(error));
+    QVERIFY2(growth < 32 * 1024 * 1024, qPrintable(QString::number(growth)));
+    if (at == 1)
+        QCOMPARE(pieces, 1); // nothing more after the abort
+    else
+        QVERIFY(pieces > 1);
+    QVERIFY(progress.size() > 1);
+    if (expected.isEmpty()) {
+        QCOMPARE(got, 160 * 1024 * 1024);
+        QCOMPARE(hash.result().toHex(), want);
+    } else {
+        QVERIFY(struck);
+    }
+    QCOMPARE(f.client->isConnected(), stillConnected);
+    QVERIFY(!f.client->isBusy());
+
+    // usable again: at once when still connected, after a new connect otherwise
+    if (!stillConnected)
+        f.client->connectToServer();
+    QVERIFY(writeFile(f.remote(QStringLiteral("kicsi.html")), "kicsi"));
+    QByteArray small;
+    f.client->getChunks(QStringLiteral("kicsi.html"), [&](QByteArrayView piece) { small += piece; });
+    QCOMPARE(small, QByteArray("kicsi"));
 }
 
 void TestSftpClient::stalledServerTimesOut_data()
