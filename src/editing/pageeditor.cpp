@@ -433,11 +433,30 @@ void PageEditor::openCode(const QString &address)
         const auto unsized = qScopeGuard([&sized] { disconnect(sized); });
         m_synedit.beginFill();
         filling = true;
-        ftp.getChunks(where.fileName, [&](QByteArrayView chunk) {
-            const QByteArrayView shown = decoder.feed(chunk);
-            if (!shown.isEmpty())
-                m_synedit.appendUtf8(shown);
-        });
+        // the editor holds what arrives: a file without end (or a huge one)
+        // stops at the limit of the in-memory reads instead of filling the memory
+        qint64 arrived = 0;
+        bool tooLarge = false;
+        try {
+            ftp.getChunks(where.fileName, [&](QByteArrayView chunk) {
+                if (tooLarge)
+                    return;
+                arrived += chunk.size();
+                if (arrived > FtpClient::MaxInMemory) {
+                    tooLarge = true;
+                    ftp.abort();
+                    return;
+                }
+                const QByteArrayView shown = decoder.feed(chunk);
+                if (!shown.isEmpty())
+                    m_synedit.appendUtf8(shown);
+            });
+        } catch (const FtpError &) {
+            if (!tooLarge)
+                throw;
+        }
+        if (tooLarge)
+            throw FtpError(FtpClient::tooLargeText(where.fileName));
         if (const QByteArrayView rest = decoder.flush(); !rest.isEmpty())
             m_synedit.appendUtf8(rest);
         // kept for the lost-update check at saving (finish() lets its copy go)

@@ -464,6 +464,27 @@ private slots:
         QVERIFY(r.prompter.hasText(Messages::GM(145)));
     }
 
+    // A server sending a file without end: the code view stops at the limit
+    // of the in-memory reads with a message instead of filling the memory.
+    void endlessCodePageIsRefused()
+    {
+        test::DevServer::Options o;
+        o.faults = {QStringLiteral("retr-endless")};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        writeFile(own.root() + "/page.html", "<p>html</p>\n");
+        Run r(own);
+        r.openCode("page.html");
+        QCOMPARE(r.synedit()->text(), QString());
+        QCOMPARE(r.editor().codeDocumentAddress(), QString());
+        QVERIFY(!r.editor().openedBytes());
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].kind, QStringLiteral("error"));
+        QVERIFY2(r.prompter.records()[0].text.contains(FtpClient::tooLargeText(QStringLiteral("page.html"))),
+                 qPrintable(r.prompter.records()[0].text));
+    }
+
     void failedCodeDownloadLeavesNoStaleText()
     {
         Run r(m_server);
