@@ -165,6 +165,12 @@ QString InteropServer::logText() const
     return QString::fromLocal8Bit(lines.mid(std::max<qsizetype>(0, lines.size() - 25)).join('\n'));
 }
 
+QString InteropServer::tlsLogText() const
+{
+    QFile f(QFileInfo(m_log).absolutePath() + QStringLiteral("/tls.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
 void InteropServer::hand(const QByteArray &nativePath) const
 {
     const Account &a = account();

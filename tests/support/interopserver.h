@@ -48,6 +48,7 @@ public:
     QString password() const;
     QString certPath() const { return m_cert; } // PEM; empty without TLS
     QString logText() const;                    // the server's own log, for failure messages
+    QString tlsLogText() const;                 // proftpd's TLS log, whole; empty for vsftpd
     // Makes a file or folder below root() the test account's, as an upload would.
     void hand(const QString &path) const { hand(QFileInfo(path).absoluteFilePath().toUtf8()); }
     void hand(const QByteArray &nativePath) const;

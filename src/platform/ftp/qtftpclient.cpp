@@ -676,8 +676,7 @@ void QtFtpClient::abort()
         m_transfer->aborted = true;
         if (m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState)
             m_ctrl->write("ABOR\r\n");
-        if (!drainsAfterAbort(*m_transfer))
-            closeData();
+        endDataAfterAbort(*m_transfer);
         wake(false);
         return;
     }
@@ -810,7 +809,8 @@ void QtFtpClient::attachData(QSslSocket *s, Transfer &t)
             m_sslErrorText = tr("TLS: ") + errors.first().errorString();
     });
     connect(s, &QSslSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
-        if (e == QAbstractSocket::RemoteHostClosedError) {
+        if (e == QAbstractSocket::RemoteHostClosedError || (m_transfer && m_transfer->aborted)) {
+            // after an abort the data connection only has to end, however it does
             onDataClosed();
             return;
         }
@@ -1051,8 +1051,7 @@ void QtFtpClient::refuseTransfer(const QString &text)
     t->aborted = true;
     if (m_ctrl && m_ctrl->state() == QAbstractSocket::ConnectedState)
         m_ctrl->write("ABOR\r\n");
-    if (!drainsAfterAbort(*t))
-        closeData();
+    endDataAfterAbort(*t);
     wake(false);
 }
 
@@ -1063,19 +1062,51 @@ void QtFtpClient::refuseTransfer(const QString &text)
 // (vsftpd) would send the whole file.
 bool QtFtpClient::drainsAfterAbort(const Transfer &t) const
 {
-    return !t.upload && t.started && !t.dataClosed && m_tlsMode == FtpTlsMode::Explicit && m_data
-           && m_data->state() == QAbstractSocket::ConnectedState;
+    if (!t.started || t.dataClosed || m_tlsMode != FtpTlsMode::Explicit || !m_data)
+        return false;
+    const auto state = m_data->state();
+    if (t.upload)
+        return t.encrypted
+               && (state == QAbstractSocket::ConnectedState
+                   || (t.closing && state == QAbstractSocket::ClosingState));
+    return state == QAbstractSocket::ConnectedState;
 }
 
-void QtFtpClient::drainAbortedDownload(Transfer &t)
+// After ABOR a TLS data connection ends the way TLS ends: a download is read
+// until the server closes it; an upload sends what is queued (whole records)
+// and close_notify. Cut at once instead, the server met a broken record or a
+// reset (vsftpd ended the whole session with a plain-text "500 OOPS" on the
+// encrypted control connection; proftpd logs a failed handshake).
+void QtFtpClient::endDataAfterAbort(Transfer &t)
+{
+    if (!drainsAfterAbort(t))
+        closeData();
+}
+
+void QtFtpClient::awaitAbortedData(Transfer &t)
 {
     if (!drainsAfterAbort(t))
         return;
     const QDeadlineTimer until(AbortDrainMs);
     QTimer::singleShot(AbortDrainMs + 1, this, [this] { wake(false); });
     try {
-        waitUntil([this, &t, &until] { return t.dataClosed || !m_data || until.hasExpired(); }, AbortDrainMs,
-                  QString());
+        waitUntil(
+            [this, &t, &until] {
+                if (t.dataClosed || !m_data || until.hasExpired())
+                    return true;
+                if (t.upload && !t.closing && m_data->bytesToWrite() + m_data->encryptedBytesToWrite() == 0) {
+                    // as at the end of an upload: closed before the server has
+                    // every byte, the socket ends in a reset that cuts its reading
+                    if (unacknowledged(m_data) > 0) {
+                        QTimer::singleShot(1, this, [this] { wake(false); });
+                        return false;
+                    }
+                    t.closing = true;
+                    m_data->disconnectFromHost();
+                }
+                return false;
+            },
+            AbortDrainMs, QString());
     } catch (const FtpError &) {
         if (!m_failure.isEmpty())
             throw; // the connection itself is lost
@@ -1192,7 +1223,7 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
             effectiveTimeout(), tr("Read timed out."));
 
         if (t.aborted) {
-            drainAbortedDownload(t);
+            awaitAbortedData(t);
             closeData();
             syncAfterAbort();
             // The server's own words when it reported the transfer as failed.

@@ -113,7 +113,8 @@ private:
     void runTransfer(const QByteArray &cmd, Transfer &t);
     void syncAfterAbort();
     bool drainsAfterAbort(const Transfer &t) const;
-    void drainAbortedDownload(Transfer &t);
+    void awaitAbortedData(Transfer &t);
+    void endDataAfterAbort(Transfer &t);
     QHostAddress pasvAddress(const QHostAddress &offered) const;
 
     QSslSocket *m_ctrl = nullptr;

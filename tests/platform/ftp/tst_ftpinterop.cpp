@@ -535,6 +535,41 @@ private slots:
         QVERIFY(c.isConnected());
         FTP_TRY(QCOMPARE(c.get(QStringLiteral("small.txt")), QByteArray("small")));
     }
+
+    // An aborted upload ends its data connection as TLS ends (queued records,
+    // close_notify): the session goes on, the server logs no broken session.
+    void abortUpload_data() { addServers(true); }
+    void abortUpload()
+    {
+        ROW_FIXTURE(f);
+        QTemporaryDir here;
+        const QString source = here.filePath(QStringLiteral("big.bin"));
+        QVERIFY(writeFile(source, randomBytes(16 * 1024 * 1024)));
+        QtFtpClient &c = f.client;
+        FTP_TRY(c.connectToServer());
+        bool asked = false;
+        connect(&c, &FtpClient::work, this, [&](qint64 done) {
+            if (done > 1024 * 1024 && !asked) {
+                asked = true;
+                c.abort();
+            }
+        });
+        QString error = QStringLiteral("none");
+        try {
+            c.put(source, QStringLiteral("up.bin"));
+        } catch (const FtpError &e) {
+            error = e.text();
+        }
+        c.disconnect(this);
+        QVERIFY(asked);
+        QVERIFY2(error != u"none" && !error.isEmpty(), qPrintable(error));
+        QVERIFY2(c.isConnected(), qPrintable(error + u'\n' + f.server.logText()));
+        FTP_TRY(c.putData("small", QStringLiteral("small.txt")));
+        FTP_TRY(QCOMPARE(c.get(QStringLiteral("small.txt")), QByteArray("small")));
+        const QString log = f.server.logText() + f.server.tlsLogText();
+        for (const char *broken : {"panic", "OOPS", "unable to accept TLS", "unexpected eof"})
+            QVERIFY2(!log.contains(QLatin1String(broken), Qt::CaseInsensitive), qPrintable(log));
+    }
 };
 
 XET_TEST_MAIN(TstFtpInterop)
