@@ -9,6 +9,7 @@
 #include "platform/browser/htmlfindbar.h"
 #include "platform/browser/webenginehtmlview.h"
 #include "platform/ftp/ftpclient.h"
+#include "platform/ftp/protocolclient.h"
 #include "platform/textcodec.h"
 #include "sessions/connection.h"
 #include "sessions/sessionstore.h"
@@ -18,6 +19,7 @@
 #include "support/guitestenv.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompter.h"
+#include "support/sshdserver.h"
 #include "support/tempprogramdir.h"
 
 #include <QAction>
@@ -483,6 +485,63 @@ private slots:
         QCOMPARE(r.prompter.records()[0].kind, QStringLiteral("error"));
         QVERIFY2(r.prompter.records()[0].text.contains(FtpClient::tooLargeText(QStringLiteral("page.html"))),
                  qPrintable(r.prompter.records()[0].text));
+    }
+
+    // Over SFTP the code view fills while the page arrives, and a page
+    // without end stops at the limit with a message.
+    void codeViewOverSftp_data()
+    {
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("large page") << false;
+        QTest::newRow("page without end") << true;
+    }
+    void codeViewOverSftp()
+    {
+        QFETCH(bool, endless);
+        test::SshdServer sshd;
+        QString error;
+        QVERIFY2(sshd.start(&error), qPrintable(error));
+        qputenv("SSH_AUTH_SOCK", sshd.agentSocket().toLocal8Bit());
+        const QByteArray bytes = QByteArray("<p>\xc5\x91 sor</p>\n").repeated(1500000);
+        if (endless)
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), sshd.root() + "/nagy.html"));
+        else
+            writeFile(sshd.root() + "/nagy.html", bytes);
+        SessionRecord s = test::devSession(m_server, QStringLiteral("Biztonságos"));
+        s.protocol = protocolCell(FtpProtocol::Sftp);
+        s.port = QString::number(sshd.port());
+        s.user = sshd.keyUser();
+        s.password.clear(); // the agent's key
+        s.rootFolder = sshd.root();
+        s.timeOut = QStringLiteral("30");
+        Run r(m_server);
+        r.prompter.answerInput(QString()); // no password: the agent's key
+        r.prompter.answerConfirm(true);    // the unknown host key is trusted
+        r.main()->sessions().addSession(s);
+        QVERIFY(r.main()->ChangeFTPConnect("Biztonságos"));
+        QVERIFY(r.main()->connection().isFtpConnect(true));
+        QCOMPARE(r.prompter.pendingAnswers(), 0);
+        r.prompter.clear();
+
+        // the editor holds text while the rest is still on its way
+        bool textMeanwhile = false;
+        connect(&r.main()->ftp(), &FtpClient::work, this, [&](qint64 done) {
+            if (done < bytes.size() && r.synedit()->length() > 0)
+                textMeanwhile = true;
+        });
+        r.openCode("nagy.html");
+        if (endless) {
+            QCOMPARE(r.synedit()->text(), QString());
+            QCOMPARE(r.editor().codeDocumentAddress(), QString());
+            QCOMPARE(r.prompter.records().size(), 1);
+            QVERIFY2(
+                r.prompter.records()[0].text.contains(FtpClient::tooLargeText(QStringLiteral("nagy.html"))),
+                qPrintable(r.prompter.records()[0].text));
+        } else {
+            QVERIFY2(r.prompter.records().isEmpty(), qPrintable(r.prompter.records().value(0).text));
+            QVERIFY(r.editor().openedBytes() == bytes);
+            QVERIFY(textMeanwhile);
+        }
     }
 
     void failedCodeDownloadLeavesNoStaleText()
