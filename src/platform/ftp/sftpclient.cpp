@@ -1028,14 +1028,17 @@ void SftpClient::getChunks(const QString &remoteName, const std::function<void(Q
         }
     };
     auto hand = [&] {
-        while (true) {
+        // only what is queued now: a worker that keeps up would otherwise
+        // keep the caller here until the end, the window frozen meanwhile
+        size_t count = 0;
+        {
+            std::lock_guard<std::mutex> lock(s.lock);
+            count = s.pieces.size();
+        }
+        for (; count > 0; --count) {
             QByteArray next;
             {
                 std::lock_guard<std::mutex> lock(s.lock);
-                if (s.pieces.empty()) {
-                    s.wakePosted = false;
-                    return;
-                }
                 next = std::move(s.pieces.front());
                 s.pieces.pop_front();
             }
@@ -1053,6 +1056,12 @@ void SftpClient::getChunks(const QString &remoteName, const std::function<void(Q
             // a sink that takes its time is not the server's silence
             m_lastActivityMs = nowMs();
         }
+        std::lock_guard<std::mutex> lock(s.lock);
+        if (s.pieces.empty())
+            s.wakePosted = false;
+        else // the rest after the window's events
+            QMetaObject::invokeMethod(
+                this, [] {}, Qt::QueuedConnection);
     };
     download(
         remoteName,

@@ -879,6 +879,9 @@ void TestSftpClient::streamedDownload_data()
     const qint64 mb = 1024 * 1024;
     QTest::newRow("whole file") << "file"
                                 << "" << qint64(0) << QString() << true;
+    // the window's events (an abort button) run between the pieces
+    QTest::newRow("abort from the window") << "file"
+                                           << "window abort" << 8 * mb << "Transfer aborted." << true;
     QTest::newRow("abort after the first piece") << "file"
                                                  << "abort" << qint64(1) << "Transfer aborted." << true;
     QTest::newRow("endless, aborted at 96 MB") << "endless"
@@ -914,9 +917,14 @@ void TestSftpClient::streamedDownload()
     const qint64 enough = 256 * 1024 * 1024;
     bool stopped = false;
     QSignalSpy progress(f.client.get(), &FtpClient::work);
+    bool struck = false;
     connect(f.client.get(), &FtpClient::work, this, [&](qint64 done) {
         if (done > enough && !stopped) {
             stopped = true;
+            f.client->abort();
+        }
+        if (how == u"window abort" && done >= at && !struck) {
+            struck = true;
             f.client->abort();
         }
     });
@@ -925,14 +933,13 @@ void TestSftpClient::streamedDownload()
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 got = 0;
     int pieces = 0;
-    bool struck = false;
     const QString error = errorOf([&] {
         f.client->getChunks(name, [&](QByteArrayView piece) {
             QVERIFY(f.client->isBusy());
             ++pieces;
             got += piece.size();
             hash.addData(piece);
-            if (how.isEmpty() || struck || got < at)
+            if (how.isEmpty() || how == u"window abort" || struck || got < at)
                 return;
             struck = true;
             if (how == u"abort")
