@@ -66,7 +66,7 @@ QString sftpVersusCurl(const QString &source, const QString &localDir, int round
         c.connectToServer();
     };
 
-    QList<double> upOurs, upCurl, downOurs, downCurl;
+    QList<double> upOurs, upCurl, downOurs, downCurl, streamOurs;
     try {
         for (int r = 0; r < rounds; ++r) {
             bool ok = true;
@@ -98,14 +98,29 @@ QString sftpVersusCurl(const QString &source, const QString &localDir, int round
                     c.get(QStringLiteral("big.bin"), dlOurs, true);
                     c.quit();
                 });
-            if (!ok || hashOf(dlOurs) != want || hashOf(dlCurl) != want
+            // the code view's way: pieces handed over on the caller's thread
+            const QString streamed = localDir + QStringLiteral("/sftp_stream_ours.bin");
+            QFile::remove(streamed);
+            streamOurs << secondsOf([&] {
+                QFile out(streamed);
+                ok &= out.open(QIODevice::WriteOnly);
+                SftpClient c;
+                connected(c);
+                c.getChunks(QStringLiteral("big.bin"), [&](QByteArrayView piece) {
+                    ok &= out.write(piece.data(), piece.size()) == piece.size();
+                });
+                c.quit();
+            });
+            if (!ok || hashOf(dlOurs) != want || hashOf(dlCurl) != want || hashOf(streamed) != want
                 || hashOf(sshd.root() + QStringLiteral("/up_ours.bin")) != want
                 || hashOf(sshd.root() + QStringLiteral("/up_curl.bin")) != want) {
                 std::fprintf(stderr, "sftp: wrong result in round %d\n", r + 1);
                 return {};
             }
-            std::printf("sftp round %d: upload ours %.3fs curl %.3fs | download ours %.3fs curl %.3fs\n",
-                        r + 1, upOurs.last(), upCurl.last(), downOurs.last(), downCurl.last());
+            std::printf("sftp round %d: upload ours %.3fs curl %.3fs | download ours %.3fs curl %.3fs | "
+                        "streamed %.3fs\n",
+                        r + 1, upOurs.last(), upCurl.last(), downOurs.last(), downCurl.last(),
+                        streamOurs.last());
             std::fflush(stdout);
         }
     } catch (const FtpError &e) {
@@ -116,7 +131,8 @@ QString sftpVersusCurl(const QString &source, const QString &localDir, int round
     std::printf(
         "sftp median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s\n",
         mb / middle(upOurs), mb / middle(upCurl), mb / middle(downOurs), mb / middle(downCurl));
-    return QStringLiteral("sftp_upload_vs_curl=%1 sftp_download_vs_curl=%2")
+    return QStringLiteral("sftp_upload_vs_curl=%1 sftp_download_vs_curl=%2 sftp_stream_vs_curl=%3")
         .arg(middle(upCurl) / middle(upOurs), 0, 'f', 2)
-        .arg(middle(downCurl) / middle(downOurs), 0, 'f', 2);
+        .arg(middle(downCurl) / middle(downOurs), 0, 'f', 2)
+        .arg(middle(downCurl) / middle(streamOurs), 0, 'f', 2);
 }
