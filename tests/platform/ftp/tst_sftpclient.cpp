@@ -619,7 +619,7 @@ void TestSftpClient::endlessFileInMemory()
 void TestSftpClient::echoedPasswordIsMasked_data()
 {
     QTest::addColumn<QString>("call");
-    for (const char *call : {"change folder", "listing", "download", "upload"})
+    for (const char *call : {"change folder", "listing", "download", "streamed download", "upload"})
         QTest::newRow(call) << QString::fromLatin1(call);
 }
 
@@ -649,6 +649,8 @@ void TestSftpClient::echoedPasswordIsMasked()
             c.list(QStringLiteral("x"));
         else if (call == QLatin1String("download"))
             c.get(QStringLiteral("x.html"));
+        else if (call == QLatin1String("streamed download"))
+            c.getChunks(QStringLiteral("x.html"), [](QByteArrayView) {});
         else
             c.putData("x", QStringLiteral("x.html"));
     });
