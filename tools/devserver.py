@@ -61,6 +61,8 @@ FAULT_MODES = {
     "stor-stops-reading": "an upload (STOR) is answered 150, then its data is never read and nothing follows",
     "stor-early-226": "an upload (STOR) gets 226 after its first bytes; the data connection closes, the file half",
     "stor-short-226": "an upload (STOR) is read whole, only its first half kept on disk, then 226 as usual",
+    "mlsd-550": "every MLSD is refused with 550 (as some servers do for folders LIST reads)",
+    "mlsd-odd": "MLSD entries come without a type fact, with a fact lacking '=', plus '.', '..' and 'a/b'",
 }
 SLOW_REPLY_SECONDS = 0.5
 FAULTS = set()
@@ -264,6 +266,18 @@ def fault_feat(self, line):
     for feature in ("EPRT", "EPSV", "MDTM", "REST STREAM", "SIZE", "UTF8"):
         self.push(" %s\r\n" % feature)
     self.respond("211 End FEAT.")
+
+
+def fault_mlsd_odd(self, path):
+    """The folder's entries as facts without a type, and entries no folder can hold."""
+    lines = []
+    for name in sorted(os.listdir(path)):
+        full = os.path.join(path, name)
+        if os.path.isdir(full):
+            continue  # without a type a folder cannot be told from a file
+        lines.append("size=%d;x.odd;modify=20200102030405; %s\r\n" % (os.path.getsize(full), name))
+    lines += ["type=dir; .\r\n", "type=dir; ..\r\n", "type=file;size=1; a/b\r\n"]
+    self.push_dtp_data("".join(lines).encode("utf-8", "surrogateescape"), cmd="MLSD")
 
 
 def make_http_handler(root, site):
@@ -526,6 +540,10 @@ def main():
         handler.ftp_FEAT = fault_feat
     if "mlsd-refused" in FAULTS:
         handler.ftp_MLSD = lambda self, path: self.respond("502 MLSD is switched off here.")
+    if "mlsd-550" in FAULTS:
+        handler.ftp_MLSD = lambda self, path: self.respond("550 Not permitted.")
+    if "mlsd-odd" in FAULTS:
+        handler.ftp_MLSD = fault_mlsd_odd
     if "stor-refused" in FAULTS:
         handler.ftp_STOR = lambda self, file, mode="w": self.respond("553 Storing files is not allowed here.")
     dtp.ac_in_buffer_size = BUFFER

@@ -105,7 +105,7 @@ bool parseClock(QStringView v, int *h, int *m, int *sec)
 QDateTime makeUtc(int y, int mo, int d, int h, int mi, int s)
 {
     const QDate date(y, mo, d);
-    if (!date.isValid())
+    if (!date.isValid() || !QTime::isValid(h, mi, s))
         return {};
     return QDateTime(date, QTime(h, mi, s), Qt::UTC);
 }
@@ -301,15 +301,19 @@ std::optional<FtpListItem> parseMlsd(const QString &line)
         return std::nullopt;
     FtpListItem item;
     item.name = line.mid(sp + 2);
-    bool typed = false;
+    // An entry of the folder has a plain name: ".", ".." or a path would make
+    // open, rename or delete act on another one.
+    if (item.name.isEmpty() || item.name == u"." || item.name == u".." || item.name.contains(u'/'))
+        return std::nullopt;
     for (QStringView fact : QStringView(line).left(sp).split(u';')) {
+        // A fact the server got wrong loses that fact, not the entry: a file
+        // missing from the listing counts as absent when a page is saved.
         const qsizetype eq = fact.indexOf(u'=');
         if (eq <= 0)
-            return std::nullopt;
+            continue;
         const QString key = fact.left(eq).toString().toLower();
         const QStringView val = fact.mid(eq + 1);
         if (key == QLatin1String("type")) {
-            typed = true;
             const QString v = val.toString().toLower();
             if (v == QLatin1String("cdir") || v == QLatin1String("pdir"))
                 return std::nullopt;
@@ -330,9 +334,7 @@ std::optional<FtpListItem> parseMlsd(const QString &line)
                                         d.mid(8, 2).toInt(), d.mid(10, 2).toInt(), d.mid(12, 2).toInt());
         }
     }
-    if (!typed || item.name.isEmpty())
-        return std::nullopt;
-    return item;
+    return item; // no type fact: shown as a file
 }
 
 } // namespace

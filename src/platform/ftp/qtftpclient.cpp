@@ -1322,10 +1322,15 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
         try {
             runTransfer(mlsd ? QByteArray("MLSD") : withArgument(details ? "LIST" : "NLST", specifier), t);
         } catch (const FtpError &e) {
-            // Offered but refused as a command: LIST from now on.
-            if (!mlsd || e.replyCode() < 500 || e.replyCode() > 504 || t.started || received > 0)
+            // Offered but refused as a command: LIST from now on. A 550 for
+            // the folder just entered is this server's MLSD failing where its
+            // LIST may not: LIST this time, and LIST's own answer stands.
+            const int code = e.replyCode();
+            const bool refused = code >= 500 && code <= 504 && !t.started;
+            if (!mlsd || received > 0 || (!refused && code != 550) || !isConnected())
                 throw;
-            m_mlsd = 0;
+            if (refused)
+                m_mlsd = 0;
             Transfer again;
             again.sink = t.sink;
             runTransfer(withArgument("LIST", specifier), again);

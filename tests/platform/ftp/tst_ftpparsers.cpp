@@ -172,6 +172,36 @@ private slots:
                                    << "a b.txt" << qint64(42) << utc(2020, 12, 20, 21, 15) << K::File << "";
         QTest::newRow("mlsd dir upper case") << "Type=dir;Modify=20191231235959.123; docs" << true << "docs"
                                              << qint64(0) << utc(2019, 12, 31, 23, 59, 59) << K::Folder << "";
+        QTest::newRow("mlsd name with '; ', '=' and blanks")
+            << "type=file;size=7; a; b=c;  " << true << "a; b=c;  " << qint64(7) << QDateTime() << K::File
+            << "";
+        QTest::newRow("mlsd name with leading blanks")
+            << "type=file;size=1;   lead" << true << "  lead" << qint64(1) << QDateTime() << K::File << "";
+        QTest::newRow("mlsd without a type fact")
+            << "size=3;modify=20200102030405; untyped.html" << true << "untyped.html" << qint64(3)
+            << utc(2020, 1, 2, 3, 4, 5) << K::File << "";
+        QTest::newRow("mlsd fact without '='") << "type=file;UNIX.odd;size=9; odd.txt" << true << "odd.txt"
+                                               << qint64(9) << QDateTime() << K::File << "";
+        QTest::newRow("mlsd facts twice, the last counts")
+            << "type=file;size=1;type=dir;size=2; twice" << true << "twice" << qint64(2) << QDateTime()
+            << K::Folder << "";
+        QTest::newRow("mlsd negative and huge sizes")
+            << "type=file;size=-5;sizd=99999999999999999999; big" << true << "big" << qint64(0) << QDateTime()
+            << K::File << "";
+        QTest::newRow("mlsd hour 25") << "type=file;modify=20201220256000; late" << true << "late"
+                                      << qint64(0) << QDateTime() << K::File << "";
+        QTest::newRow("mlsd month 13") << "type=file;modify=20201320100000; m13" << true << "m13" << qint64(0)
+                                       << QDateTime() << K::File << "";
+        QTest::newRow("mlsd link") << "type=OS.unix=slink:/x;size=1; ln" << true << "ln" << qint64(1)
+                                   << QDateTime() << K::Link << "";
+        QTest::newRow("mlsd '..' as a folder")
+            << "type=dir; .." << false << "" << qint64(0) << QDateTime() << K::File << "";
+        QTest::newRow("mlsd '.' as a folder") << "type=dir;modify=20201220211500; ." << false << ""
+                                              << qint64(0) << QDateTime() << K::File << "";
+        QTest::newRow("mlsd a path for a name")
+            << "type=file;size=1; ../up.html" << false << "" << qint64(0) << QDateTime() << K::File << "";
+        QTest::newRow("mlsd parent dir with a path")
+            << "type=pdir; /www" << false << "" << qint64(0) << QDateTime() << K::File << "";
         QTest::newRow("mlsd current dir skipped") << "type=cdir;modify=20201220211500; ." << false << ""
                                                   << qint64(0) << QDateTime() << K::File << "";
 

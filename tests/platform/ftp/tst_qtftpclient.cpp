@@ -358,6 +358,7 @@ private slots:
         QTest::newRow("MLSD offered") << QStringList() << false;
         QTest::newRow("no MLST: LIST") << QStringList{QStringLiteral("no-mlst")} << true;
         QTest::newRow("MLSD refused: LIST") << QStringList{QStringLiteral("mlsd-refused")} << true;
+        QTest::newRow("MLSD 550: LIST") << QStringList{QStringLiteral("mlsd-550")} << true;
     }
 
     void linksAndFactsInListing()
@@ -390,6 +391,24 @@ private slots:
                 QCOMPARE(seen[QStringLiteral("link to dir")].kind, FtpItemKind::Folder);
             }
         }
+    }
+
+    void oddMlsdEntriesKeepTheFolder()
+    {
+        Fixture f({false, true}, {QStringLiteral("mlsd-odd")});
+        QVERIFY(f.started);
+        writeFile(f.local(QStringLiteral("index.html")), "12345");
+        writeFile(f.local(QStringLiteral("a; b=c.html")), "1");
+        FTP_TRY(f.client.connectToServer());
+        FTP_TRY(f.client.list());
+        QMap<QString, FtpListItem> seen;
+        for (const FtpListItem &i : f.client.listing())
+            seen.insert(i.name, i);
+        QCOMPARE(seen.keys(), (QStringList{QStringLiteral("a; b=c.html"), QStringLiteral("index.html")}));
+        QCOMPARE(seen[QStringLiteral("index.html")].kind, FtpItemKind::File);
+        QCOMPARE(seen[QStringLiteral("index.html")].size, 5);
+        QCOMPARE(seen[QStringLiteral("index.html")].modified,
+                 QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
     }
 
     void loginFailures_data()
