@@ -309,6 +309,47 @@ private slots:
         QCOMPARE(names.size(), count);
     }
 
+    // Names that look like parts of a listing line: each is listed as
+    // itself and opened, renamed and deleted by that name.
+    void namesLikeListingSyntax_data()
+    {
+        QTest::addColumn<InteropServer::Kind>("kind");
+        QTest::addColumn<QString>("name");
+        for (const auto kind : {InteropServer::Kind::Vsftpd, InteropServer::Kind::Proftpd})
+            for (const char *name : {"a; b.html", "size=5;type=dir; x.html", "  lead.html", "trail.html  ",
+                                     "semi;colon=.html", "Jan  1  2020 x.html", ".hidden.html"})
+                QTest::newRow(qPrintable(InteropServer::name(kind) + u' ' + QString::fromUtf8(name)))
+                    << kind << QString::fromUtf8(name);
+    }
+    void namesLikeListingSyntax()
+    {
+        QFETCH(InteropServer::Kind, kind);
+        QFETCH(QString, name);
+        Fixture f(options(kind, false));
+        START(f);
+        QVERIFY(writeFile(f.local(name), "body"));
+        QVERIFY(writeFile(f.local(QStringLiteral("other.html")), "o"));
+        QtFtpClient &c = f.client;
+        FTP_TRY(c.connectToServer());
+        FTP_TRY(c.list());
+        QStringList names;
+        for (const FtpListItem &i : c.listing())
+            names << i.name;
+        // vsftpd's LIST leaves dot files out; proftpd's MLSD shows them
+        const bool hidden = kind == InteropServer::Kind::Vsftpd && name.startsWith(u'.');
+        names.sort();
+        QStringList expected{QStringLiteral("other.html")};
+        if (!hidden)
+            expected << name;
+        expected.sort();
+        QCOMPARE(names, expected);
+        FTP_TRY(QCOMPARE(c.get(name), QByteArray("body")));
+        FTP_TRY(c.rename(name, name + QStringLiteral(".new")));
+        QVERIFY(QFileInfo::exists(f.local(name + QStringLiteral(".new"))));
+        FTP_TRY(c.deleteFile(name + QStringLiteral(".new")));
+        QVERIFY(!QFileInfo::exists(f.local(name + QStringLiteral(".new"))));
+    }
+
     // Text mode: the server turns CR LF into LF on upload and back on
     // download, so a download is longer than the size the server announces.
     void asciiMode_data() { addServers(true); }
@@ -437,13 +478,18 @@ private slots:
     void legacyNames_data()
     {
         QTest::addColumn<bool>("passive");
-        QTest::newRow("passive") << true;
-        QTest::newRow("active") << false;
+        QTest::addColumn<InteropServer::Kind>("kind");
+        QTest::newRow("passive") << true << InteropServer::Kind::Vsftpd;
+        QTest::newRow("active") << false << InteropServer::Kind::Vsftpd;
+        // listed by MLSD: the names come as facts lines
+        QTest::newRow("proftpd passive") << true << InteropServer::Kind::Proftpd;
     }
     void legacyNames()
     {
         QFETCH(bool, passive);
+        QFETCH(InteropServer::Kind, kind);
         InteropServer::Options o;
+        o.kind = kind;
         o.utf8 = false;
         Fixture f(o);
         START(f);
@@ -475,7 +521,8 @@ private slots:
         QtFtpClient &c = f.client;
         c.setPassive(passive);
         FTP_TRY(c.connectToServer());
-        QVERIFY(!c.features().contains(QStringLiteral("UTF8")));
+        if (kind == InteropServer::Kind::Vsftpd)
+            QVERIFY(!c.features().contains(QStringLiteral("UTF8")));
         FTP_TRY(c.list());
         QCOMPARE(c.listing().size(), 1);
         const QString folder = c.listing().first().name;
