@@ -1029,37 +1029,53 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("keys"); // " " ticks, "v" the next option, "click" the mouse
+        QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("saved");
         QTest::newRow("text box") << "t"
-                                  << "abc" << QByteArray("<input id=\"t\" type=\"text\" value=\"abc\">");
+                                  << "abc" << QByteArray("<input id=\"t\" type=\"text\">")
+                                  << QByteArray("<input id=\"t\" type=\"text\" value=\"abc\">");
         QTest::newRow("text box with a value") << "v"
-                                               << "x" << QByteArray("<input id=\"v\" value=\"régix\">");
+                                               << "x" << QByteArray("<input id=\"v\" value=\"régi\">")
+                                               << QByteArray("<input id=\"v\" value=\"régix\">");
         QTest::newRow("text area") << "a"
-                                   << "sor" << QByteArray("<textarea id=\"a\">elősor</textarea>");
+                                   << "sor" << QByteArray("<textarea id=\"a\">elő</textarea>")
+                                   << QByteArray("<textarea id=\"a\">elősor</textarea>");
         QTest::newRow("check box") << "c"
-                                   << " " << QByteArray("<input id=\"c\" type=\"checkbox\" checked=\"\">");
+                                   << " " << QByteArray("<input id=\"c\" type=\"checkbox\">")
+                                   << QByteArray("<input id=\"c\" type=\"checkbox\" checked=\"\">");
         QTest::newRow("radio") << "r2"
                                << "click"
+                               << QByteArray("<input id=\"r1\" type=\"radio\" name=\"g\" checked> "
+                                             "<input id=\"r2\" type=\"radio\" name=\"g\">")
                                << QByteArray("<input id=\"r1\" type=\"radio\" name=\"g\"> "
                                              "<input id=\"r2\" type=\"radio\" name=\"g\" checked=\"\">");
         QTest::newRow("choice") << "s"
-                                << "v"
+                                << "v" << QByteArray("<option>egy</option><option>kettő</option>")
                                 << QByteArray("<option>egy</option><option selected=\"\">kettő</option>");
+        QTest::newRow("quotes and a reference in a value")
+            << "q"
+            << "'\"<&" << QByteArray("<input id=\"q\" value='say \"hi\" &amp; bye'>")
+            << QByteArray("<input id=\"q\" value='say \"hi\" &amp; bye&#39;\"<&amp;'>");
+        QTest::newRow("an end tag typed into a text area")
+            << "a"
+            << "</textarea><b>&amp;" << QByteArray("<textarea id=\"a\">elő</textarea>")
+            << QByteArray("<textarea id=\"a\">elő&lt;/textarea&gt;&lt;b&gt;&amp;amp;</textarea>");
     }
 
     void formFieldsTypedIntoAreSaved()
     {
         QFETCH(QString, id);
         QFETCH(QString, keys);
+        QFETCH(QByteArray, before);
         QFETCH(QByteArray, saved);
-        const QByteArray page
-            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>\n<body>\n"
-              "<form><input id=\"t\" type=\"text\">\n<input id=\"v\" value=\"régi\">\n"
-              "<textarea id=\"a\">elő</textarea>\n<input id=\"c\" type=\"checkbox\">\n"
-              "<input id=\"r1\" type=\"radio\" name=\"g\" checked> "
-              "<input id=\"r2\" type=\"radio\" name=\"g\">\n"
-              "<select id=\"s\"><option>egy</option><option>kettő</option></select></form>\n"
-              "</body></html>\n";
+        const QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>\n<body>\n"
+                                "<form><input id=\"t\" type=\"text\">\n<input id=\"v\" value=\"régi\">\n"
+                                "<textarea id=\"a\">elő</textarea>\n<input id=\"c\" type=\"checkbox\">\n"
+                                "<input id=\"r1\" type=\"radio\" name=\"g\" checked> "
+                                "<input id=\"r2\" type=\"radio\" name=\"g\">\n"
+                                "<select id=\"s\"><option>egy</option><option>kettő</option></select>\n"
+                                "<input id=\"q\" value='say \"hi\" &amp; bye'></form>\n"
+                                "</body></html>\n";
         writeFile(m_server.root() + "/urlap.html", page);
         Run r(m_server);
         r.openVisual("urlap.html");
@@ -1092,7 +1108,9 @@ private slots:
         QTRY_VERIFY(r.m()->pageEditor().visualModified());
         QVERIFY(r.save("urlap.html"));
         const QByteArray file = readFile(m_server.root() + "/urlap.html");
-        QVERIFY2(file.contains(saved), file.constData());
+        // only the field changed: the rest of the file is its bytes as they were
+        QVERIFY(page.contains(before));
+        QCOMPARE(file, QByteArray(page).replace(before, saved));
         QVERIFY(!r.m()->pageEditor().visualModified());
         QVERIFY2(r.prompter.unexpected().isEmpty(), qPrintable(r.prompter.unexpected().join('\n')));
     }
