@@ -1115,6 +1115,65 @@ private slots:
         QVERIFY2(r.prompter.unexpected().isEmpty(), qPrintable(r.prompter.unexpected().join('\n')));
     }
 
+    // Typing, saving, typing again and undoing in a text area: each save
+    // writes what the field shows then, and nothing else of the file moves.
+    void aTextAreaSavedTwiceThenUndone()
+    {
+        const QByteArray page
+            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>\n<body>\n"
+              "<p>Előtte &amp; <b>utána</b></p>\n<form><textarea id=\"a\">elő</textarea></form>\n"
+              "</body></html>\n";
+        const QByteArray field = "<textarea id=\"a\">elő</textarea>";
+        writeFile(m_server.root() + "/ketszer.html", page);
+        Run r(m_server);
+        r.openVisual("ketszer.html");
+        QWidget *view = r.wb().view();
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        QApplication::setActiveWindow(r.m());
+        QVERIFY(QTest::qWaitForWindowActive(r.m()));
+        target->setFocus();
+        QVERIFY(r.js(QStringLiteral("(function(){ var e = document.getElementById('a'); e.focus();"
+                                    " e.setSelectionRange(3, 3); return document.activeElement === e; })()"))
+                    .toBool());
+        const auto value
+            = [&] { return r.js(QStringLiteral("document.getElementById('a').value")).toString(); };
+        // each js() call waits for its answer; the key events reach the page first or soon after
+        const auto shows = [&](const QString &want) {
+            for (int i = 0; i < 500; ++i)
+                if (value() == want)
+                    return true;
+            return false;
+        };
+        const auto savedAs = [&](const QString &text) {
+            return QByteArray(page).replace(field, "<textarea id=\"a\">" + text.toUtf8() + "</textarea>");
+        };
+        QTest::keyClicks(target, QStringLiteral("ab"));
+        QVERIFY(shows(QStringLiteral("előab")));
+        QVERIFY(r.m()->pageEditor().visualModified());
+        QVERIFY(r.save("ketszer.html"));
+        QCOMPARE(readFile(m_server.root() + "/ketszer.html"), savedAs(QStringLiteral("előab")));
+        QTest::keyClicks(target, QStringLiteral("cd"));
+        QVERIFY(shows(QStringLiteral("előabcd")));
+        QVERIFY(r.m()->pageEditor().visualModified());
+        QVERIFY(r.save("ketszer.html"));
+        QCOMPARE(readFile(m_server.root() + "/ketszer.html"), savedAs(QStringLiteral("előabcd")));
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < 500 && value() == QStringLiteral("előabcd"); ++i) {
+        }
+        const QString undone = value();
+        QVERIFY2(undone != QStringLiteral("előabcd") && QStringLiteral("előabcd").startsWith(undone),
+                 qPrintable(undone));
+        QVERIFY(r.m()->pageEditor().visualModified());
+        QVERIFY(r.save("ketszer.html"));
+        QCOMPARE(readFile(m_server.root() + "/ketszer.html"), savedAs(undone));
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(shows(QStringLiteral("előabcd")));
+        QVERIFY(r.m()->pageEditor().visualModified());
+        QVERIFY(r.save("ketszer.html"));
+        QCOMPARE(readFile(m_server.root() + "/ketszer.html"), savedAs(QStringLiteral("előabcd")));
+        QVERIFY2(r.prompter.unexpected().isEmpty(), qPrintable(r.prompter.unexpected().join('\n')));
+    }
+
     // A key typed the moment the page becomes editable (while the window
     // still reads the page) is an edit like any other.
     void anEditTheMomentThePageBecomesEditableIsSaved()
