@@ -62,6 +62,7 @@ FAULT_MODES = {
     "stor-early-226": "an upload (STOR) gets 226 after its first bytes; the data connection closes, the file half",
     "stor-short-226": "an upload (STOR) is read whole, only its first half kept on disk, then 226 as usual",
     "mlsd-550": "every MLSD is refused with 550 (as some servers do for folders LIST reads)",
+    "mlsd-150-550": "every MLSD is answered 150, then 550 with no data sent",
     "mlsd-odd": "MLSD entries come without a type fact, with a fact lacking '=', plus '.', '..' and 'a/b'",
 }
 SLOW_REPLY_SECONDS = 0.5
@@ -542,6 +543,11 @@ def main():
         handler.ftp_MLSD = lambda self, path: self.respond("502 MLSD is switched off here.")
     if "mlsd-550" in FAULTS:
         handler.ftp_MLSD = lambda self, path: self.respond("550 Not permitted.")
+    if "mlsd-150-550" in FAULTS:
+        def mlsd_150_550(self, path):
+            self.respond("150 Opening the listing.")
+            self.respond("550 Listing failed.")
+        handler.ftp_MLSD = mlsd_150_550
     if "mlsd-odd" in FAULTS:
         handler.ftp_MLSD = fault_mlsd_odd
     if "stor-refused" in FAULTS:

@@ -359,6 +359,7 @@ private slots:
         QTest::newRow("no MLST: LIST") << QStringList{QStringLiteral("no-mlst")} << true;
         QTest::newRow("MLSD refused: LIST") << QStringList{QStringLiteral("mlsd-refused")} << true;
         QTest::newRow("MLSD 550: LIST") << QStringList{QStringLiteral("mlsd-550")} << true;
+        QTest::newRow("MLSD 150 then 550: LIST") << QStringList{QStringLiteral("mlsd-150-550")} << true;
     }
 
     void linksAndFactsInListing()
