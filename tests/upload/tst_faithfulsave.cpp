@@ -1056,6 +1056,13 @@ private slots:
             << "q"
             << "'\"<&" << QByteArray("<input id=\"q\" value='say \"hi\" &amp; bye'>")
             << QByteArray("<input id=\"q\" value='say \"hi\" &amp; bye&#39;\"<&amp;'>");
+        QTest::newRow("a field with a handler of its own") // page scripts stay off
+            << "h"
+            << "x" << QByteArray("<input id=\"h\" oninput=\"this.value='HACK'\">")
+            << QByteArray("<input id=\"h\" oninput=\"this.value='HACK'\" value=\"x\">");
+        QTest::newRow("a field inside svg")
+            << "fo"
+            << "y" << QByteArray("<input id=\"fo\">") << QByteArray("<input id=\"fo\" value=\"y\">");
         QTest::newRow("an end tag typed into a text area")
             << "a"
             << "</textarea><b>&amp;" << QByteArray("<textarea id=\"a\">elő</textarea>")
@@ -1068,14 +1075,20 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, saved);
-        const QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>\n<body>\n"
-                                "<form><input id=\"t\" type=\"text\">\n<input id=\"v\" value=\"régi\">\n"
-                                "<textarea id=\"a\">elő</textarea>\n<input id=\"c\" type=\"checkbox\">\n"
-                                "<input id=\"r1\" type=\"radio\" name=\"g\" checked> "
-                                "<input id=\"r2\" type=\"radio\" name=\"g\">\n"
-                                "<select id=\"s\"><option>egy</option><option>kettő</option></select>\n"
-                                "<input id=\"q\" value='say \"hi\" &amp; bye'></form>\n"
-                                "</body></html>\n";
+        const QByteArray page
+            = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>\n<body>\n"
+              "<form><input id=\"t\" type=\"text\">\n<input id=\"v\" value=\"régi\">\n"
+              "<textarea id=\"a\">elő</textarea>\n<input id=\"c\" type=\"checkbox\">\n"
+              "<input id=\"r1\" type=\"radio\" name=\"g\" checked> "
+              "<input id=\"r2\" type=\"radio\" name=\"g\">\n"
+              "<select id=\"s\"><option>egy</option><option>kettő</option></select>\n"
+              "<input id=\"q\" value='say \"hi\" &amp; bye'>\n"
+              "<input id=\"h\" oninput=\"this.value='HACK'\">\n"
+              "<svg width=\"200\" height=\"40\"><foreignObject width=\"200\" height=\"40\">"
+              "<input id=\"fo\"></foreignObject></svg></form>\n"
+              "<script>document.addEventListener('input', function (e) { e.target.value = 'PAGE'; }, true);"
+              "</script>\n"
+              "</body></html>\n";
         writeFile(m_server.root() + "/urlap.html", page);
         Run r(m_server);
         r.openVisual("urlap.html");
