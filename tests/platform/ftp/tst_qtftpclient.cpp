@@ -355,18 +355,23 @@ private slots:
     {
         QTest::addColumn<QStringList>("faults");
         QTest::addColumn<bool>("asLinks");
-        QTest::newRow("MLSD offered") << QStringList() << false;
-        QTest::newRow("no MLST: LIST") << QStringList{QStringLiteral("no-mlst")} << true;
-        QTest::newRow("MLSD refused: LIST") << QStringList{QStringLiteral("mlsd-refused")} << true;
-        QTest::newRow("MLSD 550: LIST") << QStringList{QStringLiteral("mlsd-550")} << true;
-        QTest::newRow("MLSD 150 then 550: LIST") << QStringList{QStringLiteral("mlsd-150-550")} << true;
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("MLSD offered") << QStringList() << false << true;
+        QTest::newRow("no MLST: LIST") << QStringList{QStringLiteral("no-mlst")} << true << true;
+        QTest::newRow("MLSD refused: LIST") << QStringList{QStringLiteral("mlsd-refused")} << true << true;
+        QTest::newRow("MLSD 550: LIST") << QStringList{QStringLiteral("mlsd-550")} << true << true;
+        QTest::newRow("MLSD 150 then 550: LIST")
+            << QStringList{QStringLiteral("mlsd-150-550")} << true << true;
+        QTest::newRow("MLSD 150 then 550, active: LIST")
+            << QStringList{QStringLiteral("mlsd-150-550")} << true << false;
     }
 
     void linksAndFactsInListing()
     {
         QFETCH(QStringList, faults);
         QFETCH(bool, asLinks);
-        Fixture f({false, true}, faults);
+        QFETCH(bool, passive);
+        Fixture f({false, passive}, faults);
         QVERIFY(f.started);
         writeFile(f.local(QStringLiteral("target.txt")), "t");
         QVERIFY(QDir().mkdir(f.local(QStringLiteral("sub dir"))));
