@@ -1063,6 +1063,18 @@ private slots:
         QTest::newRow("a field inside svg")
             << "fo"
             << "y" << QByteArray("<input id=\"fo\">") << QByteArray("<input id=\"fo\" value=\"y\">");
+        QTest::newRow("a text area that starts with a blank line")
+            << "nl"
+            << "z" << QByteArray("<textarea id=\"nl\">\n\nsor</textarea>")
+            << QByteArray("<textarea id=\"nl\">\n\nsorz</textarea>");
+        QTest::newRow("typed at the start of a text area that starts with a blank line")
+            << "nl"
+            << "^z" << QByteArray("<textarea id=\"nl\">\n\nsor</textarea>")
+            << QByteArray("<textarea id=\"nl\">\nz\nsor</textarea>");
+        QTest::newRow("typed at the start of a text box")
+            << "v"
+            << "^x" << QByteArray("<input id=\"v\" value=\"régi\">")
+            << QByteArray("<input id=\"v\" value=\"xrégi\">");
         QTest::newRow("an end tag typed into a text area")
             << "a"
             << "</textarea><b>&amp;" << QByteArray("<textarea id=\"a\">elő</textarea>")
@@ -1085,7 +1097,7 @@ private slots:
               "<input id=\"q\" value='say \"hi\" &amp; bye'>\n"
               "<input id=\"h\" oninput=\"this.value='HACK'\">\n"
               "<svg width=\"200\" height=\"40\"><foreignObject width=\"200\" height=\"40\">"
-              "<input id=\"fo\"></foreignObject></svg></form>\n"
+              "<input id=\"fo\"></foreignObject></svg>\n<textarea id=\"nl\">\n\nsor</textarea></form>\n"
               "<script>document.addEventListener('input', function (e) { e.target.value = 'PAGE'; }, true);"
               "</script>\n"
               "</body></html>\n";
@@ -1098,12 +1110,16 @@ private slots:
         QApplication::setActiveWindow(r.m());
         QVERIFY(QTest::qWaitForWindowActive(r.m()));
         target->setFocus();
-        QVERIFY(
-            r.js(QStringLiteral("(function(){ var e = document.getElementById('%1'); e.focus();"
-                                " try { e.setSelectionRange(e.value.length, e.value.length); } catch (x) {}"
-                                " return document.activeElement === e; })()")
-                     .arg(id))
-                .toBool());
+        // "^" first: typed at the field's start, otherwise at its end
+        const bool atStart = keys.startsWith(u'^');
+        if (atStart)
+            keys.remove(0, 1);
+        QVERIFY(r.js(QStringLiteral("(function(){ var e = document.getElementById('%1'); e.focus();"
+                                    " var at = %2 ? 0 : e.value.length;"
+                                    " try { e.setSelectionRange(at, at); } catch (x) {}"
+                                    " return document.activeElement === e; })()")
+                         .arg(id, atStart ? QStringLiteral("true") : QStringLiteral("false")))
+                    .toBool());
         if (keys == "click") {
             const QVariantList at = r.js(QStringLiteral("(function(){ var b = document.getElementById('%1')"
                                                         ".getBoundingClientRect(); return [b.x + b.width / 2,"
