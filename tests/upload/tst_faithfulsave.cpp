@@ -1075,6 +1075,10 @@ private slots:
             << "v"
             << "^x" << QByteArray("<input id=\"v\" value=\"régi\">")
             << QByteArray("<input id=\"v\" value=\"xrégi\">");
+        // what is typed into a password box (a login tried out) never reaches the page's file
+        QTest::newRow("a password box") << "pw"
+                                        << "titok" << QByteArray("<input id=\"pw\" type=\"password\">")
+                                        << QByteArray("<input id=\"pw\" type=\"password\">");
         QTest::newRow("an end tag typed into a text area")
             << "a"
             << "</textarea><b>&amp;" << QByteArray("<textarea id=\"a\">elő</textarea>")
@@ -1097,7 +1101,8 @@ private slots:
               "<input id=\"q\" value='say \"hi\" &amp; bye'>\n"
               "<input id=\"h\" oninput=\"this.value='HACK'\">\n"
               "<svg width=\"200\" height=\"40\"><foreignObject width=\"200\" height=\"40\">"
-              "<input id=\"fo\"></foreignObject></svg>\n<textarea id=\"nl\">\n\nsor</textarea></form>\n"
+              "<input id=\"fo\"></foreignObject></svg>\n<textarea id=\"nl\">\n\nsor</textarea>\n"
+              "<input id=\"pw\" type=\"password\"></form>\n"
               "<script>document.addEventListener('input', function (e) { e.target.value = 'PAGE'; }, true);"
               "</script>\n"
               "</body></html>\n";
@@ -1134,6 +1139,14 @@ private slots:
             QTest::keyClick(target, Qt::Key_Space);
         else
             QTest::keyClicks(target, keys);
+        if (saved == before) {
+            QTRY_VERIFY(r.js(QStringLiteral("document.getElementById('%1').value").arg(id)).toString()
+                        == keys);
+            QVERIFY(!r.m()->pageEditor().visualModified());
+            r.m()->action("mi_save")->trigger();
+            QCOMPARE(readFile(m_server.root() + "/urlap.html"), page);
+            return;
+        }
         QTRY_VERIFY(r.m()->pageEditor().visualModified());
         QVERIFY(r.save("urlap.html"));
         const QByteArray file = readFile(m_server.root() + "/urlap.html");

@@ -223,7 +223,7 @@ QString designMode()
 // What the user types or ticks in a form field of the edited page changes
 // only the field's live state, which no save reads: it is made the field's
 // content (a text area's text, a box's value, checked, selected), as the
-// page then shows it, and counts as a change.
+// page then shows it, and counts as a change. Password boxes excepted.
 const char *const kKeepFieldEdits
     = "if (!window.__xetFields) { window.__xetFields = true;"
       "  var keep = function (e) {"
@@ -236,7 +236,8 @@ const char *const kKeepFieldEdits
       "      for (var i = 0; i < all.length; ++i) { var r = all[i];"
       "        if (r.localName === 'input' && r.type === t.type && r.form === t.form)"
       "          same(r.defaultChecked, r.checked, function () { r.defaultChecked = r.checked; }); }"
-      "    } else if (n === 'input' && t.type !== 'file')"
+      // a password typed in (a login tried out) must never go into the page
+      "    } else if (n === 'input' && t.type !== 'file' && t.type !== 'password')"
       "      same(t.defaultValue, t.value, function () { t.defaultValue = t.value; });"
       "    else if (n === 'select')"
       "      for (var i = 0; i < t.options.length; ++i) { var o = t.options[i];"
