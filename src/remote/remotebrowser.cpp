@@ -97,7 +97,20 @@ QString RemoteBrowser::AUpload(const QString &localFile, const QString &remoteFo
     try {
         ftp.changeDir(QStringLiteral("/"));
         ftp.changeDir(remoteFolder);
-        ftp.put(localFile, remote);
+        // Sent under a name of its own and renamed at the end: an upload cut
+        // short never leaves a file of that name half written.
+        const QString part = u'.' + remote + QStringLiteral(".part");
+        try {
+            ftp.put(localFile, part);
+            ftp.renameReplacing(part, remote);
+        } catch (const FtpError &) {
+            try {
+                if (ftp.isConnected())
+                    ftp.deleteFile(part);
+            } catch (const FtpError &) {
+            }
+            throw;
+        }
     } catch (const FtpError &e) {
         if (showErrors)
             m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.shown()));

@@ -401,40 +401,10 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         ftp.setTransferType(ftBinary);
         ftp.put(localFile, testName);
         // Renaming over the target keeps the old file until the new one has
-        // its name. A server that refuses that gets the old file moved aside
-        // first, and back when the new one still cannot take its name: the
-        // page is never left missing. A rename that fails is an error: the new
-        // content is on the server under the test file name and nothing says "saved".
-        try {
-            ftp.rename(testName, target);
-        } catch (const FtpError &) {
-            const QString aside = testName + QStringLiteral(".old");
-            try {
-                ftp.deleteFile(aside);
-            } catch (const FtpError &) {
-            }
-            ftp.rename(target, aside);
-            try {
-                ftp.rename(testName, target);
-            } catch (const FtpError &) {
-                try {
-                    ftp.rename(aside, target);
-                } catch (const FtpError &) {
-                }
-                throw;
-            }
-            try {
-                ftp.deleteFile(aside);
-            } catch (const FtpError &) {
-                // no file was replaced (a folder has the page's name): all goes back
-                try {
-                    ftp.rename(target, testName);
-                    ftp.rename(aside, target);
-                } catch (const FtpError &) {
-                }
-                throw;
-            }
-        }
+        // its name, and the page is never left missing. A rename that fails is
+        // an error: the new content is on the server under the test file name
+        // and nothing says "saved".
+        ftp.renameReplacing(testName, target);
         call(hooks.lg, Messages::GM(6, {target}));
         result = true;
         hide();

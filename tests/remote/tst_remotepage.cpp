@@ -424,6 +424,48 @@ private slots:
         QVERIFY(r.prompter.unexpected().isEmpty());
     }
 
+    // An upload over a file of the server goes under a name of its own and
+    // takes the file's name at the end: cut short, the server's file stays
+    // whole; a server that will not rename onto a file still gets it replaced.
+    void uploadOverAFileNeverLeavesItHalf_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("plain") << QString() << true;
+        QTest::newRow("rename onto a file refused") << "rename-no-overwrite" << true;
+        QTest::newRow("connection lost half way") << "drop-mid-upload" << false;
+    }
+    void uploadOverAFileNeverLeavesItHalf()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, replaced);
+        test::DevServer::Options o;
+        if (!fault.isEmpty())
+            o.faults = QStringList{fault};
+        test::DevServer own(o);
+        QString error;
+        QVERIFY2(own.start(&error), qPrintable(error));
+        const QString www = own.root() + QStringLiteral("/www/");
+        writeFile(www + "a.txt", "alpha");
+        test::TempProgramDir dir;
+        QTemporaryDir local;
+        const QByteArray fresh(2 * 1024 * 1024, 'n');
+        writeFile(local.filePath("a.txt"), fresh);
+        Run r;
+        r.useSession(own);
+        r.prompter.answerOpenFiles({local.filePath("a.txt")});
+        r.prompter.answerConfirm(false);
+        QVERIFY(r.inPage([&] {
+            r.act("mi_ftpedit");
+            r.act("mi_ftpupload");
+        }));
+        QCOMPARE(readFile(www + "a.txt"), replaced ? fresh : QByteArray("alpha"));
+        if (replaced)
+            QCOMPARE(QDir(www).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+        const QString report = r.prompter.records().last().text;
+        QCOMPARE(report.contains("a.txt > " + Messages::GM(77)), replaced);
+    }
+
     void newFolder_data()
     {
         QTest::addColumn<QVariant>("answer"); // invalid: cancelled

@@ -1,5 +1,7 @@
 #include "platform/ftp/ftpclient.h"
 
+#include "platform/ftp/ftperror.h"
+
 namespace xet {
 
 QString FtpClient::tooLargeText(const QString &remoteName)
@@ -15,6 +17,41 @@ QString FtpClient::withoutPassword(QString text) const
     if (!m_password.isEmpty())
         text.replace(m_password, QStringLiteral("********"));
     return text;
+}
+
+void FtpClient::renameReplacing(const QString &from, const QString &target)
+{
+    try {
+        rename(from, target);
+        return;
+    } catch (const FtpError &) {
+    }
+    const QString aside = from + QStringLiteral(".old");
+    try {
+        deleteFile(aside);
+    } catch (const FtpError &) {
+    }
+    rename(target, aside);
+    try {
+        rename(from, target);
+    } catch (const FtpError &) {
+        try {
+            rename(aside, target);
+        } catch (const FtpError &) {
+        }
+        throw;
+    }
+    try {
+        deleteFile(aside);
+    } catch (const FtpError &) {
+        // no file was replaced (a folder has the target's name): all goes back
+        try {
+            rename(target, from);
+            rename(aside, target);
+        } catch (const FtpError &) {
+        }
+        throw;
+    }
 }
 
 } // namespace xet

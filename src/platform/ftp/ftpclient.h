@@ -116,6 +116,12 @@ public:
     static QString tooLargeText(const QString &remoteName);
     // `text` with the session's password masked, for a server that echoes it.
     QString withoutPassword(QString text) const;
+    // Gives the file uploaded as `from` the name `target`, over the file of
+    // that name if there is one, so that `target` is never missing or half:
+    // a server that refuses to rename onto a file gets the old one moved
+    // aside first and back when the new one cannot take its name. Throws
+    // when `from` did not become `target`.
+    void renameReplacing(const QString &from, const QString &target);
 
 signals:
     void workBegin(qint64 total); // 0 when the size is not known
