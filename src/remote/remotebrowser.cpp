@@ -97,19 +97,24 @@ QString RemoteBrowser::AUpload(const QString &localFile, const QString &remoteFo
     try {
         ftp.changeDir(QStringLiteral("/"));
         ftp.changeDir(remoteFolder);
-        // Sent under a name of its own and renamed at the end: an upload cut
-        // short never leaves a file of that name half written.
-        const QString part = u'.' + remote + QStringLiteral(".part");
-        try {
-            ftp.put(localFile, part);
-            ftp.renameReplacing(part, remote);
-        } catch (const FtpError &) {
+        // Sent under the session's test file name (as a page save is, so a
+        // server that takes the save takes this) and renamed at the end: an
+        // upload cut short never leaves a file of that name half written.
+        const QString part = testFileNameOr(m_store.FTPPar(SessionCol::TestFile));
+        if (part == remote || part.contains(u'/') || part.contains(u'\\')) {
+            ftp.put(localFile, remote);
+        } else {
             try {
-                if (ftp.isConnected())
-                    ftp.deleteFile(part);
+                ftp.put(localFile, part);
+                ftp.renameReplacing(part, remote);
             } catch (const FtpError &) {
+                try {
+                    if (ftp.isConnected())
+                        ftp.deleteFile(part);
+                } catch (const FtpError &) {
+                }
+                throw;
             }
-            throw;
         }
     } catch (const FtpError &e) {
         if (showErrors)

@@ -50,4 +50,9 @@ bool isUsableTestFileName(const QString &name, const QString &programDir, const 
            && !isProgramOwnName(programDir, name, configured);
 }
 
+QString testFileNameOr(const QString &configured)
+{
+    return configured.isEmpty() ? QStringLiteral("xet_test.tmp") : configured;
+}
+
 } // namespace xet

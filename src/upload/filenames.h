@@ -15,5 +15,8 @@ QString FileNameValidate(const QString &name);
 // file name there and name none of the program's own files. Empty is usable
 // (a default name stands in).
 bool isUsableTestFileName(const QString &name, const QString &programDir, const QStringList &configured = {});
+// The name a session's uploads travel under on the server before they take
+// their own: its test file name, or the default one.
+QString testFileNameOr(const QString &configured);
 
 } // namespace xet

@@ -30,7 +30,6 @@ namespace xet {
 namespace {
 const QString kError = QStringLiteral("e");
 // used when a session names no test file of its own
-const QString kDefaultTestFile = QStringLiteral("xet_test.tmp");
 
 // A download refused as "no such file" (550, or SFTP's own words without a
 // code) of a name the folder's listing, read just before, does not show either.
@@ -60,8 +59,7 @@ Uploader::Uploader(const QString &programDir, SessionConnection &connection, Ses
 
 QString Uploader::testFileName()
 {
-    const QString name = m_store.FTPPar(SessionCol::TestFile);
-    return name.isEmpty() ? kDefaultTestFile : name;
+    return testFileNameOr(m_store.FTPPar(SessionCol::TestFile));
 }
 
 QString Uploader::documentText(bool fromSourcePane)
