@@ -108,6 +108,18 @@ struct Run
     }
     TfrmMain *m() { return app->main(); }
     WebEngineHtmlView &wb() { return m()->wb(); }
+    // Where keys typed into the page go, focused in the active window;
+    // null when the window could not be made active.
+    QWidget *keyTarget()
+    {
+        QWidget *view = wb().view();
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        QApplication::setActiveWindow(m());
+        if (!QTest::qWaitForWindowActive(m()))
+            return nullptr;
+        target->setFocus();
+        return target;
+    }
     void openVisual(const QString &address)
     {
         QSignalSpy loaded(&wb(), &HtmlView::downloadComplete);
@@ -1110,11 +1122,8 @@ private slots:
         Run r(m_server);
         r.openVisual("urlap.html");
         QCOMPARE(r.wb().designMode(), QStringLiteral("On"));
-        QWidget *view = r.wb().view();
-        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-        QApplication::setActiveWindow(r.m());
-        QVERIFY(QTest::qWaitForWindowActive(r.m()));
-        target->setFocus();
+        QWidget *target = r.keyTarget();
+        QVERIFY(target);
         // "^" first: typed at the field's start, otherwise at its end
         const bool atStart = keys.startsWith(u'^');
         if (atStart)
@@ -1169,11 +1178,8 @@ private slots:
         writeFile(m_server.root() + "/ketszer.html", page);
         Run r(m_server);
         r.openVisual("ketszer.html");
-        QWidget *view = r.wb().view();
-        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-        QApplication::setActiveWindow(r.m());
-        QVERIFY(QTest::qWaitForWindowActive(r.m()));
-        target->setFocus();
+        QWidget *target = r.keyTarget();
+        QVERIFY(target);
         QVERIFY(r.js(QStringLiteral("(function(){ var e = document.getElementById('a'); e.focus();"
                                     " e.setSelectionRange(3, 3); return document.activeElement === e; })()"))
                     .toBool());
