@@ -118,7 +118,12 @@ struct Run
         if (!QTest::qWaitForWindowActive(m()))
             return nullptr;
         target->setFocus();
-        return target;
+        // the page learns of its focus later; until then a field focused by
+        // script loses it again to the document's caret when that news comes
+        const bool pageFocused = QTest::qWaitFor(
+            [&] { return target->hasFocus() && js(QStringLiteral("document.hasFocus()")).toBool(); },
+            LoadTimeoutMs);
+        return pageFocused ? target : nullptr;
     }
     void openVisual(const QString &address)
     {
