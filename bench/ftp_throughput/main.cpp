@@ -1,6 +1,7 @@
 // Uploads and downloads a large file and lists a 20,000-entry folder with our
 // client and with curl against the same dev server on loopback, interleaved,
-// and prints curl's time divided by ours for each. Then the same file against
+// and prints curl's time divided by ours for each (the middle of the rounds'
+// ratios). Then the same file against
 // servers nobody here wrote (vsftpd plain and with explicit TLS, more targets
 // go into the list in main; SFTP against OpenSSH's sshd), again against curl
 // on the same server in the same run. Ratios are curl's time / ours: above 1
@@ -113,6 +114,7 @@ std::optional<Ratios> measure(const Target &t, const QString &src, const QString
     QList<double> upOurs, upCurl, downOurs, downCurl;
     try {
         for (int r = 0; r < rounds; ++r) {
+            removeAll({t.root + QStringLiteral("/up_curl.bin"), t.root + QStringLiteral("/up_ours.bin")});
             inTurn(
                 r, upCurl,
                 [&] {
@@ -160,7 +162,7 @@ std::optional<Ratios> measure(const Target &t, const QString &src, const QString
     std::printf("%s median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s\n",
                 qPrintable(t.prefix), mb / middle(upOurs), mb / middle(upCurl), mb / middle(downOurs),
                 mb / middle(downCurl));
-    return Ratios{middle(upCurl) / middle(upOurs), middle(downCurl) / middle(downOurs)};
+    return Ratios{pairedRatio(upCurl, upOurs), pairedRatio(downCurl, downOurs)};
 }
 
 } // namespace
@@ -210,7 +212,9 @@ int main(int argc, char **argv)
     }
     const QByteArray srcHash = fileHash(src);
 
-    const int devRounds = only.isEmpty() || only == QLatin1String("devserver") ? rounds : 0;
+    // The dev server's rounds are quick and its times swing with the
+    // machine: three for each round on the other servers.
+    const int devRounds = only.isEmpty() || only == QLatin1String("devserver") ? rounds * 3 : 0;
     Server server;
     if (!startServer(server, root)) {
         std::fprintf(stderr, "dev server did not start\n");
@@ -232,6 +236,7 @@ int main(int argc, char **argv)
     try {
         for (int r = 0; r < devRounds; ++r) {
             // Each side connects, logs in, transfers and closes, as one curl call does.
+            removeAll({root + QStringLiteral("/up_curl.bin"), root + QStringLiteral("/up_ours.bin")});
             inTurn(
                 r, upCurl,
                 [&] {
@@ -262,6 +267,17 @@ int main(int argc, char **argv)
                     c.get(QStringLiteral("big.bin"), dlOurs, true);
                     c.quit();
                 });
+            if (fileHash(dlOurs) != srcHash || fileHash(root + QStringLiteral("/up_ours.bin")) != srcHash) {
+                std::fprintf(stderr, "wrong result in round %d\n", r);
+                return 3;
+            }
+            std::printf("round %d: upload ours %.3fs curl %.3fs | download ours %.3fs curl %.3fs\n", r + 1,
+                        upOurs.last(), upCurl.last(), downOurs.last(), downCurl.last());
+            std::fflush(stdout);
+        }
+        // Listings in rounds of their own: right after a 256 MB transfer
+        // both sides' listings met what the transfer left to the kernel.
+        for (int r = 0; r < devRounds; ++r) {
             qsizetype parsed = 0;
             inTurn(
                 r, listCurl,
@@ -279,15 +295,11 @@ int main(int argc, char **argv)
                     parsed = c.listing().size();
                     c.quit();
                 });
-            if (parsed != entries || fileHash(dlOurs) != srcHash
-                || fileHash(root + QStringLiteral("/up_ours.bin")) != srcHash) {
-                std::fprintf(stderr, "wrong result in round %d (parsed %lld)\n", r, qlonglong(parsed));
+            if (parsed != entries) {
+                std::fprintf(stderr, "wrong listing in round %d (parsed %lld)\n", r, qlonglong(parsed));
                 return 3;
             }
-            std::printf("round %d: upload ours %.3fs curl %.3fs | download ours %.3fs curl %.3fs | "
-                        "listing ours %.3fs curl %.3fs\n",
-                        r + 1, upOurs.last(), upCurl.last(), downOurs.last(), downCurl.last(),
-                        listOurs.last(), listCurl.last());
+            std::printf("listing round %d: ours %.3fs curl %.3fs\n", r + 1, listOurs.last(), listCurl.last());
             std::fflush(stdout);
         }
     } catch (const FtpError &e) {
@@ -371,8 +383,7 @@ int main(int argc, char **argv)
                 mb / middle(upOurs), mb / middle(upCurl), mb / middle(downOurs), mb / middle(downCurl),
                 entries, middle(listOurs), middle(listCurl));
     std::printf("upload_vs_curl=%.2f download_vs_curl=%.2f listing_vs_curl=%.2f%s%s %s\n",
-                middle(upCurl) / middle(upOurs), middle(downCurl) / middle(downOurs),
-                middle(listCurl) / middle(listOurs), ratioLines.isEmpty() ? "" : " ",
-                qPrintable(ratioLines.join(u' ')), qPrintable(sftp));
+                pairedRatio(upCurl, upOurs), pairedRatio(downCurl, downOurs), pairedRatio(listCurl, listOurs),
+                ratioLines.isEmpty() ? "" : " ", qPrintable(ratioLines.join(u' ')), qPrintable(sftp));
     return 0;
 }

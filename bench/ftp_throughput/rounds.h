@@ -1,6 +1,8 @@
 #pragma once
 // Timing helpers shared by the throughput bench's servers.
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
 #include <QList>
 
 #include <algorithm>
@@ -20,6 +22,16 @@ inline double middle(QList<double> v)
     return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
+// curl's time / ours, round by round, and the middle of those: the machine's
+// speed drifts in stretches of seconds, which both sides of one round share.
+inline double pairedRatio(const QList<double> &curlTimes, const QList<double> &ourTimes)
+{
+    QList<double> r;
+    for (qsizetype i = 0; i < std::min(curlTimes.size(), ourTimes.size()); ++i)
+        r << curlTimes[i] / ourTimes[i];
+    return middle(r);
+}
+
 // Times curl's side and ours once each, appending to their lists. Who goes
 // first takes turns with the round: the second one meets the first one's
 // written pages and the server's state after it.
@@ -33,4 +45,12 @@ inline void inTurn(int round, QList<double> &curlTimes, const std::function<void
         ourTimes << secondsOf(ourSide);
         curlTimes << secondsOf(curlSide);
     }
+}
+
+// The previous round's copies go before a timed upload: freeing 256 MB on
+// the server's side is neither client's work, yet it landed in both times.
+inline void removeAll(const QStringList &paths)
+{
+    for (const QString &p : paths)
+        QFile::remove(p);
 }

@@ -70,6 +70,8 @@ QString sftpVersusCurl(const QString &source, const QString &localDir, int round
     try {
         for (int r = 0; r < rounds; ++r) {
             bool ok = true;
+            removeAll(
+                {sshd.root() + QStringLiteral("/up_curl.bin"), sshd.root() + QStringLiteral("/up_ours.bin")});
             inTurn(
                 r, upCurl,
                 [&] {
@@ -132,7 +134,7 @@ QString sftpVersusCurl(const QString &source, const QString &localDir, int round
         "sftp median: upload ours %.0f MB/s curl %.0f MB/s | download ours %.0f MB/s curl %.0f MB/s\n",
         mb / middle(upOurs), mb / middle(upCurl), mb / middle(downOurs), mb / middle(downCurl));
     return QStringLiteral("sftp_upload_vs_curl=%1 sftp_download_vs_curl=%2 sftp_stream_vs_curl=%3")
-        .arg(middle(upCurl) / middle(upOurs), 0, 'f', 2)
-        .arg(middle(downCurl) / middle(downOurs), 0, 'f', 2)
-        .arg(middle(downCurl) / middle(streamOurs), 0, 'f', 2);
+        .arg(pairedRatio(upCurl, upOurs), 0, 'f', 2)
+        .arg(pairedRatio(downCurl, downOurs), 0, 'f', 2)
+        .arg(pairedRatio(downCurl, streamOurs), 0, 'f', 2);
 }
