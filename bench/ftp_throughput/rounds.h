@@ -1,5 +1,7 @@
 #pragma once
 // Timing helpers shared by the throughput bench's servers.
+#include "../common/ratios.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -14,22 +16,6 @@ inline double secondsOf(const std::function<void()> &fn)
     t.start();
     fn();
     return double(t.nsecsElapsed()) / 1e9;
-}
-
-inline double middle(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-// curl's time / ours, round by round, and the middle of those: the machine's
-// speed drifts in stretches of seconds, which both sides of one round share.
-inline double pairedRatio(const QList<double> &curlTimes, const QList<double> &ourTimes)
-{
-    QList<double> r;
-    for (qsizetype i = 0; i < std::min(curlTimes.size(), ourTimes.size()); ++i)
-        r << curlTimes[i] / ourTimes[i];
-    return middle(r);
 }
 
 // Times curl's side and ours once each, appending to their lists. Who goes

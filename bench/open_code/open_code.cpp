@@ -1,8 +1,9 @@
 // Opening a 5 MB HTML file in the code view (download, decoding, the editor
 // with HTML colouring) against curl downloading the same file from the same
-// server, interleaved rounds, medians. The last line is "code_open_vs_curl=R"
-// (our time / curl's time). "open_code_peak_mb=N" is the memory the first
+// server, interleaved rounds. The last line is "code_open_vs_curl=R"
+// (our time / curl's time, the middle of the rounds' ratios). "open_code_peak_mb=N" is the memory the first
 // opening adds at its peak (resident set, from the kernel's high-water mark).
+#include "../common/ratios.h"
 #include "app/frmmain.h"
 #include "editing/pageeditor.h"
 #include "sessions/sessionstore.h"
@@ -58,12 +59,6 @@ void resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -142,9 +137,9 @@ int main(int argc, char **argv)
         }
         std::printf("round %d: ours=%.1fms curl=%.1fms\n", i, ours.back(), curls.back());
     }
-    const double o = median(ours), c = median(curls);
+    const double o = middle(ours), c = middle(curls);
     std::printf("median: ours=%.1fms curl=%.1fms\n", o, c);
-    std::printf("code_open_vs_curl=%.2f\n", o / c);
+    std::printf("code_open_vs_curl=%.2f\n", pairedRatio(ours, curls));
     std::printf("open_code_peak_mb=%.1f (file %.1f MB)\n", peakMb, page.size() / 1048576.0);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Time from OpenPage (the document list's open) until the page is editable,
 // against a bare QWebEngineView loading the same address from the same
-// server and switching it into editing mode; the medians of the rounds are
-// compared. The last line is "open_vs_bare=R".
+// server and switching it into editing mode, interleaved rounds. The last
+// line is "open_vs_bare=R" (the middle of the rounds' ratios).
+#include "../common/ratios.h"
 #include "app/frmmain.h"
 #include "editing/pageeditor.h"
 #include "platform/browser/webenginehtmlview.h"
@@ -66,12 +67,6 @@ bool writeSite(const QString &root)
         page += "<tr><td>" + QByteArray::number(r) + "</td><td>sor</td><td>adat</td></tr>";
     page += "</table></body></html>\n";
     return writeFile(QDir(root).filePath(QStringLiteral("page.html")), page);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Waits for `done` in a local loop, bounded.
@@ -200,8 +195,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const double o = median(ours), b = median(bare);
+    const double o = middle(ours), b = middle(bare);
     std::printf("open_visual_ms=%.1f\nbare_load_ms=%.1f\nrounds=%d\nopen_vs_bare=%.2f\n", o, b, Rounds,
-                o / b);
+                pairedRatio(ours, bare));
     return 0;
 }

@@ -1,7 +1,9 @@
 // The remote browser opening on a 20,000-entry folder (listed, the list
 // drawn, ready for input) against curl listing the same folder from the
-// same server, interleaved rounds, medians. The last line is
-// "remote_listing_vs_curl=R" (our time / curl's time).
+// same server, interleaved rounds. The last line is
+// "remote_listing_vs_curl=R" (our time / curl's time, the middle of the
+// rounds' ratios).
+#include "../common/ratios.h"
 #include "app/application.h"
 #include "app/frmmain.h"
 #include "dialog/frminput.h"
@@ -28,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Ends the dialog once its list has been painted and the events queued
 // behind that paint are handled.
@@ -146,8 +142,8 @@ int main(int argc, char **argv)
         std::printf("round %d: ours=%.1fms curl=%.1fms\n", i, ours.back(), curls.back());
         std::fflush(stdout);
     }
-    const double o = median(ours), c = median(curls);
+    const double o = middle(ours), c = middle(curls);
     std::printf("median: ours=%.1fms curl=%.1fms\n", o, c);
-    std::printf("remote_listing_vs_curl=%.2f\n", o / c);
+    std::printf("remote_listing_vs_curl=%.2f\n", pairedRatio(ours, curls));
     return 0;
 }

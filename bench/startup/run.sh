@@ -1,6 +1,7 @@
 #!/bin/sh
 # Start-up time of the editor against a bare WebEngine window, interleaved
-# runs, medians; the last line is startup_vs_bare=R.
+# runs; the last line is startup_vs_bare=R, the middle of the pairs' ratios
+# (the machine's speed drifts in stretches that both runs of a pair share).
 # Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +15,7 @@ printf '[Update]\r\nCheckAtStart=0\r\n' > "$home/config.ini"
 export XETROVAN_HOME="$home"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking}"
-xs=""; bs=""
+xs=""; bs=""; rs=""
 "$probe" bare >/dev/null 2>&1 || true  # warm the file cache once
 "$probe" xet >/dev/null 2>&1 || true
 i=0
@@ -30,9 +31,10 @@ while [ $i -lt "$runs" ]; do
   fi
   echo "run $i: xet=${x}ms bare=${b}ms"
   xs="$xs $x"; bs="$bs $b"
+  rs="$rs $(awk -v x="$x" -v b="$b" 'BEGIN { printf "%.4f", x / b }')"
   i=$((i + 1))
 done
 median() { printf '%s\n' $1 | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 mx=$(median "$xs"); mb=$(median "$bs")
 echo "median: xet=${mx}ms bare=${mb}ms"
-awk -v x="$mx" -v b="$mb" 'BEGIN { printf "startup_vs_bare=%.2f\n", x / b }'
+awk -v r="$(median "$rs")" 'BEGIN { printf "startup_vs_bare=%.2f\n", r }'
