@@ -276,7 +276,7 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
         // Listings in rounds of their own: right after a 256 MB transfer
-        // both sides' listings met what the transfer left to the kernel.
+        // both sides' listings took a third longer and swung more.
         for (int r = 0; r < devRounds; ++r) {
             qsizetype parsed = 0;
             inTurn(
