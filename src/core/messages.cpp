@@ -292,6 +292,10 @@ const char16_t *const kMessages[Messages::Count] = {
     /* 171 */
     u"A szerkesztett lap nem válaszolt időben (talán egy szkriptje foglalja le), ezért nem mentettem (a "
     u"szerveren semmi sem változott). Kis idő múlva próbáld újra.",
+    /* 172 */
+    u"A tesztfájl neve (%s) megegyezik a mentendő lap nevével, így a feltöltés magát a lapot írná felül, "
+    u"és egy félbeszakadt mentés csonkán hagyná. Semmi sem változott a szerveren. Adj meg más nevet az "
+    u"\"FTP kapcsolatok kezelése\" ablakban!",
 };
 
 const char16_t *const kNamed[int(Msg::MsgCount)] = {

@@ -41,12 +41,13 @@ inline constexpr int RecoveryNotWritten = 167; // %s: the copy's path, %s: the r
 inline constexpr int ServerCopyUnknown = 168;
 inline constexpr int ReplaceNotUndoable = 169; // %s: the number of matches
 inline constexpr int PageDidNotAnswer = 171;   // a save's read of the page gave up waiting
+inline constexpr int TestFileIsPage = 172;     // %s: the test file name, the same as the page's
 } // namespace MsgNo
 
 class Messages
 {
 public:
-    static constexpr int Count = 172;
+    static constexpr int Count = 173;
 
     static QString GM(int index);
     // The template with its "%s" placeholders filled in order; missing

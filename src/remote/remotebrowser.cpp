@@ -101,21 +101,10 @@ QString RemoteBrowser::AUpload(const QString &localFile, const QString &remoteFo
         // server that takes the save takes this) and renamed at the end: an
         // upload cut short never leaves a file of that name half written.
         const QString part = testFileNameOr(m_store.FTPPar(SessionCol::TestFile));
-        if (part == remote || part.contains(u'/') || part.contains(u'\\')) {
+        if (FtpClient::sameRemoteName(part, remote) || part.contains(u'/') || part.contains(u'\\'))
             ftp.put(localFile, remote);
-        } else {
-            try {
-                ftp.put(localFile, part);
-                ftp.renameReplacing(part, remote);
-            } catch (const FtpError &) {
-                try {
-                    if (ftp.isConnected())
-                        ftp.deleteFile(part);
-                } catch (const FtpError &) {
-                }
-                throw;
-            }
-        }
+        else
+            ftp.putRenamed(localFile, part, remote);
     } catch (const FtpError &e) {
         if (showErrors)
             m_reporter.ShowM(kError, SessionConnection::operationErrorText(e.shown()));

@@ -211,6 +211,11 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         m_reporter.ShowM(kError, Messages::GM(MsgNo::TestFileRefused, {testName}));
         return false;
     }
+    // Uploaded straight onto the page, a failure would leave it half written.
+    if (FtpClient::sameRemoteName(testName, target)) {
+        m_reporter.ShowM(kError, Messages::GM(MsgNo::TestFileIsPage, {testName}));
+        return false;
+    }
     QString localFile = m_programDir + FileNameValidate(testName);
     if (document)
         call(hooks.showLog);
@@ -397,12 +402,11 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         if (decision.openBackupFolder)
             call(hooks.openBackupFolder, docAddress.isEmpty() ? referencedName : docAddress);
         ftp.setTransferType(ftBinary);
-        ftp.put(localFile, testName);
         // Renaming over the target keeps the old file until the new one has
-        // its name, and the page is never left missing. A rename that fails is
-        // an error: the new content is on the server under the test file name
-        // and nothing says "saved".
-        ftp.renameReplacing(testName, target);
+        // its name, and the page is never left missing. A failed upload or
+        // rename is an error, and what reached the test file name is deleted
+        // again: the edit stays in the editor, unsaved.
+        ftp.putRenamed(localFile, testName, target);
         call(hooks.lg, Messages::GM(6, {target}));
         result = true;
         hide();

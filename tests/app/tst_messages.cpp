@@ -86,7 +86,8 @@ private slots:
                                 {MsgNo::ServerCopyChanged, 0},
                                 {MsgNo::RecoveryNotWritten, 3},
                                 {MsgNo::ServerCopyUnknown, 0},
-                                {MsgNo::ReplaceNotUndoable, 1}};
+                                {MsgNo::ReplaceNotUndoable, 1},
+                                {MsgNo::TestFileIsPage, 1}};
         for (const auto &row : table)
             QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
     }

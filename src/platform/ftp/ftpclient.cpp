@@ -54,4 +54,31 @@ void FtpClient::renameReplacing(const QString &from, const QString &target)
     }
 }
 
+void FtpClient::putRenamed(const QString &localPath, const QString &part, const QString &target)
+{
+    if (sameRemoteName(part, target))
+        throw FtpError(tr("The temporary upload name %1 is the name of the file itself.").arg(part));
+    // workBegin comes once the server has said yes to the upload (a file of
+    // that name may exist from then on); a refusal or a local failure before
+    // it leaves nothing of ours to clear, and whatever has that name stays.
+    bool taken = false;
+    const QMetaObject::Connection began
+        = connect(this, &FtpClient::workBegin, this, [&taken] { taken = true; });
+    try {
+        put(localPath, part);
+        disconnect(began);
+        renameReplacing(part, target);
+    } catch (const FtpError &) {
+        disconnect(began);
+        if (taken && isConnected()) {
+            try {
+                deleteFile(part);
+            } catch (const FtpError &) {
+                // the first failure is the one the user needs to hear about
+            }
+        }
+        throw;
+    }
+}
+
 } // namespace xet

@@ -122,6 +122,18 @@ public:
     // aside first and back when the new one cannot take its name. Throws
     // when `from` did not become `target`.
     void renameReplacing(const QString &from, const QString &target);
+    // Uploads `localPath` as `part`, then renameReplacing(part, target).
+    // When either fails once the server has taken the upload on (a half file,
+    // or a whole copy that did not get its name), `part` is deleted while the
+    // connection stands: it sits in the web folder, readable by anyone. That
+    // delete is best effort; the first error is the one thrown. `target` is
+    // never deleted: a `part` naming it (in any case) is refused unsent.
+    void putRenamed(const QString &localPath, const QString &part, const QString &target);
+    // Names one server file for a server that may ignore case.
+    static bool sameRemoteName(const QString &a, const QString &b)
+    {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
 
 signals:
     void workBegin(qint64 total); // 0 when the size is not known
