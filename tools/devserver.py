@@ -63,6 +63,8 @@ FAULT_MODES = {
     "stor-short-226": "an upload (STOR) is read whole, only its first half kept on disk, then 226 as usual",
     "mlsd-550": "every MLSD is refused with 550 (as some servers do for folders LIST reads)",
     "mlsd-150-550": "every MLSD is answered 150, then 550 with no data sent",
+    "stor-426-half": "an upload (STOR) gets 426 after half its first bytes are on disk; control stays up",
+    "stor-552-half": "an upload (STOR) gets 552 (storage full) after half its first bytes; control stays up",
     "mlsd-odd": "MLSD entries come without a type fact, with a fact lacking '=', plus '.', '..' and 'a/b'",
 }
 SLOW_REPLY_SECONDS = 0.5
@@ -234,6 +236,25 @@ def fault_dtp_early_226(self):
     if chunk and not self._closed:
         self.file_obj.write(chunk[:max(1, len(chunk) // 2)])
         self._resp = ("226 Transfer complete.", logging.debug)
+        self.close()
+
+
+STOR_FAILS_HALF = {"stor-426-half": "426 Connection closed; transfer aborted.",
+                   "stor-552-half": "552 Exceeded storage allocation."}
+
+
+def fault_dtp_fails_half(self):
+    """stor-426-half, stor-552-half: half of the first chunk is written, then the
+    refusal and the data connection closes; the control connection stays."""
+    if not self.receive or self.cmd not in UPLOAD_VERBS:
+        return self.fault_base.handle_read(self)
+    try:
+        chunk = self.recv(self.ac_in_buffer_size)
+    except Exception:
+        return
+    if chunk and not self._closed:
+        self.file_obj.write(chunk[:max(1, len(chunk) // 2)])
+        self._resp = (next(STOR_FAILS_HALF[f] for f in STOR_FAILS_HALF if f in FAULTS), logging.debug)
         self.close()
 
 
@@ -533,6 +554,8 @@ def main():
         dtp.enable_receiving = fault_dtp_enable_receiving
     if "stor-early-226" in FAULTS:
         dtp.handle_read = dtp.handle_read_event = fault_dtp_early_226
+    if FAULTS & set(STOR_FAILS_HALF):
+        dtp.handle_read = dtp.handle_read_event = fault_dtp_fails_half
     if FAULTS & {"rename-refused", "rename-no-overwrite"}:
         handler.ftp_RNTO = fault_rnto
     if "retr-endless" in FAULTS:

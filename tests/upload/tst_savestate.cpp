@@ -654,6 +654,67 @@ private slots:
             QCOMPARE(left, QStringList());
     }
 
+    // A save that fails once the server has taken the upload on leaves no
+    // file under the test file name where the connection still stands: it
+    // is in the web folder, readable by anyone. The page keeps its old
+    // bytes, the edit stays unsaved and the user hears the first failure.
+    void aFailedSaveLeavesNoTestFile_data()
+    {
+        QTest::addColumn<QString>("fault"); // of the dev server
+        QTest::addColumn<bool>("abort");    // by the user, once the test file is there
+        QTest::addColumn<QString>("error"); // in the failure's report
+        QTest::addColumn<bool>("controlStands");
+        QTest::newRow("data cut, 426") << "stor-426-half" << false << "transfer aborted" << true;
+        QTest::newRow("storage full, 552") << "stor-552-half" << false << "Exceeded storage" << true;
+        QTest::newRow("stored size short") << "stor-short-226" << false << "stored" << true;
+        QTest::newRow("aborted") << QString() << true << "abort" << true;
+        QTest::newRow("rename refused") << "rename-refused" << false << "Rename refused" << true;
+        QTest::newRow("control lost") << "drop-mid-upload" << false << QString() << false;
+    }
+    void aFailedSaveLeavesNoTestFile()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, abort);
+        QFETCH(QString, error);
+        QFETCH(bool, controlStands);
+        test::DevServer::Options o;
+        if (!fault.isEmpty())
+            o.faults = QStringList{fault};
+        test::DevServer own(o);
+        QString startError;
+        QVERIFY2(own.start(&startError), qPrintable(startError));
+        writeFile(own.root() + "/index.html", kPage);
+        const QString testFile = own.root() + "/xet_test.tmp";
+        Run r(own);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- piszkozat -->" + QString(2 * 1024 * 1024, u'x'));
+        bool aborted = false;
+        if (abort)
+            QObject::connect(&r.m()->ftp(), &FtpClient::work, r.m(), [&](qint64) {
+                if (!aborted && QFile::exists(testFile)) {
+                    aborted = true;
+                    r.m()->ftp().abort();
+                }
+            });
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(aborted, abort);
+        QCOMPARE(readFile(own.root() + "/index.html"), kPage);
+        QVERIFY(r.synedit()->isModified());
+        QVERIFY(r.m()->statusArea()->isAlert());
+        QCOMPARE(r.m()->statusArea()->captionText(), Messages::GM(30));
+        const QStringList log = r.m()->log().lines();
+        QVERIFY(!log.contains(Messages::GM(6, {"index.html"})));
+        const qsizetype failed = log.indexOf(Messages::GM(10));
+        QVERIFY(failed >= 0 && failed + 1 < log.size());
+        const QString report = log.mid(failed + 1).join(u'\n');
+        QVERIFY2(report.contains(error, Qt::CaseInsensitive), qPrintable(report));
+        QCOMPARE(log.count(Messages::GM(10)), 1);
+        if (controlStands) {
+            QVERIFY(r.m()->ftp().isConnected());
+            QCOMPARE(QDir(own.root()).entryList(QDir::Files), QStringList{"index.html"});
+        }
+    }
+
     // The offline copy names the page it shows and is no modified document:
     // later openings ask nothing.
     void offlineCopyNamesItsPageAndIsNotModified_data()
