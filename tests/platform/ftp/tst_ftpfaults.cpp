@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 using namespace xet;
@@ -897,6 +898,69 @@ private slots:
         QVERIFY(!server.received("DELE"));
         QVERIFY(!server.received("RNFR")); // refused before anything is sent
         FTP_TRY(QCOMPARE(c.currentDir(), QStringLiteral("/")));
+    }
+
+    // An upload that fails after the server took it on is deleted under its
+    // temporary name while the connection stands; whatever that delete meets
+    // (a refusal, no answer), the upload's own failure is the one thrown,
+    // and the file under its real name is never deleted.
+    void failedRenamedUploadClearsItsPart_data()
+    {
+        QTest::addColumn<QByteArray>("verb"); // answered with `reply` instead of the default
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("deleReply"); // empty: the default yes
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("deleted"); // a DELE of the part was sent
+        const QString part = QStringLiteral("xet_test.tmp");
+        const QString shortText = QStringLiteral("stored 4 of the 9 bytes");
+        QTest::newRow("stored short")
+            << QByteArray("SIZE") << QByteArray("213 4") << QByteArray() << part << shortText << true;
+        QTest::newRow("stored short, DELE refused")
+            << QByteArray("SIZE") << QByteArray("213 4") << QByteArray("550 Permission denied.") << part
+            << shortText << true;
+        QTest::newRow("stored short, DELE never answered")
+            << QByteArray("SIZE") << QByteArray("213 4") << QByteArray("250-Deleting, wait") << part
+            << shortText << true;
+        QTest::newRow("rename refused") << QByteArray("RNTO") << QByteArray("550 No renames here.")
+                                        << QByteArray() << part << "No renames here." << true;
+        QTest::newRow("STOR refused before any byte") << QByteArray("STOR") << QByteArray("553 Not allowed.")
+                                                      << QByteArray() << part << "Not allowed." << false;
+        QTest::newRow("server gone after the upload")
+            << QByteArray("SIZE") << QByteArray("421 Closing.") << QByteArray() << part << QString() << false;
+        QTest::newRow("part is the file in other case")
+            << QByteArray() << QByteArray() << QByteArray() << QStringLiteral("INDEX.html")
+            << "the file itself" << false;
+    }
+    void failedRenamedUploadClearsItsPart()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, deleReply);
+        QFETCH(QString, part);
+        QFETCH(QString, error);
+        QFETCH(bool, deleted);
+        QTemporaryDir here;
+        const QString local = here.filePath(QStringLiteral("page.html"));
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("123456789");
+        f.close();
+        FakeFtpServer server;
+        server.replies["RNFR"] = "350 Ready for the new name.";
+        if (!verb.isEmpty())
+            server.replies[verb] = reply;
+        if (!deleReply.isEmpty())
+            server.replies["DELE"] = deleReply;
+        QtFtpClient c;
+        configure(c, server.port());
+        c.setReadTimeout(1000); // bounds the wait for a DELE that never ends
+        FTP_TRY(c.connectToServer());
+        const QString text = errorOf([&] { c.putRenamed(local, part, QStringLiteral("index.html")); });
+        QVERIFY2(text != u"<no error>" && text.contains(error), qPrintable(text));
+        QCOMPARE(server.received("DELE " + part.toUtf8()), deleted);
+        QVERIFY(!server.received("DELE index.html"));
+        QCOMPARE(server.received("STOR"), part != u"INDEX.html");
     }
 };
 
