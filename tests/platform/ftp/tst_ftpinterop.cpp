@@ -617,6 +617,61 @@ private slots:
         for (const char *broken : {"panic", "OOPS", "unable to accept TLS", "unexpected eof"})
             QVERIFY2(!log.contains(QLatin1String(broken), Qt::CaseInsensitive), qPrintable(log));
     }
+
+    // An upload under a temporary name that fails half way (aborted) or
+    // cannot take its name (a folder holds it) is deleted again: nothing is
+    // left under the temporary name, and the file of the real name is as it was.
+    void failedRenamedUploadLeavesNoPart_data()
+    {
+        QTest::addColumn<InteropServer::Kind>("kind");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<bool>("abort"); // else the rename meets a folder
+        for (const auto kind : {InteropServer::Kind::Vsftpd, InteropServer::Kind::Proftpd}) {
+            const QString n = InteropServer::name(kind);
+            QTest::newRow(qPrintable(n + QStringLiteral(" aborted"))) << kind << false << true << true;
+            QTest::newRow(qPrintable(n + QStringLiteral(" onto a folder"))) << kind << false << true << false;
+        }
+    }
+    void failedRenamedUploadLeavesNoPart()
+    {
+        QFETCH(bool, abort);
+        ROW_FIXTURE(f);
+        QTemporaryDir here;
+        const QString source = here.filePath(QStringLiteral("page.html"));
+        QVERIFY(writeFile(source, randomBytes(16 * 1024 * 1024)));
+        if (abort) {
+            QVERIFY(writeFile(f.local(QStringLiteral("index.html")), "earlier"));
+        } else {
+            QVERIFY(QDir().mkpath(f.local(QStringLiteral("index.html"))));
+            QVERIFY(writeFile(f.local(QStringLiteral("index.html/inside.txt")), "kept"));
+        }
+        QtFtpClient &c = f.client;
+        FTP_TRY(c.connectToServer());
+        bool struck = false;
+        connect(&c, &FtpClient::work, this, [&](qint64 done) {
+            if (abort && !struck && done > 1024 * 1024) {
+                struck = true;
+                c.abort();
+            }
+        });
+        QString error = QStringLiteral("none");
+        try {
+            c.putRenamed(source, QStringLiteral("xet_test.tmp"), QStringLiteral("index.html"));
+        } catch (const FtpError &e) {
+            error = e.text();
+        }
+        c.disconnect(this);
+        QCOMPARE(struck, abort);
+        QVERIFY2(error != u"none" && !error.isEmpty(), qPrintable(error));
+        QVERIFY2(c.isConnected(), qPrintable(error + u'\n' + f.server.logText()));
+        QVERIFY2(!QFileInfo::exists(f.local(QStringLiteral("xet_test.tmp"))), qPrintable(f.server.logText()));
+        QVERIFY(!QFileInfo::exists(f.local(QStringLiteral("xet_test.tmp.old"))));
+        if (abort)
+            QCOMPARE(readAll(f.local(QStringLiteral("index.html"))), QByteArray("earlier"));
+        else
+            QCOMPARE(readAll(f.local(QStringLiteral("index.html/inside.txt"))), QByteArray("kept"));
+    }
 };
 
 XET_TEST_MAIN(TstFtpInterop)
