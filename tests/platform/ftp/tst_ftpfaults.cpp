@@ -958,8 +958,8 @@ private slots:
         FTP_TRY(c.connectToServer());
         const QString text = errorOf([&] { c.putRenamed(local, part, QStringLiteral("index.html")); });
         QVERIFY2(text != u"<no error>" && text.contains(error), qPrintable(text));
-        QCOMPARE(server.received("DELE " + part.toUtf8()), deleted);
-        QVERIFY(!server.received("DELE index.html"));
+        QCOMPARE(server.commands.contains("DELE " + part.toUtf8()), deleted);
+        QVERIFY(!server.commands.contains("DELE index.html"));
         QCOMPARE(server.received("STOR"), part != u"INDEX.html");
     }
 };
