@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -317,6 +318,8 @@ private slots:
     void folders();
     void interruptedTransfer_data();
     void interruptedTransfer();
+    void failedRenamedUploadLeavesNoPart_data();
+    void failedRenamedUploadLeavesNoPart();
     void streamedDownload_data();
     void streamedDownload();
     void stalledServerTimesOut_data();
@@ -866,6 +869,58 @@ void TestSftpClient::interruptedTransfer()
         f.client->connectToServer();
     f.client->putData("after", QStringLiteral("after.html"));
     QCOMPARE(f.client->get(QStringLiteral("after.html")), QByteArray("after"));
+}
+
+// An upload under a temporary name that fails (aborted, or its name held by
+// a folder) is deleted again while the connection stands; the file of the
+// real name is as it was. With the connection gone nothing can be deleted.
+void TestSftpClient::failedRenamedUploadLeavesNoPart_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("stillConnected");
+    QTest::newRow("aborted") << "abort" << true;
+    QTest::newRow("onto a folder") << "folder" << true;
+    QTest::newRow("sshd killed") << "kill" << false;
+}
+
+void TestSftpClient::failedRenamedUploadLeavesNoPart()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, stillConnected);
+    Fixture f;
+    QVERIFY(f.start());
+    f.client->connectToServer();
+    QVERIFY(writeFile(f.path(QStringLiteral("page.html")), randomBytes(16 * 1024 * 1024)));
+    const QString page = f.remote(QStringLiteral("index.html"));
+    if (how == u"folder") {
+        QVERIFY(QDir().mkpath(page));
+        QVERIFY(writeFile(page + QStringLiteral("/inside.txt"), "kept"));
+    } else {
+        QVERIFY(writeFile(page, "earlier"));
+    }
+    bool struck = false;
+    connect(f.client.get(), &FtpClient::work, this, [&](qint64 done) {
+        if (struck || how == u"folder" || done < 1024 * 1024)
+            return;
+        struck = true;
+        if (how == u"abort")
+            f.client->abort();
+        else
+            QVERIFY(f.server.signalSessions(SIGKILL) > 0);
+    });
+    const QString error = errorOf([&] {
+        f.client->putRenamed(f.path(QStringLiteral("page.html")), QStringLiteral("xet_test.tmp"),
+                             QStringLiteral("index.html"));
+    });
+    QVERIFY2(!error.isEmpty(), "the failed upload was no error");
+    QCOMPARE(struck, how != u"folder");
+    QCOMPARE(f.client->isConnected(), stillConnected);
+    if (stillConnected)
+        QVERIFY(!QFileInfo::exists(f.remote(QStringLiteral("xet_test.tmp"))));
+    if (how == u"folder")
+        QCOMPARE(readAll(page + QStringLiteral("/inside.txt")), QByteArray("kept"));
+    else
+        QCOMPARE(readAll(page), QByteArray("earlier"));
 }
 
 // The code view's way: pieces handed to the caller while the file arrives,
