@@ -664,6 +664,30 @@ private slots:
         QVERIFY(r.synedit()->isModified()); // the edit waits for a usable name
     }
 
+    // A test file name that is the page's own (in any case, for a server
+    // that ignores it) would carry the upload straight onto the page, and a
+    // failure would leave it half: refused before anything is sent.
+    void testFileNameOfThePageItselfIsRefused_data()
+    {
+        QTest::addColumn<QString>("testFile");
+        QTest::newRow("the same name") << "index.html";
+        QTest::newRow("in other case") << "INDEX.html";
+    }
+    void testFileNameOfThePageItselfIsRefused()
+    {
+        QFETCH(QString, testFile);
+        Run r(m_server);
+        r.m()->FTPPar(SessionCol::TestFile, true, testFile);
+        r.openCode("index.html");
+        r.synedit()->append("<!-- uj -->");
+        r.m()->action("mi_save")->trigger();
+        QCOMPARE(r.prompter.records().size(), 1);
+        QCOMPARE(r.prompter.records()[0].kind, QStringLiteral("error"));
+        QCOMPARE(r.prompter.records()[0].text, Messages::GM(MsgNo::TestFileIsPage, {testFile}));
+        QCOMPARE(readFile(m_server.root() + "/index.html"), kUtf8);
+        QVERIFY(r.synedit()->isModified());
+    }
+
     // Without a backup folder there is no copy: the user is told and decides.
     void backupFolderThatCannotBeMadeAsksBeforeOverwriting_data()
     {

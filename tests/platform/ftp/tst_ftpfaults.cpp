@@ -911,26 +911,28 @@ private slots:
         QTest::addColumn<QByteArray>("deleReply"); // empty: the default yes
         QTest::addColumn<QString>("part");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("deleted"); // a DELE of the part was sent
+        QTest::addColumn<bool>("deleted");   // a DELE of the part was sent
+        QTest::addColumn<bool>("connected"); // afterwards
         const QString part = QStringLiteral("xet_test.tmp");
         const QString shortText = QStringLiteral("stored 4 of the 9 bytes");
         QTest::newRow("stored short")
-            << QByteArray("SIZE") << QByteArray("213 4") << QByteArray() << part << shortText << true;
+            << QByteArray("SIZE") << QByteArray("213 4") << QByteArray() << part << shortText << true << true;
         QTest::newRow("stored short, DELE refused")
             << QByteArray("SIZE") << QByteArray("213 4") << QByteArray("550 Permission denied.") << part
-            << shortText << true;
+            << shortText << true << true;
         QTest::newRow("stored short, DELE never answered")
             << QByteArray("SIZE") << QByteArray("213 4") << QByteArray("250-Deleting, wait") << part
-            << shortText << true;
+            << shortText << true << false;
         QTest::newRow("rename refused") << QByteArray("RNTO") << QByteArray("550 No renames here.")
-                                        << QByteArray() << part << "No renames here." << true;
-        QTest::newRow("STOR refused before any byte") << QByteArray("STOR") << QByteArray("553 Not allowed.")
-                                                      << QByteArray() << part << "Not allowed." << false;
-        QTest::newRow("server gone after the upload")
-            << QByteArray("SIZE") << QByteArray("421 Closing.") << QByteArray() << part << QString() << false;
+                                        << QByteArray() << part << "No renames here." << true << true;
+        QTest::newRow("STOR refused before any byte")
+            << QByteArray("STOR") << QByteArray("553 Not allowed.") << QByteArray() << part << "Not allowed."
+            << false << true;
+        QTest::newRow("server gone after the upload") << QByteArray("SIZE") << QByteArray("421 Closing.")
+                                                      << QByteArray() << part << QString() << false << false;
         QTest::newRow("part is the file in other case")
             << QByteArray() << QByteArray() << QByteArray() << QStringLiteral("INDEX.html")
-            << "the file itself" << false;
+            << "the file itself" << false << true;
     }
     void failedRenamedUploadClearsItsPart()
     {
@@ -940,6 +942,7 @@ private slots:
         QFETCH(QString, part);
         QFETCH(QString, error);
         QFETCH(bool, deleted);
+        QFETCH(bool, connected);
         QTemporaryDir here;
         const QString local = here.filePath(QStringLiteral("page.html"));
         QFile f(local);
@@ -961,6 +964,8 @@ private slots:
         QCOMPARE(server.commands.contains("DELE " + part.toUtf8()), deleted);
         QVERIFY(!server.commands.contains("DELE index.html"));
         QCOMPARE(server.received("STOR"), part != u"INDEX.html");
+        // a DELE that never ends closes the connection: a late answer is never read as another's
+        QCOMPARE(c.isConnected(), connected);
     }
 };
 
