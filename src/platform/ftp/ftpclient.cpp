@@ -45,10 +45,23 @@ void FtpClient::renameReplacing(const QString &from, const QString &target)
         deleteFile(aside);
     } catch (const FtpError &) {
         // no file was replaced (a folder has the target's name): all goes back
+        bool moved = true;
         try {
             rename(target, from);
-            rename(aside, target);
         } catch (const FtpError &) {
+            moved = false;
+        }
+        if (moved) {
+            try {
+                rename(aside, target);
+            } catch (const FtpError &) {
+                // the aside is gone after all (a delete that said no and did
+                // it): the new copy keeps the name rather than leave it empty
+                try {
+                    rename(from, target);
+                } catch (const FtpError &) {
+                }
+            }
         }
         throw;
     }
@@ -56,7 +69,8 @@ void FtpClient::renameReplacing(const QString &from, const QString &target)
 
 void FtpClient::putRenamed(const QString &localPath, const QString &part, const QString &target)
 {
-    if (sameRemoteName(part, target))
+    // renameReplacing deletes `part`.old to make room: never the file either
+    if (sameRemoteName(part, target) || sameRemoteName(part + QStringLiteral(".old"), target))
         throw FtpError(tr("The temporary upload name %1 is the name of the file itself.").arg(part));
     // workBegin comes once the server has said yes to the upload (a file of
     // that name may exist from then on); a refusal or a local failure before

@@ -967,6 +967,74 @@ private slots:
         // a DELE that never ends closes the connection: a late answer is never read as another's
         QCOMPARE(c.isConnected(), connected);
     }
+
+    // A server that will not rename onto a file, with a small store behind
+    // it, so what each name holds at the end can be checked.
+    void renamedUploadNeverLosesThePage_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("asideDeleteLies"); // DELE of *.old deletes, then answers 550
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QByteArray>("page"); // what the target holds afterwards
+        QTest::newRow("moved aside and replaced") << "xet_test.tmp"
+                                                  << "index.html" << false << false << QByteArray("NEW");
+        QTest::newRow("aside deleted, but the server says no")
+            << "xet_test.tmp"
+            << "index.html" << true << true << QByteArray("NEW");
+        QTest::newRow("the aside name is the page") << "index"
+                                                    << "index.old" << false << true << QByteArray("OLD");
+    }
+    void renamedUploadNeverLosesThePage()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, target);
+        QFETCH(bool, asideDeleteLies);
+        QFETCH(bool, fails);
+        QFETCH(QByteArray, page);
+        QTemporaryDir here;
+        const QString local = here.filePath(QStringLiteral("page.html"));
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("123456789");
+        f.close();
+        FakeFtpServer server;
+        server.replies["SIZE"] = "213 9";
+        QMap<QByteArray, QByteArray> files{{target.toUtf8(), "OLD"}};
+        QByteArray from;
+        server.onCommand = [&](const QByteArray &line) {
+            const QByteArray verb = line.left(4).toUpper();
+            const QByteArray name = line.mid(5);
+            if (verb == "STOR") {
+                files[name] = "NEW";
+            } else if (verb == "RNFR") {
+                from = name;
+                server.replies["RNFR"] = files.contains(name) ? "350 Ready." : "550 No such file.";
+            } else if (verb == "RNTO") {
+                if (files.contains(name)) {
+                    server.replies["RNTO"] = "553 File exists.";
+                } else if (!files.contains(from)) {
+                    server.replies["RNTO"] = "503 RNFR first.";
+                } else {
+                    files[name] = files.take(from);
+                    server.replies["RNTO"] = "250 Renamed.";
+                }
+            } else if (verb == "DELE") {
+                const bool had = files.remove(name) > 0;
+                server.replies["DELE"] = had && !(asideDeleteLies && name.endsWith(".old"))
+                                             ? "250 Deleted."
+                                             : "550 Could not delete.";
+            }
+        };
+        QtFtpClient c;
+        configure(c, server.port());
+        FTP_TRY(c.connectToServer());
+        const QString text = errorOf([&] { c.putRenamed(local, part, target); });
+        QCOMPARE(text != u"<no error>", fails);
+        QCOMPARE(files.value(target.toUtf8()), page);
+        if (!fails)
+            QCOMPARE(files.keys(), QList<QByteArray>{target.toUtf8()});
+    }
 };
 
 XET_TEST_MAIN(TstFtpFaults)
