@@ -101,7 +101,7 @@ QString RemoteBrowser::AUpload(const QString &localFile, const QString &remoteFo
         // server that takes the save takes this) and renamed at the end: an
         // upload cut short never leaves a file of that name half written.
         const QString part = testFileNameOr(m_store.FTPPar(SessionCol::TestFile));
-        if (FtpClient::sameRemoteName(part, remote) || part.contains(u'/') || part.contains(u'\\'))
+        if (FtpClient::partClashes(part, remote) || part.contains(u'/') || part.contains(u'\\'))
             ftp.put(localFile, remote);
         else
             ftp.putRenamed(localFile, part, remote);

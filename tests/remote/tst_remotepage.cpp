@@ -431,14 +431,19 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("plain") << QString() << true;
-        QTest::newRow("rename onto a file refused") << "rename-no-overwrite" << true;
-        QTest::newRow("connection lost half way") << "drop-mid-upload" << false;
+        QTest::addColumn<QString>("name"); // beside the session's test file name xet_test.tmp
+        QTest::newRow("plain") << QString() << true << "a.txt";
+        QTest::newRow("rename onto a file refused") << "rename-no-overwrite" << true << "a.txt";
+        QTest::newRow("connection lost half way") << "drop-mid-upload" << false << "a.txt";
+        QTest::newRow("the file has the test file's name") << "rename-no-overwrite" << true << "xet_test.tmp";
+        QTest::newRow("the file has the name the old one goes aside to")
+            << "rename-no-overwrite" << true << "xet_test.tmp.old";
     }
     void uploadOverAFileNeverLeavesItHalf()
     {
         QFETCH(QString, fault);
         QFETCH(bool, replaced);
+        QFETCH(QString, name);
         test::DevServer::Options o;
         if (!fault.isEmpty())
             o.faults = QStringList{fault};
@@ -446,24 +451,24 @@ private slots:
         QString error;
         QVERIFY2(own.start(&error), qPrintable(error));
         const QString www = own.root() + QStringLiteral("/www/");
-        writeFile(www + "a.txt", "alpha");
+        writeFile(www + name, "alpha");
         test::TempProgramDir dir;
         QTemporaryDir local;
         const QByteArray fresh(2 * 1024 * 1024, 'n');
-        writeFile(local.filePath("a.txt"), fresh);
+        writeFile(local.filePath(name), fresh);
         Run r;
         r.useSession(own);
-        r.prompter.answerOpenFiles({local.filePath("a.txt")});
+        r.prompter.answerOpenFiles({local.filePath(name)});
         r.prompter.answerConfirm(false);
         QVERIFY(r.inPage([&] {
             r.act("mi_ftpedit");
             r.act("mi_ftpupload");
         }));
-        QCOMPARE(readFile(www + "a.txt"), replaced ? fresh : QByteArray("alpha"));
+        QCOMPARE(readFile(www + name), replaced ? fresh : QByteArray("alpha"));
         if (replaced)
-            QCOMPARE(QDir(www).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+            QCOMPARE(QDir(www).entryList(QDir::Files | QDir::Hidden), QStringList{name});
         const QString report = r.prompter.records().last().text;
-        QCOMPARE(report.contains("a.txt > " + Messages::GM(77)), replaced);
+        QCOMPARE(report.contains(name + " > " + Messages::GM(77)), replaced);
     }
 
     void newFolder_data()

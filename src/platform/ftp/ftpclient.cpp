@@ -26,7 +26,7 @@ void FtpClient::renameReplacing(const QString &from, const QString &target)
         return;
     } catch (const FtpError &) {
     }
-    const QString aside = from + QStringLiteral(".old");
+    const QString aside = asideName(from);
     try {
         deleteFile(aside);
     } catch (const FtpError &) {
@@ -69,8 +69,7 @@ void FtpClient::renameReplacing(const QString &from, const QString &target)
 
 void FtpClient::putRenamed(const QString &localPath, const QString &part, const QString &target)
 {
-    // renameReplacing deletes `part`.old to make room: never the file either
-    if (sameRemoteName(part, target) || sameRemoteName(part + QStringLiteral(".old"), target))
+    if (partClashes(part, target))
         throw FtpError(tr("The temporary upload name %1 is the name of the file itself.").arg(part));
     // workBegin comes once the server has said yes to the upload (a file of
     // that name may exist from then on); a refusal or a local failure before

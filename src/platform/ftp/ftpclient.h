@@ -129,6 +129,14 @@ public:
     // delete is best effort; the first error is the one thrown. `target` is
     // never deleted: a `part` naming it (in any case) is refused unsent.
     void putRenamed(const QString &localPath, const QString &part, const QString &target);
+    // `part` cannot stand in for `target` in putRenamed: it names the file,
+    // or the name renameReplacing clears to move the file aside.
+    static bool partClashes(const QString &part, const QString &target)
+    {
+        return sameRemoteName(part, target) || sameRemoteName(asideName(part), target);
+    }
+    // Where renameReplacing(from, …) moves the old file while the new one takes its name.
+    static QString asideName(const QString &from) { return from + QStringLiteral(".old"); }
     // Names one server file for a server that may ignore case.
     static bool sameRemoteName(const QString &a, const QString &b)
     {
