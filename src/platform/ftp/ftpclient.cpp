@@ -69,8 +69,11 @@ void FtpClient::renameReplacing(const QString &from, const QString &target)
 
 void FtpClient::putRenamed(const QString &localPath, const QString &part, const QString &target)
 {
-    if (partClashes(part, target))
+    if (sameRemoteName(part, target))
         throw FtpError(tr("The temporary upload name %1 is the name of the file itself.").arg(part));
+    if (partClashes(part, target))
+        throw FtpError(tr("The file %1 has the name the old file is moved aside to while %2 takes its place.")
+                           .arg(target, part));
     // workBegin comes once the server has said yes to the upload (a file of
     // that name may exist from then on); a refusal or a local failure before
     // it leaves nothing of ours to clear, and whatever has that name stays.

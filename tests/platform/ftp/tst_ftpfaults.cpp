@@ -974,22 +974,25 @@ private slots:
     {
         QTest::addColumn<QString>("part");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("asideDeleteLies"); // DELE of *.old deletes, then answers 550
+        QTest::addColumn<QByteArray>("lie"); // a command that does its work, then answers 550
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QByteArray>("page"); // what the target holds afterwards
-        QTest::newRow("moved aside and replaced") << "xet_test.tmp"
-                                                  << "index.html" << false << false << QByteArray("NEW");
+        const QString part = QStringLiteral("xet_test.tmp");
+        const QString page = QStringLiteral("index.html");
+        QTest::newRow("moved aside and replaced")
+            << part << page << QByteArray() << false << QByteArray("NEW");
         QTest::newRow("aside deleted, but the server says no")
-            << "xet_test.tmp"
-            << "index.html" << true << true << QByteArray("NEW");
-        QTest::newRow("the aside name is the page") << "index"
-                                                    << "index.old" << false << true << QByteArray("OLD");
+            << part << page << QByteArray("DELE xet_test.tmp.old") << true << QByteArray("NEW");
+        QTest::newRow("page renamed, but the server says no")
+            << part << page << QByteArray("RNTO index.html") << true << QByteArray("NEW");
+        QTest::newRow("the aside name is the page") << QStringLiteral("index") << QStringLiteral("index.old")
+                                                    << QByteArray() << true << QByteArray("OLD");
     }
     void renamedUploadNeverLosesThePage()
     {
         QFETCH(QString, part);
         QFETCH(QString, target);
-        QFETCH(bool, asideDeleteLies);
+        QFETCH(QByteArray, lie);
         QFETCH(bool, fails);
         QFETCH(QByteArray, page);
         QTemporaryDir here;
@@ -1017,13 +1020,11 @@ private slots:
                     server.replies["RNTO"] = "503 RNFR first.";
                 } else {
                     files[name] = files.take(from);
-                    server.replies["RNTO"] = "250 Renamed.";
+                    server.replies["RNTO"] = line == lie ? "550 Rename failed." : "250 Renamed.";
                 }
             } else if (verb == "DELE") {
                 const bool had = files.remove(name) > 0;
-                server.replies["DELE"] = had && !(asideDeleteLies && name.endsWith(".old"))
-                                             ? "250 Deleted."
-                                             : "550 Could not delete.";
+                server.replies["DELE"] = had && line != lie ? "250 Deleted." : "550 Could not delete.";
             }
         };
         QtFtpClient c;
@@ -1034,6 +1035,7 @@ private slots:
         QCOMPARE(files.value(target.toUtf8()), page);
         if (!fails)
             QCOMPARE(files.keys(), QList<QByteArray>{target.toUtf8()});
+        QCOMPARE(server.received("STOR"), page == "NEW");
     }
 };
 
