@@ -360,7 +360,11 @@ int main(int argc, char **argv)
     for (const Target &t : targets) {
         if (!only.isEmpty() && only != t.prefix)
             continue;
-        const auto r = measure(t, src, local, rounds, sizeMb);
+        // The server bounds these uploads (ours and curl's differ by a few
+        // per cent), so the quick ones get more rounds: three for plain
+        // vsftpd, two for TLS.
+        const int times = t.prefix == QLatin1String("vsftpd") ? 3 : 2;
+        const auto r = measure(t, src, local, rounds * times, sizeMb);
         if (!r)
             return 3;
         ratioLines << QStringLiteral("%1_upload_vs_curl=%2 %1_download_vs_curl=%3")
