@@ -225,8 +225,9 @@ def fault_dtp_enable_receiving(self, type, cmd):
         self.ioloop.unregister(self._fileno)
 
 
-def fault_dtp_early_226(self):
-    """stor-early-226: half of the first chunk is written, then 226 and the data connection closes."""
+def _write_half_then(self, reply):
+    """Half of the first chunk of an upload is written, then `reply` and the data
+    connection closes; the control connection stays."""
     if not self.receive or self.cmd not in UPLOAD_VERBS:
         return self.fault_base.handle_read(self)
     try:
@@ -235,8 +236,13 @@ def fault_dtp_early_226(self):
         return
     if chunk and not self._closed:
         self.file_obj.write(chunk[:max(1, len(chunk) // 2)])
-        self._resp = ("226 Transfer complete.", logging.debug)
+        self._resp = (reply, logging.debug)
         self.close()
+
+
+def fault_dtp_early_226(self):
+    """stor-early-226: half of the first chunk is written, then 226 and the data connection closes."""
+    return _write_half_then(self, "226 Transfer complete.")
 
 
 STOR_FAILS_HALF = {"stor-426-half": "426 Connection closed; transfer aborted.",
@@ -244,18 +250,8 @@ STOR_FAILS_HALF = {"stor-426-half": "426 Connection closed; transfer aborted.",
 
 
 def fault_dtp_fails_half(self):
-    """stor-426-half, stor-552-half: half of the first chunk is written, then the
-    refusal and the data connection closes; the control connection stays."""
-    if not self.receive or self.cmd not in UPLOAD_VERBS:
-        return self.fault_base.handle_read(self)
-    try:
-        chunk = self.recv(self.ac_in_buffer_size)
-    except Exception:
-        return
-    if chunk and not self._closed:
-        self.file_obj.write(chunk[:max(1, len(chunk) // 2)])
-        self._resp = (next(STOR_FAILS_HALF[f] for f in STOR_FAILS_HALF if f in FAULTS), logging.debug)
-        self.close()
+    """stor-426-half, stor-552-half: half of the first chunk is written, then the refusal."""
+    return _write_half_then(self, next(STOR_FAILS_HALF[f] for f in STOR_FAILS_HALF if f in FAULTS))
 
 
 class EndlessProducer(object):

@@ -19,50 +19,43 @@ QString FtpClient::withoutPassword(QString text) const
     return text;
 }
 
-void FtpClient::renameReplacing(const QString &from, const QString &target)
+namespace {
+
+// Runs a step whose failure is handled by what comes next: true when it worked.
+template<typename Step>
+bool worked(Step step)
 {
     try {
-        rename(from, target);
+        step();
+        return true;
+    } catch (const FtpError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+void FtpClient::renameReplacing(const QString &from, const QString &target)
+{
+    if (worked([&] { rename(from, target); }))
         return;
-    } catch (const FtpError &) {
-    }
     const QString aside = asideName(from);
-    try {
-        deleteFile(aside);
-    } catch (const FtpError &) {
-    }
+    worked([&] { deleteFile(aside); });
     rename(target, aside);
     try {
         rename(from, target);
     } catch (const FtpError &) {
-        try {
-            rename(aside, target);
-        } catch (const FtpError &) {
-        }
+        worked([&] { rename(aside, target); });
         throw;
     }
     try {
         deleteFile(aside);
     } catch (const FtpError &) {
-        // no file was replaced (a folder has the target's name): all goes back
-        bool moved = true;
-        try {
-            rename(target, from);
-        } catch (const FtpError &) {
-            moved = false;
-        }
-        if (moved) {
-            try {
-                rename(aside, target);
-            } catch (const FtpError &) {
-                // the aside is gone after all (a delete that said no and did
-                // it): the new copy keeps the name rather than leave it empty
-                try {
-                    rename(from, target);
-                } catch (const FtpError &) {
-                }
-            }
-        }
+        // no file was replaced (a folder has the target's name): all goes back;
+        // if the aside is gone after all (a delete that said no and did it),
+        // the new copy keeps the name rather than leave it empty
+        if (worked([&] { rename(target, from); }) && !worked([&] { rename(aside, target); }))
+            worked([&] { rename(from, target); });
         throw;
     }
 }
@@ -86,13 +79,9 @@ void FtpClient::putRenamed(const QString &localPath, const QString &part, const 
         renameReplacing(part, target);
     } catch (const FtpError &) {
         disconnect(began);
-        if (taken && isConnected()) {
-            try {
-                deleteFile(part);
-            } catch (const FtpError &) {
-                // the first failure is the one the user needs to hear about
-            }
-        }
+        // the first failure is the one the user needs to hear about
+        if (taken && isConnected())
+            worked([&] { deleteFile(part); });
         throw;
     }
 }

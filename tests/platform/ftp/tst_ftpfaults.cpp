@@ -15,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QScopeGuard>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QTcpServer>
@@ -61,6 +62,16 @@ QString errorOf(const std::function<void()> &fn)
         return e.text();
     }
     return QStringLiteral("<no error>");
+}
+
+// A nine-byte page in `dir`, the local side of a test upload.
+QString ninePage(const QTemporaryDir &dir)
+{
+    const QString local = dir.filePath(QStringLiteral("page.html"));
+    QFile f(local);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("123456789");
+    return local;
 }
 
 // The kind of failure `fn` ends with, as the user is told it.
@@ -944,11 +955,8 @@ private slots:
         QFETCH(bool, deleted);
         QFETCH(bool, connected);
         QTemporaryDir here;
-        const QString local = here.filePath(QStringLiteral("page.html"));
-        QFile f(local);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("123456789");
-        f.close();
+        const QString local = ninePage(here);
+        QCOMPARE(QFileInfo(local).size(), 9);
         FakeFtpServer server;
         server.replies["RNFR"] = "350 Ready for the new name.";
         if (!verb.isEmpty())
@@ -996,11 +1004,8 @@ private slots:
         QFETCH(bool, fails);
         QFETCH(QByteArray, page);
         QTemporaryDir here;
-        const QString local = here.filePath(QStringLiteral("page.html"));
-        QFile f(local);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("123456789");
-        f.close();
+        const QString local = ninePage(here);
+        QCOMPARE(QFileInfo(local).size(), 9);
         FakeFtpServer server;
         server.replies["SIZE"] = "213 9";
         QMap<QByteArray, QByteArray> files{{target.toUtf8(), "OLD"}};
