@@ -1,10 +1,9 @@
 // Uploads and downloads a large file and lists a 20,000-entry folder with our
 // client and with curl against the same dev server on loopback, interleaved,
 // and prints curl's time divided by ours for each (the middle of the rounds'
-// ratios). Then the same file against
-// servers nobody here wrote (vsftpd plain and with explicit TLS, more targets
-// go into the list in main; SFTP against OpenSSH's sshd), again against curl
-// on the same server in the same run. Ratios are curl's time / ours: above 1
+// ratios). Then the same file against servers nobody here wrote (vsftpd plain
+// and with explicit TLS, more targets go into the list in main; SFTP against
+// OpenSSH's sshd), again against curl on the same server in the same run. Ratios are curl's time / ours: above 1
 // we are faster. Every served folder and local copy lives in memory
 // (/dev/shm) unless --disk is given: on disk both sides' times follow the
 // write-back of the previous round's 256 MB, which swamps the client's share.

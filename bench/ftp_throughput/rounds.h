@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QList>
 
-#include <algorithm>
 #include <functional>
 
 inline double secondsOf(const std::function<void()> &fn)

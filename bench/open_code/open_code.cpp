@@ -1,8 +1,9 @@
 // Opening a 5 MB HTML file in the code view (download, decoding, the editor
 // with HTML colouring) against curl downloading the same file from the same
-// server, interleaved rounds. The last line is "code_open_vs_curl=R"
-// (our time / curl's time, the middle of the rounds' ratios). "open_code_peak_mb=N" is the memory the first
-// opening adds at its peak (resident set, from the kernel's high-water mark).
+// server, interleaved rounds. The last line is "code_open_vs_curl=R" (our
+// time / curl's time, the middle of the rounds' ratios). "open_code_peak_mb=N"
+// is the memory the first opening adds at its peak (resident set, from the
+// kernel's high-water mark).
 #include "../common/ratios.h"
 #include "app/frmmain.h"
 #include "editing/pageeditor.h"
