@@ -78,6 +78,37 @@ private:
     QHeaderView *m_header;
 };
 
+// One listed entry. Its size and date texts are made when a row is drawn:
+// a folder of 20,000 entries formatted every date before showing any.
+class FileRow : public QListWidgetItem
+{
+public:
+    explicit FileRow(const FtpListItem &item) : QListWidgetItem(RemoteRules::nameText(item)), m_item(item) {}
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case SizeRole:
+            return RemoteRules::sizeText(m_item);
+        case DateRole:
+            return RemoteRules::dateText(m_item);
+        case Qt::FontRole:
+            if (m_item.kind == FtpItemKind::Folder && listWidget()) {
+                QFont bold = listWidget()->font();
+                bold.setBold(true);
+                return bold;
+            }
+            break;
+        default:
+            break;
+        }
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    FtpListItem m_item;
+};
+
 // The chosen-documents list: lines move by dragging within the list only.
 class ChosenList : public QListWidget
 {
@@ -331,14 +362,8 @@ void RemotePage::showListing()
 {
     m_path->setText(m_browser->pathLine());
     m_list->clear();
-    for (const FtpListItem &item : m_browser->items()) {
-        auto *row = new QListWidgetItem(RemoteRules::nameText(item), m_list);
-        row->setData(SizeRole, RemoteRules::sizeText(item));
-        row->setData(DateRole, RemoteRules::dateText(item));
-        QFont f = m_list->font();
-        f.setBold(item.kind == FtpItemKind::Folder);
-        row->setFont(f);
-    }
+    for (const FtpListItem &item : m_browser->items())
+        m_list->addItem(new FileRow(item));
 }
 
 void RemotePage::showChosen()
