@@ -48,11 +48,20 @@ bool allDigits(QStringView v)
     return true;
 }
 
+// The value of digits already checked; at most 18 of them.
+qint64 digitsValue(QStringView v)
+{
+    qint64 n = 0;
+    for (QChar c : v)
+        n = n * 10 + (c.unicode() - u'0');
+    return n;
+}
+
 std::optional<qint64> toSize(QStringView v)
 {
     if (!allDigits(v) || v.size() > 18)
         return std::nullopt;
-    return v.toLongLong();
+    return digitsValue(v);
 }
 
 int monthNumber(QStringView v)
@@ -293,11 +302,30 @@ std::optional<FtpListItem> parseDos(const QString &line)
     return item;
 }
 
+// An ASCII word, any case, against its lower-case letters.
+bool isWord(QStringView a, const char *lower)
+{
+    qsizetype i = 0;
+    for (; lower[i]; ++i)
+        if (i >= a.size() || (a[i].unicode() | 0x20) != char16_t(lower[i]))
+            return false;
+    return i == a.size();
+}
+
+// Where the facts end: the first "; ".
+qsizetype factsEnd(QStringView line)
+{
+    for (qsizetype i = line.indexOf(u';'); i >= 0; i = line.indexOf(u';', i + 1))
+        if (i + 1 < line.size() && line[i + 1] == u' ')
+            return i;
+    return -1;
+}
+
 // "fact=value;fact=value; name"
 std::optional<FtpListItem> parseMlsd(const QString &line)
 {
-    const qsizetype sp = line.indexOf(QLatin1String("; "));
-    if (sp < 0 || !line.left(sp).contains(u'='))
+    const qsizetype sp = factsEnd(line);
+    if (sp < 0 || !QStringView(line).left(sp).contains(u'='))
         return std::nullopt;
     FtpListItem item;
     item.name = line.mid(sp + 2);
@@ -305,33 +333,41 @@ std::optional<FtpListItem> parseMlsd(const QString &line)
     // open, rename or delete act on another one.
     if (item.name.isEmpty() || item.name == u"." || item.name == u".." || item.name.contains(u'/'))
         return std::nullopt;
-    for (QStringView fact : QStringView(line).left(sp).split(u';')) {
+    // Facts are read in place: copies and lists per line were most of a
+    // large folder's parsing.
+    const QStringView facts = QStringView(line).left(sp);
+    for (qsizetype from = 0; from < facts.size();) {
+        qsizetype end = facts.indexOf(u';', from);
+        if (end < 0)
+            end = facts.size();
+        const QStringView fact = facts.mid(from, end - from);
+        from = end + 1;
         // A fact the server got wrong loses that fact, not the entry: a file
         // missing from the listing counts as absent when a page is saved.
         const qsizetype eq = fact.indexOf(u'=');
         if (eq <= 0)
             continue;
-        const QString key = fact.left(eq).toString().toLower();
+        const QStringView key = fact.left(eq);
         const QStringView val = fact.mid(eq + 1);
-        if (key == QLatin1String("type")) {
-            const QString v = val.toString().toLower();
-            if (v == QLatin1String("cdir") || v == QLatin1String("pdir"))
+        if (isWord(key, "type")) {
+            if (isWord(val, "cdir") || isWord(val, "pdir"))
                 return std::nullopt;
-            if (v == QLatin1String("dir"))
+            if (isWord(val, "dir"))
                 item.kind = FtpItemKind::Folder;
-            else if (v.startsWith(QLatin1String("os.unix=slink"))
-                     || v.startsWith(QLatin1String("os.unix=symlink")))
+            else if (val.startsWith(QLatin1String("os.unix=slink"), Qt::CaseInsensitive)
+                     || val.startsWith(QLatin1String("os.unix=symlink"), Qt::CaseInsensitive))
                 item.kind = FtpItemKind::Link;
             else
                 item.kind = FtpItemKind::File;
-        } else if (key == QLatin1String("size") || key == QLatin1String("sizd")) {
+        } else if (isWord(key, "size") || isWord(key, "sizd")) {
             if (auto v = toSize(val))
                 item.size = *v;
-        } else if (key == QLatin1String("modify")) {
+        } else if (isWord(key, "modify")) {
             const QStringView d = val.left(14);
             if (d.size() == 14 && allDigits(d))
-                item.modified = makeUtc(d.left(4).toInt(), d.mid(4, 2).toInt(), d.mid(6, 2).toInt(),
-                                        d.mid(8, 2).toInt(), d.mid(10, 2).toInt(), d.mid(12, 2).toInt());
+                item.modified = makeUtc(int(digitsValue(d.left(4))), int(digitsValue(d.mid(4, 2))),
+                                        int(digitsValue(d.mid(6, 2))), int(digitsValue(d.mid(8, 2))),
+                                        int(digitsValue(d.mid(10, 2))), int(digitsValue(d.mid(12, 2))));
         }
     }
     return item; // no type fact: shown as a file
@@ -340,6 +376,17 @@ std::optional<FtpListItem> parseMlsd(const QString &line)
 } // namespace
 
 namespace FtpListing {
+
+std::optional<FtpListItem> parseMlsdLine(const QString &line, const QDateTime &now)
+{
+    // Facts without a blank can be no other form's line: straight to the
+    // facts, without trying the other forms first. Anything else is read as
+    // any listing line is (a server answering MLSD in LIST's form).
+    const qsizetype sp = factsEnd(line);
+    if (sp > 0 && line.indexOf(u' ') == sp + 1 && !line.endsWith(u'\r'))
+        return parseMlsd(line);
+    return parseLine(line, now);
+}
 
 std::optional<FtpListItem> parseLine(const QString &raw, const QDateTime &now)
 {

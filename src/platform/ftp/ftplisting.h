@@ -28,6 +28,8 @@ namespace FtpListing {
 // One line; nullopt for lines that are no entry ("total", blank, unknown).
 // `now` decides the year of Unix dates shown with a time instead of a year.
 std::optional<FtpListItem> parseLine(const QString &line, const QDateTime &now);
+// A line of an MLSD answer: its own form first, then the others.
+std::optional<FtpListItem> parseMlsdLine(const QString &line, const QDateTime &now);
 QList<FtpListItem> parse(const QStringList &lines, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 } // namespace FtpListing

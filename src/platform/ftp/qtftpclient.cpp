@@ -1266,6 +1266,7 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
     QList<FtpListItem> items;
     QHash<QString, QByteArray> rawNames;
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    bool asMlsd = false;
     auto addLine = [&](QByteArrayView bytes) {
         if (bytes.endsWith('\r'))
             bytes.chop(1);
@@ -1276,7 +1277,7 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
         lines << line;
         std::optional<FtpListItem> item;
         if (details)
-            item = FtpListing::parseLine(line, now);
+            item = asMlsd ? FtpListing::parseMlsdLine(line, now) : FtpListing::parseLine(line, now);
         // Not UTF-8: the name goes back as the listing's own bytes (the
         // Windows-1250 reading gives every byte back unchanged).
         if (!utf8) {
@@ -1315,6 +1316,7 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
             command("OPTS MLST type;size;modify;"); // a refusal leaves the server's own facts
     }
     const bool mlsd = m_mlsd == 1 && details && specifier.isEmpty();
+    asMlsd = mlsd;
     const TransferType saved = m_transferType;
     // Listings always travel as text.
     m_transferType = ftASCII;
@@ -1331,6 +1333,7 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
                 throw;
             if (refused)
                 m_mlsd = 0;
+            asMlsd = false;
             Transfer again;
             again.sink = t.sink;
             runTransfer(withArgument("LIST", specifier), again);

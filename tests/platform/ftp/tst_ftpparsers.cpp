@@ -229,6 +229,8 @@ private slots:
         QFETCH(FtpItemKind, kind);
         QFETCH(QString, target);
         const auto item = FtpListing::parseLine(line, Now);
+        // An MLSD answer's line reads the same by the quick path, whatever its form.
+        QVERIFY(FtpListing::parseMlsdLine(line, Now) == item);
         QCOMPARE(item.has_value(), isItem);
         if (!isItem)
             return;
