@@ -956,6 +956,12 @@ void QtFtpClient::onDataReadyRead()
         }
         return;
     }
+    if (!t->encrypted && m_data->bytesAvailable() > 0) {
+        // With PROT P nothing before the handshake is the file's: someone
+        // on the way put it there.
+        refuseTransfer(tr("The data connection sent unprotected bytes before its TLS handshake."));
+        return;
+    }
     // The sink may end the transfer (refuseTransfer), which drops m_data.
     while (m_data && m_transfer == t && !t->aborted) {
         const qint64 n = m_data->read(m_readBuffer.data(), m_readBuffer.size());
