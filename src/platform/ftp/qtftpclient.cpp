@@ -368,9 +368,21 @@ FtpReply QtFtpClient::command(const QByteArray &line)
         throw FtpError(m_failure);
     send(line);
     FtpReply r = readReply();
-    while (r.kind() == 1)
+    for (int preliminary = 1; r.kind() == 1; ++preliminary) {
+        if (preliminary > MaxPreliminary)
+            endlessPreliminary();
         r = readReply();
+    }
     return r;
+}
+
+// Each preliminary reply is a sign of life, so a server that only ever
+// says "wait" would hold a call past every time-out.
+void QtFtpClient::endlessPreliminary()
+{
+    fail(tr("The server keeps sending preliminary replies without an answer."));
+    closeAll();
+    throw FtpError(m_failure);
 }
 
 void QtFtpClient::throwReply(const FtpReply &r)
@@ -1176,6 +1188,7 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
         emit workBegin(t.total);
         began = true;
 
+        int preliminary = t.started ? 1 : 0;
         const int dataTimeout = m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout;
         if (!t.haveFinal && !m_passive)
             // An empty transfer may come and go at once; a refusal comes as a reply.
@@ -1191,7 +1204,7 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
 
         // Wait until the data side is complete and the final reply is in.
         waitUntil(
-            [this, &t] {
+            [this, &t, &preliminary] {
                 if (t.aborted)
                     return true;
                 if (!t.haveFinal && m_parser.hasReply()) {
@@ -1201,6 +1214,9 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
                     if (m_lastReply.kind() != 1) {
                         t.finalReply = m_lastReply;
                         t.haveFinal = true;
+                    } else if (++preliminary > MaxPreliminary) {
+                        fail(tr("The server keeps sending preliminary replies without an answer."));
+                        return false;
                     }
                 }
                 if (t.haveFinal && t.finalReply.kind() != 2)

@@ -68,6 +68,8 @@ public:
     // Replies nobody asked for that are dropped between two calls before
     // the connection is given up.
     static constexpr int MaxUnsolicited = 256;
+    // Preliminary (1xx) replies one command may get before its answer.
+    static constexpr int MaxPreliminary = 8;
     // What the last connect learnt about a certificate it could not verify.
     std::optional<ServerIdentity> unverifiedIdentity() const { return m_unverified; }
 
@@ -82,6 +84,7 @@ private:
     // After a binary upload: an FtpError when the server's SIZE differs from what was sent.
     void checkStoredSize(const QString &remoteName, qint64 sent);
     void dropUnsolicited();
+    [[noreturn]] void endlessPreliminary();
     QByteArray wireName(const QString &name) const;
     void rememberRawName(const QString &name, const QByteArray &bytes);
     // Names listings of this server gave as bytes that are not UTF-8: sent back as those bytes.
