@@ -1300,6 +1300,11 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
         std::optional<FtpListItem> item;
         if (details)
             item = asMlsd ? FtpListing::parseMlsdLine(line, now) : FtpListing::parseLine(line, now);
+        // An entry of a folder has a plain name, as MLSD's are kept: ".",
+        // ".." or a path would make open, rename or delete act on another one.
+        if (item && specifier.isEmpty()
+            && (item->name == u"." || item->name == u".." || item->name.contains(u'/')))
+            item.reset();
         // Not UTF-8: the name goes back as the listing's own bytes (the
         // Windows-1250 reading gives every byte back unchanged).
         if (!utf8) {
