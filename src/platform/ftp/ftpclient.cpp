@@ -14,8 +14,14 @@ QString FtpClient::tooLargeText(const QString &remoteName)
 QString FtpClient::withoutPassword(QString text) const
 {
     // before any cut to FtpError's length, so no first part of it is left either
-    if (!m_password.isEmpty())
-        text.replace(m_password, QStringLiteral("********"));
+    if (m_password.isEmpty())
+        return text;
+    text.replace(m_password, QStringLiteral("********"));
+    // a reply that is not UTF-8 as a whole is read as Latin-1: the
+    // password's UTF-8 bytes then show as other letters
+    const QString asLatin1 = QString::fromLatin1(m_password.toUtf8());
+    if (asLatin1 != m_password)
+        text.replace(asLatin1, QStringLiteral("********"));
     return text;
 }
 
