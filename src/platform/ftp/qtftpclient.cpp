@@ -152,6 +152,7 @@ struct QtFtpClient::Transfer
     // its answer is only a hint of the total, for the progress and the sink.
     QByteArray sizeQuestion;
     qint64 sizeHint = -1;
+    bool checkSize = false; // the SIZE answer must match what arrived (TLS, see runTransfer)
     bool started = false;   // 1xx seen
     bool encrypted = false; // TLS up on the data connection (or not needed)
     bool dataOpen = false;
@@ -790,6 +791,17 @@ QHostAddress QtFtpClient::pasvAddress(const QHostAddress &offered) const
     return peer;
 }
 
+void QtFtpClient::askSize(Transfer &t)
+{
+    if (t.sizeQuestion.isEmpty())
+        return;
+    const FtpReply r = command(t.sizeQuestion);
+    bool ok = false;
+    const qint64 size = r.lines.value(0).trimmed().toLongLong(&ok);
+    if (r.code == 213 && ok && size >= 0)
+        t.sizeHint = size;
+}
+
 void QtFtpClient::attachData(QSslSocket *s, Transfer &t)
 {
     m_data = s;
@@ -883,14 +895,8 @@ void QtFtpClient::openDataConnection(Transfer &t)
             wake(true);
         });
         s->connectToHost(addr, quint16(port));
-        if (!t.sizeQuestion.isEmpty()) {
-            // the answer comes while the connection is made: no time of its own
-            const FtpReply r = command(t.sizeQuestion);
-            bool ok = false;
-            const qint64 size = r.lines.value(0).trimmed().toLongLong(&ok);
-            if (r.code == 213 && ok && size >= 0)
-                t.sizeHint = size;
-        }
+        // the answer comes while the connection is made: no time of its own
+        askSize(t);
         // an abort gives the connection up: nothing to wait for then
         waitUntil([&t] { return t.dataOpen || t.aborted; },
                   m_readTimeout > 0 ? m_readTimeout : DefaultConnectTimeout,
@@ -898,7 +904,10 @@ void QtFtpClient::openDataConnection(Transfer &t)
         return;
     }
 
-    // Active: listen on the control connection's own address.
+    // Active: listen on the control connection's own address. A size that is
+    // only a hint is not worth a round trip of its own here; one to check is.
+    if (t.checkSize)
+        askSize(t);
     auto *l = new DataListener(this);
     const QHostAddress local = m_ctrl->localAddress();
     if (!l->listen(local, 0)) {
@@ -1267,6 +1276,12 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
         if (!t.upload && !t.ascii && t.expected >= 0 && t.done != t.expected)
             throw FtpError(
                 tr("The transfer ended early: %1 of %2 bytes arrived.").arg(t.done).arg(t.expected));
+        // A TLS data connection cut without its close_notify looks like its
+        // end here: where the server told no size with the transfer, its SIZE
+        // decides whether the whole file came.
+        if (t.checkSize && !t.ascii && t.expected < 0 && t.sizeHint >= 0 && t.done != t.sizeHint)
+            throw FtpError(
+                tr("The transfer ended early: %1 of %2 bytes arrived.").arg(t.done).arg(t.sizeHint));
     } catch (const FtpError &) {
         if (!t.aborted && m_ctrl && isConnected() && !t.haveFinal && t.started) {
             // The server still owes the transfer's reply: the connection is out of step.
@@ -1417,6 +1432,7 @@ void QtFtpClient::get(const QString &remoteName, const QString &localPath, bool 
         t.localError = tr("The local file could not be written: %1").arg(file.errorString());
         return false;
     };
+    checkTlsDownload(t, remoteName);
     runTransfer(withArgument("RETR", remoteName), t);
     const bool flushed = file.flush();
     if (QFileInfo::exists(target))
@@ -1442,6 +1458,7 @@ QByteArray QtFtpClient::get(const QString &remoteName)
         bytes.append(p, n);
         return true;
     };
+    checkTlsDownload(t, remoteName);
     runTransfer(withArgument("RETR", remoteName), t);
     return bytes;
 }
@@ -1457,7 +1474,18 @@ void QtFtpClient::getChunks(const QString &remoteName, const std::function<void(
     // many servers announce no size with RETR; a sink that knows it keeps
     // the file in one piece instead of growing it step by step
     t.sizeQuestion = withArgument("SIZE", remoteName);
+    checkTlsDownload(t, remoteName);
     runTransfer(withArgument("RETR", remoteName), t);
+}
+
+void QtFtpClient::checkTlsDownload(Transfer &t, const QString &remoteName) const
+{
+    // Over TLS an end of the data connection without close_notify may be a
+    // cut made on the way, which Qt reports as any other end.
+    if (m_tlsMode == FtpTlsMode::None || m_transferType != ftBinary)
+        return;
+    t.sizeQuestion = withArgument("SIZE", remoteName);
+    t.checkSize = true;
 }
 
 void QtFtpClient::put(const QString &localPath, const QString &remoteName)

@@ -109,6 +109,10 @@ private:
     void onControlClosed();
 
     void openDataConnection(Transfer &t);
+    // A binary TLS download asks SIZE and must end with that many bytes.
+    void checkTlsDownload(Transfer &t, const QString &remoteName) const;
+    // Sends the transfer's SIZE question, if any, and keeps a 213 answer.
+    void askSize(Transfer &t);
     void attachData(QSslSocket *s, Transfer &t);
     void onDataReadyRead();
     void onDataClosed();

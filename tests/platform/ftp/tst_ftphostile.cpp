@@ -95,6 +95,7 @@ public:
     Data mode = Data::Normal;
     QByteArray payload = QByteArray("<html>the whole page</html>\n").repeated(40);
     QByteArray listing;
+    bool tellsSize = true; // SIZE answered with the payload's size; else refused
     // verb -> handler; returns true when it answered
     std::function<bool(QSslSocket *ctrl, const QByteArray &verb, const QByteArray &line)> hook;
     QList<QByteArray> commands;
@@ -147,7 +148,9 @@ private:
         } else if (verb == "PASS") {
             say(s, "230 in");
         } else if (verb == "FEAT") {
-            say(s, "211-Features:\r\n UTF8\r\n211 End");
+            say(s, tellsSize ? "211-Features:\r\n UTF8\r\n SIZE\r\n211 End" : "211-Features:\r\n UTF8\r\n211 End");
+        } else if (verb == "SIZE") {
+            say(s, tellsSize ? "213 " + QByteArray::number(payload.size()) : "502 no");
         } else if (verb == "PWD") {
             say(s, "257 \"/\"");
         } else if (verb == "EPSV") {
@@ -265,21 +268,28 @@ private slots:
     {
         QTest::addColumn<HostileServer::Data>("mode");
         QTest::addColumn<bool>("toFile");
+        QTest::addColumn<bool>("tellsSize");
         for (const bool toFile : {false, true}) {
             const char *where = toFile ? "to a file" : "in memory";
-            QTest::addRow("clean end, %s", where) << HostileServer::Data::Normal << toFile;
+            QTest::addRow("clean end, %s", where) << HostileServer::Data::Normal << toFile << true;
+            QTest::addRow("clean end, no SIZE, %s", where) << HostileServer::Data::Normal << toFile << false;
             QTest::addRow("plain bytes before the handshake, %s", where)
-                << HostileServer::Data::PlainPrefix << toFile;
-            QTest::addRow("cut without close_notify, %s", where) << HostileServer::Data::NoCloseNotify << toFile;
+                << HostileServer::Data::PlainPrefix << toFile << true;
+            QTest::addRow("cut without close_notify, %s", where)
+                << HostileServer::Data::NoCloseNotify << toFile << true;
+            QTest::addRow("cut without close_notify, no SIZE, %s", where)
+                << HostileServer::Data::NoCloseNotify << toFile << false;
             QTest::addRow("another certificate on the data side, %s", where)
-                << HostileServer::Data::OtherIdentity << toFile;
+                << HostileServer::Data::OtherIdentity << toFile << true;
         }
     }
     void tamperedTlsDownload()
     {
         QFETCH(HostileServer::Data, mode);
         QFETCH(bool, toFile);
+        QFETCH(bool, tellsSize);
         HostileServer s;
+        s.tellsSize = tellsSize;
         s.tls = true;
         s.control = m_a;
         s.data = m_b;
@@ -308,8 +318,10 @@ private slots:
             QCOMPARE(got, s.payload);
             return;
         }
-        if (mode == HostileServer::Data::NoCloseNotify)
-            QEXPECT_FAIL("", "a TLS data connection cut without close_notify still passes for a whole file",
+        if (mode == HostileServer::Data::NoCloseNotify && !tellsSize)
+            // Qt reports both ends alike; no size told, nothing shows the cut
+            QEXPECT_FAIL("", "a TLS data connection cut without close_notify from a server that tells no "
+                             "size passes for a whole file",
                          Abort);
         QVERIFY2(error != QStringLiteral("<no error>"),
                  qPrintable(QStringLiteral("reported as a success, %1 bytes of %2: %3")
