@@ -5,6 +5,7 @@
 #include "platform/ftp/protocolclient.h"
 #include "platform/ftp/qtftpclient.h"
 #include "support/devserver.h"
+#include "support/ftperrortext.h"
 #include "support/testmain.h"
 
 #include <arpa/inet.h>
@@ -23,6 +24,7 @@
 #include <QTranslator>
 
 using namespace xet;
+using xet::test::errorOf;
 using xet::test::FakeFtpServer;
 
 Q_DECLARE_METATYPE(FakeFtpServer::Greeting)
@@ -53,17 +55,6 @@ void configure(QtFtpClient &c, quint16 port, bool passive = true)
         } \
     } while (0)
 
-// The text of the FtpError that `fn` ends with.
-QString errorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const FtpError &e) {
-        return e.text();
-    }
-    return QStringLiteral("<no error>");
-}
-
 // A nine-byte page in `dir`, the local side of a test upload.
 QString ninePage(const QTemporaryDir &dir)
 {
@@ -72,17 +63,6 @@ QString ninePage(const QTemporaryDir &dir)
     if (f.open(QIODevice::WriteOnly))
         f.write("123456789");
     return local;
-}
-
-// The kind of failure `fn` ends with, as the user is told it.
-ErrorClass classOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const FtpError &e) {
-        return e.errorClass();
-    }
-    return ErrorClass::None;
 }
 
 // The same client object must work against a healthy server afterwards.

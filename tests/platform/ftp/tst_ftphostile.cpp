@@ -3,6 +3,7 @@
 // in an FtpError (never a success with wrong bytes) within its time-out.
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
+#include "support/ftperrortext.h"
 #include "support/testmain.h"
 
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include <memory>
 
 using namespace xet;
+using xet::test::errorOf;
 
 namespace {
 
@@ -234,17 +236,6 @@ void configure(QtFtpClient &c, const HostileServer &s, int timeoutMs = 4000)
         const QString trusted = fingerprintOf(s.control.cert);
         c.setIdentityCheck([trusted](const ServerIdentity &id, bool) { return id.fingerprint == trusted; });
     }
-}
-
-// "<no error>" when `fn` succeeds, else the FtpError's text.
-QString errorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const FtpError &e) {
-        return e.text();
-    }
-    return QStringLiteral("<no error>");
 }
 
 } // namespace
