@@ -275,8 +275,10 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
         // Listings in rounds of their own: right after a 256 MB transfer
-        // both sides' listings took a third longer and swung more.
-        for (int r = 0; r < devRounds; ++r) {
+        // both sides' listings took a third longer and swung more. They are
+        // quick, and one round's ratio swung between 0.5 and 1.9: three
+        // times the rounds for a middle that holds from run to run.
+        for (int r = 0; r < devRounds * 3; ++r) {
             qsizetype parsed = 0;
             inTurn(
                 r, listCurl,

@@ -2,11 +2,14 @@
 # Start-up time of the editor against a bare WebEngine window, interleaved
 # runs; the last line is startup_vs_bare=R, the middle of the pairs' ratios
 # (the machine's speed drifts in stretches that both runs of a pair share).
+# One start's CPU time swung fourfold here (the same work in 0.10 to 0.38 s),
+# so the pairs are many: with 21 the figure of one build moved between 0.82
+# and 1.62 from run to run.
 # Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
-runs=${2:-21}
+runs=${2:-61}
 probe="$build/bench/bin/startup_probe"
 [ -x "$probe" ] || probe="$build/startup_probe"
 home=$(mktemp -d)

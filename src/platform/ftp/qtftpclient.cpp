@@ -1304,6 +1304,7 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
     QHash<QString, QByteArray> rawNames;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     bool asMlsd = false;
+    bool byNameWanted = false;
     auto addLine = [&](QByteArrayView bytes) {
         if (bytes.endsWith('\r'))
             bytes.chop(1);
@@ -1330,6 +1331,20 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
         if (item)
             items.append(std::move(*item));
     };
+    // MLSD comes in the folder's own order; LIST, as servers sort it, by name.
+    // The arrived entries are sorted in batches while the rest is still on the
+    // way, each merged into the sorted front, so the end is left with a small
+    // batch instead of the whole folder.
+    qsizetype sorted = 0;
+    const auto byName = [](const FtpListItem &a, const FtpListItem &b) { return a.name < b.name; };
+    auto sortArrived = [&](bool last) {
+        const qsizetype batch = items.size() - sorted;
+        if (!byNameWanted || batch == 0 || (!last && batch < std::max<qsizetype>(1024, sorted / 4)))
+            return;
+        std::sort(items.begin() + sorted, items.end(), byName);
+        std::inplace_merge(items.begin(), items.begin() + sorted, items.end(), byName);
+        sorted = items.size();
+    };
     qint64 received = 0;
     Transfer t;
     t.sink = [&](const char *p, qint64 n) {
@@ -1344,6 +1359,7 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
         for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1)
             addLine(QByteArrayView(pending.constData() + start, nl - start));
         pending.remove(0, start);
+        sortArrived(false);
         if (pending.size() > MaxListingLine)
             refuseTransfer(tr("The server sent a listing line that is too long."));
         return true;
@@ -1359,6 +1375,7 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
     }
     const bool mlsd = m_mlsd == 1 && details && specifier.isEmpty();
     asMlsd = mlsd;
+    byNameWanted = mlsd;
     const TransferType saved = m_transferType;
     // Listings always travel as text.
     m_transferType = ftASCII;
@@ -1373,8 +1390,10 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
             const bool refused = code >= 500 && code <= 504 && !t.started;
             if (!mlsd || received > 0 || (!refused && code != 550) || !isConnected())
                 throw;
-            if (refused)
+            if (refused) {
                 m_mlsd = 0;
+                byNameWanted = false;
+            }
             asMlsd = false;
             Transfer again;
             again.sink = t.sink;
@@ -1386,10 +1405,7 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
     }
     m_transferType = saved;
     addLine(pending); // a last line without line end
-    // MLSD comes in the folder's own order; LIST, as servers sort it, by name.
-    if (mlsd && m_mlsd == 1)
-        std::sort(items.begin(), items.end(),
-                  [](const FtpListItem &a, const FtpListItem &b) { return a.name < b.name; });
+    sortArrived(true);
     if (details)
         m_listing = std::move(items);
     // Bounded by the listing limit; kept for the names of every folder seen.

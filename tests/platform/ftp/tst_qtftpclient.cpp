@@ -1,4 +1,5 @@
 // The FTP client against the real dev server: passive and active, plain and TLS.
+#include <algorithm>
 #include "platform/ftp/ftperror.h"
 #include "platform/ftp/qtftpclient.h"
 #include "support/devserver.h"
@@ -315,6 +316,9 @@ private slots:
         QCOMPARE(lines.size(), count + 1);
         const QList<FtpListItem> items = f.client.listing();
         QCOMPARE(items.size(), count + 1);
+        // MLSD comes in the folder's own order, in many reads: the whole is by name
+        QVERIFY(std::is_sorted(items.cbegin(), items.cend(),
+                               [](const FtpListItem &a, const FtpListItem &b) { return a.name < b.name; }));
         QHash<QString, FtpListItem> byName;
         for (const FtpListItem &i : items)
             byName.insert(i.name, i);
