@@ -292,7 +292,7 @@ int main(int argc, char **argv)
                     client(c);
                     c.connectToServer();
                     c.changeDir(QStringLiteral("many"));
-                    c.list();
+                    c.refreshListing(); // as the remote browser lists
                     parsed = c.listing().size();
                     c.quit();
                 });

@@ -75,7 +75,7 @@ QString RemoteBrowser::ChageDir(const QString &path, bool showErrors)
     }
     QList<FtpListItem> items;
     try {
-        m_browser.list();
+        m_browser.refreshListing();
         items = m_browser.listing();
     } catch (const FtpError &) {
         // an unreadable folder simply shows no rows

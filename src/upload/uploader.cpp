@@ -302,7 +302,7 @@ bool Uploader::Upload(const QString &referencedName, bool fromSourcePane)
         call(hooks.lg, Messages::GM(11, {folderText}));
     call(hooks.showStatus, QString(), Messages::GM(41) + u' ' + Messages::GM(57));
     try {
-        ftp.list(QString(), true);
+        ftp.refreshListing();
     } catch (const FtpError &e) {
         errorReport(e.shown());
         finalSteps(document);

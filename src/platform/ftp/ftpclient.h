@@ -87,6 +87,8 @@ public:
     virtual QString currentDir() = 0;
     // Raw lines of "LIST" (details) or "NLST"; a detailed list also rebuilds listing().
     virtual QStringList list(const QString &specifier = QString(), bool details = true) = 0;
+    // A detailed list for its listing() only: the raw lines are not kept.
+    virtual void refreshListing(const QString &specifier = QString()) { list(specifier, true); }
     // Items of the last detailed list, in server order.
     virtual QList<FtpListItem> listing() const = 0;
     // An existing local file without `overwrite` is an error; a failed download

@@ -134,6 +134,11 @@ QStringList ProtocolFtpClient::list(const QString &specifier, bool details)
     return inner().list(specifier, details);
 }
 
+void ProtocolFtpClient::refreshListing(const QString &specifier)
+{
+    inner().refreshListing(specifier);
+}
+
 QList<FtpListItem> ProtocolFtpClient::listing() const
 {
     return m_inner ? m_inner->listing() : QList<FtpListItem>();

@@ -41,6 +41,7 @@ public:
     void changeDir(const QString &path) override;
     QString currentDir() override;
     QStringList list(const QString &specifier = QString(), bool details = true) override;
+    void refreshListing(const QString &specifier = QString()) override;
     QList<FtpListItem> listing() const override;
     void get(const QString &remoteName, const QString &localPath, bool overwrite) override;
     QByteArray get(const QString &remoteName) override;

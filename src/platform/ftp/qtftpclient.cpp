@@ -1295,6 +1295,16 @@ void QtFtpClient::runTransfer(const QByteArray &cmd, Transfer &t)
 
 QStringList QtFtpClient::list(const QString &specifier, bool details)
 {
+    return listFolder(specifier, details, true);
+}
+
+void QtFtpClient::refreshListing(const QString &specifier)
+{
+    listFolder(specifier, true, false);
+}
+
+QStringList QtFtpClient::listFolder(const QString &specifier, bool details, bool keepLines)
+{
     BusyGuard guard(this);
     // Lines are decoded and parsed while the rest is still arriving: the
     // server is the slow side for large folders.
@@ -1312,7 +1322,10 @@ QStringList QtFtpClient::list(const QString &specifier, bool details)
             return;
         const bool utf8 = bytes.isValidUtf8();
         const QString line = utf8 ? QString::fromUtf8(bytes) : TextCodec::decode1250(bytes.toByteArray());
-        lines << line;
+        // Kept only when asked: 20,000 lines of a large folder, freed at the
+        // end, came after the last byte.
+        if (keepLines)
+            lines << line;
         std::optional<FtpListItem> item;
         if (details)
             item = asMlsd ? FtpListing::parseMlsdLine(line, now) : FtpListing::parseLine(line, now);

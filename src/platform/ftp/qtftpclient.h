@@ -46,6 +46,7 @@ public:
     void changeDir(const QString &path) override;
     QString currentDir() override;
     QStringList list(const QString &specifier = QString(), bool details = true) override;
+    void refreshListing(const QString &specifier = QString()) override;
     QList<FtpListItem> listing() const override { return m_listing; }
     void get(const QString &remoteName, const QString &localPath, bool overwrite) override;
     QByteArray get(const QString &remoteName) override;
@@ -108,6 +109,7 @@ private:
     void onControlReadyRead();
     void onControlClosed();
 
+    QStringList listFolder(const QString &specifier, bool details, bool keepLines);
     void openDataConnection(Transfer &t);
     // A binary TLS download asks SIZE and must end with that many bytes.
     void checkTlsDownload(Transfer &t, const QString &remoteName) const;
