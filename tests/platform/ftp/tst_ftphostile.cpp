@@ -2,6 +2,7 @@
 // tampers: plain and with explicit TLS, on 127.0.0.1. Every case must end
 // in an FtpError (never a success with wrong bytes) within its time-out.
 #include "platform/ftp/ftperror.h"
+#include "platform/ftp/protocolclient.h"
 #include "platform/ftp/qtftpclient.h"
 #include "support/ftperrortext.h"
 #include "support/testmain.h"
@@ -20,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <memory>
 
 using namespace xet;
@@ -98,6 +101,14 @@ public:
     QByteArray payload = QByteArray("<html>the whole page</html>\n").repeated(40);
     QByteArray listing;
     bool tellsSize = true; // SIZE answered with the payload's size; else refused
+    // MLSD offered in FEAT; answered with `mlsdRefusal` when set, else with `mlsdListing`
+    bool offersMlsd = false;
+    QByteArray mlsdRefusal;
+    QByteArray mlsdListing;
+    // data sent in pieces of these sizes (cycled), each on its own turn of the loop
+    QList<int> pieces;
+    // the data connection drops after this many bytes, and the transfer fails
+    qsizetype cutAfter = -1;
     // verb -> handler; returns true when it answered
     std::function<bool(QSslSocket *ctrl, const QByteArray &verb, const QByteArray &line)> hook;
     QList<QByteArray> commands;
@@ -150,7 +161,8 @@ private:
         } else if (verb == "PASS") {
             say(s, "230 in");
         } else if (verb == "FEAT") {
-            say(s, tellsSize ? "211-Features:\r\n UTF8\r\n SIZE\r\n211 End" : "211-Features:\r\n UTF8\r\n211 End");
+            say(s, QByteArray("211-Features:\r\n UTF8\r\n") + (tellsSize ? " SIZE\r\n" : "")
+                       + (offersMlsd ? " MLST type*;size*;modify*;\r\n" : "") + "211 End");
         } else if (verb == "SIZE") {
             say(s, tellsSize ? "213 " + QByteArray::number(payload.size()) : "502 no");
         } else if (verb == "PWD") {
@@ -161,7 +173,9 @@ private:
             const quint16 p = m_dataServer.serverPort();
             say(s, "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p >> 8) + ','
                        + QByteArray::number(p & 0xff) + ")");
-        } else if (verb == "RETR" || verb == "LIST") {
+        } else if (verb == "MLSD" && !mlsdRefusal.isEmpty()) {
+            say(s, mlsdRefusal);
+        } else if (verb == "RETR" || verb == "LIST" || verb == "MLSD") {
             m_pending = verb;
             say(s, "150 here it comes");
             go();
@@ -199,7 +213,14 @@ private:
             return;
         const QByteArray verb = std::exchange(m_pending, {});
         m_data = nullptr;
-        const QByteArray bytes = verb == "LIST" ? listing : payload;
+        QByteArray bytes = verb == "LIST" ? listing : verb == "MLSD" ? mlsdListing : payload;
+        if (!pieces.isEmpty() || cutAfter >= 0) {
+            const bool cut = cutAfter >= 0 && cutAfter < bytes.size();
+            if (cut)
+                bytes.truncate(cutAfter);
+            sendInPieces(d, bytes, 0, 0, cut);
+            return;
+        }
         if (verb == "RETR" && mode == Data::NoCloseNotify) {
             d->write(bytes.left(bytes.size() / 2));
             d->flush();
@@ -213,6 +234,21 @@ private:
         say(m_ctrl, "226 Transfer complete");
     }
 
+    void sendInPieces(QPointer<QSslSocket> d, const QByteArray &bytes, qsizetype at, int piece, bool cut)
+    {
+        if (!d)
+            return;
+        if (at >= bytes.size()) {
+            d->disconnectFromHost();
+            say(m_ctrl, cut ? "426 Connection closed; transfer aborted" : "226 Transfer complete");
+            return;
+        }
+        const qsizetype n = pieces.isEmpty() ? bytes.size() : pieces[piece % pieces.size()];
+        d->write(bytes.mid(at, n));
+        d->flush();
+        QTimer::singleShot(0, d, [=, this] { sendInPieces(d, bytes, at + n, piece + 1, cut); });
+    }
+
     SslListener m_ctrlServer;
     SslListener m_dataServer;
     QPointer<QSslSocket> m_ctrl;
@@ -221,7 +257,7 @@ private:
     QByteArray m_pending;
 };
 
-void configure(QtFtpClient &c, const HostileServer &s, int timeoutMs = 4000)
+void configure(FtpClient &c, const HostileServer &s, int timeoutMs = 4000)
 {
     c.setHost(QStringLiteral("127.0.0.1"));
     c.setPort(s.port());
@@ -236,6 +272,63 @@ void configure(QtFtpClient &c, const HostileServer &s, int timeoutMs = 4000)
         const QString trusted = fingerprintOf(s.control.cert);
         c.setIdentityCheck([trusted](const ServerIdentity &id, bool) { return id.fingerprint == trusted; });
     }
+}
+
+QByteArray mlsdLine(const QByteArray &name, const QByteArray &type = "file")
+{
+    return "type=" + type + ";size=12;modify=20200101000000; " + name;
+}
+
+// A folder with what breaks a careless sort: duplicates, names differing only
+// in case or accents, UTF-8 and Windows-1250 bytes, "." "..", a path, in
+// shuffled order; `names` gets the entries it must list.
+QByteArray oddFolder(int plain, const QByteArray &eol, bool lastWithoutEnd, QStringList *names)
+{
+    struct Entry
+    {
+        QByteArray line;
+        QString name; // empty: not an entry
+    };
+    QList<Entry> entries;
+    for (int i = 0; i < plain; ++i) {
+        const QByteArray n = "page" + QByteArray::number(i).rightJustified(6, '0') + ".html";
+        entries.append({mlsdLine(n), QString::fromLatin1(n)});
+    }
+    const auto add = [&](const QByteArray &line, const QString &name) { entries.append({line, name}); };
+    add(mlsdLine("dup.html"), QStringLiteral("dup.html"));
+    add(mlsdLine("dup.html"), QStringLiteral("dup.html"));
+    add(mlsdLine("Index.html"), QStringLiteral("Index.html"));
+    add(mlsdLine("index.html"), QStringLiteral("index.html"));
+    add(mlsdLine("INDEX.html"), QStringLiteral("INDEX.html"));
+    add(mlsdLine("\xc4\x8d" "aj.html"), QStringLiteral("\u010daj.html"));
+    add(mlsdLine("\xc3\x84rger.html"), QStringLiteral("\u00c4rger.html"));
+    add(mlsdLine("\xe6\x97\xa5\xe6\x9c\xac.html"), QStringLiteral("\u65e5\u672c.html"));
+    add(mlsdLine("\x9akoda.html"), QStringLiteral("\u0161koda.html")); // Windows-1250
+    add(mlsdLine("\xe8" "aj.html"), QStringLiteral("\u010daj.html"));     // the same name in 1250
+    add(mlsdLine("zz top", "dir"), QStringLiteral("zz top"));
+    add(mlsdLine(".", "cdir"), QString());
+    add(mlsdLine("..", "pdir"), QString());
+    add(mlsdLine("sub/x.html"), QString());
+    std::mt19937 shuffle(7);
+    std::shuffle(entries.begin(), entries.end(), shuffle);
+    QByteArray bytes;
+    for (const Entry &e : std::as_const(entries)) {
+        bytes += e.line + eol;
+        if (!e.name.isEmpty())
+            *names << e.name;
+    }
+    if (lastWithoutEnd)
+        bytes.chop(eol.size());
+    std::sort(names->begin(), names->end());
+    return bytes;
+}
+
+QStringList namesOf(const QList<FtpListItem> &items)
+{
+    QStringList names;
+    for (const FtpListItem &i : items)
+        names << i.name;
+    return names;
 }
 
 } // namespace
@@ -405,6 +498,184 @@ private slots:
         for (const QString &n : names)
             QVERIFY2(n != u"." && n != u".." && !n.contains(u'/'),
                      qPrintable(QStringLiteral("listed as an entry: ") + n));
+    }
+
+    // However MLSD's bytes are cut into reads, the listing is every entry the
+    // server sent, once, sorted by name.
+    void mlsdListingInAnyPieces_data()
+    {
+        QTest::addColumn<int>("plain");
+        QTest::addColumn<QList<int>>("pieces");
+        QTest::addColumn<QByteArray>("eol");
+        QTest::addColumn<bool>("lastWithoutEnd");
+        QTest::newRow("small, whole") << 20 << QList<int>{} << QByteArray("\r\n") << false;
+        QTest::newRow("small, a byte at a time") << 20 << QList<int>{1} << QByteArray("\r\n") << false;
+        QTest::newRow("small, a byte at a time, last line open") << 20 << QList<int>{1} << QByteArray("\r\n") << true;
+        QTest::newRow("small, odd pieces, LF only") << 20 << QList<int>{2, 3, 5} << QByteArray("\n") << true;
+        QTest::newRow("thousands in tiny pieces") << 6000 << QList<int>{1, 7, 13, 300} << QByteArray("\r\n") << false;
+        QTest::newRow("thousands about a batch at a time")
+            << 30000 << QList<int>{1024 * 44, 1, 1023 * 44, 5} << QByteArray("\r\n") << true;
+        QTest::newRow("thousands, large pieces") << 30000 << QList<int>{65536} << QByteArray("\r\n") << false;
+        QTest::newRow("thousands, whole") << 30000 << QList<int>{} << QByteArray("\n") << false;
+    }
+    void mlsdListingInAnyPieces()
+    {
+        QFETCH(int, plain);
+        QFETCH(QList<int>, pieces);
+        QFETCH(QByteArray, eol);
+        QFETCH(bool, lastWithoutEnd);
+        HostileServer s;
+        s.offersMlsd = true;
+        QStringList expected;
+        s.mlsdListing = oddFolder(plain, eol, lastWithoutEnd, &expected);
+        s.pieces = pieces;
+        QtFtpClient c;
+        configure(c, s, 20000);
+        QStringList lines;
+        QCOMPARE(errorOf([&] {
+                     c.connectToServer();
+                     lines = c.list();
+                 }),
+                 QStringLiteral("<no error>"));
+        QCOMPARE(s.commands.count("MLSD"), 1);
+        const QStringList got = namesOf(c.listing());
+        QCOMPARE(got.size(), expected.size());
+        QCOMPARE(got, expected);
+        QCOMPARE(lines.size(), expected.size() + 3); // ".", ".." and the path are lines, not entries
+    }
+
+    // MLSD refused as a command: LIST's answer in the server's order. Refused
+    // for the folder (550): LIST, sorted as MLSD's would have been.
+    void mlsdRefusedThenList_data()
+    {
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("500") << QByteArray("500 what") << false;
+        QTest::newRow("502") << QByteArray("502 not here") << false;
+        QTest::newRow("504") << QByteArray("504 no such parameter") << false;
+        QTest::newRow("550") << QByteArray("550 cannot list") << true;
+    }
+    void mlsdRefusedThenList()
+    {
+        QFETCH(QByteArray, refusal);
+        QFETCH(bool, sorted);
+        HostileServer s;
+        s.offersMlsd = true;
+        s.mlsdRefusal = refusal;
+        const QStringList serverOrder{QStringLiteral("zeta.html"), QStringLiteral("Alpha.html"),
+                                      QStringLiteral("mid.html"), QStringLiteral("alpha.html")};
+        for (const QString &n : serverOrder)
+            s.listing += "-rw-r--r-- 1 a b 20 Jan  1  2020 " + n.toUtf8() + "\r\n";
+        s.pieces = {1, 2};
+        QtFtpClient c;
+        configure(c, s);
+        QStringList expected = serverOrder;
+        if (sorted)
+            std::sort(expected.begin(), expected.end());
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(errorOf([&] {
+                         if (!c.isConnected())
+                             c.connectToServer();
+                         c.list();
+                     }),
+                     QStringLiteral("<no error>"));
+            QCOMPARE(namesOf(c.listing()), expected);
+        }
+        // refused as a command: asked once; a folder's 550: asked every time
+        QCOMPARE(s.commands.count("MLSD"), sorted ? 2 : 1);
+    }
+
+    // A listing that fails part-way leaves the last good listing, and the
+    // next one works.
+    void mlsdFailingPartWay_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<qsizetype>("cutAfter");
+        QStringList ignored;
+        const QByteArray folder = oddFolder(3000, "\r\n", false, &ignored);
+        QTest::newRow("cut after some thousand entries") << folder << qsizetype(folder.size() / 2);
+        QTest::newRow("cut within a line") << folder << qsizetype(folder.indexOf('\n', 50000) - 9);
+        QTest::newRow("a line over the limit")
+            << QByteArray(folder.left(folder.indexOf('\n', 60000) + 1) + mlsdLine(QByteArray(70000, 'x')) + "\r\n")
+            << qsizetype(-1);
+    }
+    void mlsdFailingPartWay()
+    {
+        QFETCH(QByteArray, bad);
+        QFETCH(qsizetype, cutAfter);
+        HostileServer s;
+        s.offersMlsd = true;
+        QStringList good;
+        const QByteArray folder = oddFolder(50, "\r\n", false, &good);
+        s.mlsdListing = folder;
+        s.pieces = {4096, 3};
+        QtFtpClient c;
+        configure(c, s, 10000);
+        QCOMPARE(errorOf([&] {
+                     c.connectToServer();
+                     c.list();
+                 }),
+                 QStringLiteral("<no error>"));
+        QCOMPARE(namesOf(c.listing()), good);
+        s.mlsdListing = bad;
+        s.cutAfter = cutAfter;
+        QVERIFY(errorOf([&] { c.list(); }) != QStringLiteral("<no error>"));
+        QCOMPARE(namesOf(c.listing()), good);
+        s.mlsdListing = folder;
+        s.cutAfter = -1;
+        QCOMPARE(errorOf([&] {
+                     if (!c.isConnected())
+                         c.connectToServer();
+                     c.list();
+                 }),
+                 QStringLiteral("<no error>"));
+        QCOMPARE(namesOf(c.listing()), good);
+    }
+
+    // A listing refreshed for its entries only is the one list() gives,
+    // directly and through the client that picks the protocol.
+    void refreshListingEqualsList_data()
+    {
+        QTest::addColumn<bool>("viaProtocol");
+        QTest::addColumn<bool>("offersMlsd");
+        QTest::newRow("FTP, MLSD") << false << true;
+        QTest::newRow("FTP, LIST") << false << false;
+        QTest::newRow("protocol client, MLSD") << true << true;
+        QTest::newRow("protocol client, LIST") << true << false;
+    }
+    void refreshListingEqualsList()
+    {
+        QFETCH(bool, viaProtocol);
+        QFETCH(bool, offersMlsd);
+        HostileServer s;
+        s.offersMlsd = offersMlsd;
+        QStringList ignored;
+        s.mlsdListing = oddFolder(2500, "\r\n", true, &ignored);
+        s.listing = "-rw-r--r-- 1 a b 20 Jan  1  2020 b.html\r\ndrwxr-xr-x 2 a b 4096 Jan  1  2020 a\r\n"
+                    "-rw-r--r-- 1 a b 20 Jan  1  2020 \x9akoda.html";
+        s.pieces = {1, 500, 3};
+        std::unique_ptr<FtpClient> c;
+        if (viaProtocol)
+            c = std::make_unique<ProtocolFtpClient>(
+                [](FtpProtocol) -> std::unique_ptr<FtpClient> { return std::make_unique<QtFtpClient>(); });
+        else
+            c = std::make_unique<QtFtpClient>();
+        configure(*c, s, 10000);
+        QList<FtpListItem> listed, refreshed, again;
+        QCOMPARE(errorOf([&] {
+                     c->connectToServer();
+                     c->list();
+                     listed = c->listing();
+                     c->refreshListing();
+                     refreshed = c->listing();
+                     c->list();
+                     again = c->listing();
+                 }),
+                 QStringLiteral("<no error>"));
+        QVERIFY(!listed.isEmpty());
+        QCOMPARE(namesOf(refreshed), namesOf(listed));
+        QVERIFY(refreshed == listed);
+        QVERIFY(again == listed);
     }
 
     // A refusal that echoes the password, in a reply that is not UTF-8 as a
