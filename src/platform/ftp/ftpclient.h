@@ -89,7 +89,7 @@ public:
     virtual QStringList list(const QString &specifier = QString(), bool details = true) = 0;
     // A detailed list for its listing() only: the raw lines are not kept.
     virtual void refreshListing(const QString &specifier = QString()) { list(specifier, true); }
-    // Items of the last detailed list, in server order.
+    // Items of the last detailed list: by name from MLSD, in the server's order from LIST.
     virtual QList<FtpListItem> listing() const = 0;
     // An existing local file without `overwrite` is an error; a failed download
     // leaves the local file as it was.
