@@ -68,7 +68,9 @@ int main(int argc, char **argv)
 {
     xet::test::prepareGuiTestEnvironment();
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    // one round's ratio swings widely on a busy machine: five rounds moved
+    // the figure between 1.04 and 1.67 on the same code
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
 
     xet::test::DevServer server;
     QString error;
@@ -101,7 +103,7 @@ int main(int argc, char **argv)
     main.ChangeFTPConnect("Bench");
     main.AddFileToList("nagy.html|2", "1");
     main.files().select(0);
-    auto *synedit = main.findChild<QsciScintilla *>("synedit");
+    QsciScintilla *synedit = &main.codeViewEditor();
 
     QCoreApplication::processEvents();
     resetPeak();

@@ -8,6 +8,7 @@
 #include "app/statuspanel.h"
 #include "dialog/frminput.h"
 #include "documents/filesgrid.h"
+#include "editing/highlighterlexers.h"
 #include "editing/pageeditor.h"
 #include "editing/qscicodeeditor.h"
 #include "editing/recoveryfile.h"
@@ -167,14 +168,6 @@ void TfrmMain::FormCreate()
     // 6. initial texts
     setHint(m_mftp, GM(2));
     m_pg->setCurrentIndex(0);
-    for (const char *grid : {"sgbef", "sgaft"}) {
-        if (auto *g = findChild<QTableWidget *>(QString::fromLatin1(grid)))
-            g->setHorizontalHeaderLabels({GM(17), GM(18)});
-    }
-    if (auto *si = findChild<QsciScintilla *>(QStringLiteral("synInserted")))
-        setHint(si, GM(24));
-    if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit")))
-        showScrollHint(ed);
     if (auto *tt = findChild<QToolBar *>(QStringLiteral("toolTools")))
         setHint(tt, GM(62));
     for (const char *a : {"mi_editwysiwyg", "mi_editcode"}) {
@@ -190,6 +183,8 @@ void TfrmMain::FormCreate()
     applyDefaultGeometry();
     m_config->applyLogHeight = [this](int h) { setLogHeight(h); };
     m_config->applyCodeEditor = [this](bool wrap, bool margin) {
+        m_codeWrap = wrap;
+        m_codeMargin = margin;
         if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit"))) {
             ed->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
             ed->setMarginWidth(0, margin ? QStringLiteral("00000") : QString());
@@ -433,33 +428,18 @@ QWidget *TfrmMain::buildPages()
     wbHost->setObjectName(QStringLiteral("wbHost"));
     auto *wbLayout = new QVBoxLayout(wbHost);
     wbLayout->setContentsMargins(0, 0, 0, 0);
-    auto *pghtml = new QStackedWidget(sp);
-    pghtml->setObjectName(QStringLiteral("pghtml"));
-    auto *sourcePage = new QWidget(pghtml);
-    auto *sourceLayout = new QHBoxLayout(sourcePage);
-    sourceLayout->setContentsMargins(0, 0, 0, 0);
-    sourceLayout->setSpacing(0);
-    QToolBar *sourceBar = makeToolBar(QStringLiteral("tbSynCode"), sourcePage, Qt::Vertical);
-    sourceBar->addAction(action(QStringLiteral("mi_save1")));
-    sourceBar->addAction(action(QStringLiteral("mi_edit15")));
-    sourceLayout->addWidget(sourceBar);
-    sourceLayout->addWidget(makeCodeEditor(QStringLiteral("SynCode"), sourcePage), 1);
-    pghtml->addWidget(sourcePage);
-    for (const char *grid : {"sgaft", "sgbef"}) {
-        auto *g = new QTableWidget(1, 2, pghtml);
-        g->setObjectName(QString::fromLatin1(grid));
-        pghtml->addWidget(g);
-    }
-    pghtml->addWidget(makeCodeEditor(QStringLiteral("synInserted"), pghtml));
-    pghtml->hide();
     sp->addWidget(wbHost);
-    sp->addWidget(pghtml);
     sp->setStretchFactor(0, 1);
     h2->addWidget(sp, 1);
     v2->addLayout(h2, 1);
     m_pg->addWidget(tb2);
+    return m_pg;
+}
 
-    // page 2: the code view
+QsciScintilla &TfrmMain::buildCodeView()
+{
+    // page 2, after the progress texts and the visual view
+
     auto *tb3 = new QWidget(m_pg);
     tb3->setObjectName(QStringLiteral("tb3"));
     auto *h3 = new QHBoxLayout(tb3);
@@ -476,10 +456,72 @@ QWidget *TfrmMain::buildPages()
     h3->addWidget(tbSynEdit);
     QsciScintilla *synedit = makeCodeEditor(QStringLiteral("synedit"), tb3);
     synedit->setMarginType(0, QsciScintilla::NumberMargin);
-    synedit->setMarginWidth(0, QStringLiteral("00000"));
+    synedit->setWrapMode(m_codeWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    synedit->setMarginWidth(0, m_codeMargin ? QStringLiteral("00000") : QString());
+    synedit->setMarginLineNumbers(0, m_codeMargin);
+    showScrollHint(synedit);
     h3->addWidget(synedit, 1);
     m_pg->addWidget(tb3);
-    return m_pg;
+    connect(synedit, &QsciScintilla::textChanged, this, [this] { scheduleRecovery(); });
+    return *synedit;
+}
+
+QsciScintilla &TfrmMain::buildSourcePane()
+{
+    // below the browser in the visual view; hidden until the user opens it
+    auto *sp = findChild<QSplitter *>(QStringLiteral("sp"));
+    auto *pghtml = new QStackedWidget(sp);
+    pghtml->setObjectName(QStringLiteral("pghtml"));
+    pghtml->hide();
+    auto *sourcePage = new QWidget(pghtml);
+    auto *sourceLayout = new QHBoxLayout(sourcePage);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    sourceLayout->setSpacing(0);
+    QToolBar *sourceBar = makeToolBar(QStringLiteral("tbSynCode"), sourcePage, Qt::Vertical);
+    sourceBar->addAction(action(QStringLiteral("mi_save1")));
+    sourceBar->addAction(action(QStringLiteral("mi_edit15")));
+    sourceLayout->addWidget(sourceBar);
+    QsciScintilla *synCode = makeCodeEditor(QStringLiteral("SynCode"), sourcePage);
+    sourceLayout->addWidget(synCode, 1);
+    pghtml->addWidget(sourcePage);
+    for (const char *grid : {"sgaft", "sgbef"}) {
+        auto *g = new QTableWidget(1, 2, pghtml);
+        g->setObjectName(QString::fromLatin1(grid));
+        g->setHorizontalHeaderLabels({GM(17), GM(18)});
+        pghtml->addWidget(g);
+    }
+    QsciScintilla *inserted = makeCodeEditor(QStringLiteral("synInserted"), pghtml);
+    setHint(inserted, GM(24));
+    pghtml->addWidget(inserted);
+    sp->addWidget(pghtml);
+    sp->setStretchFactor(0, 1);
+    // the source pane always holds the page's HTML
+    HighlighterLexers::SetGetHigh(*synCode, QStringLiteral("1"), QString());
+    connect(synCode, &QsciScintilla::textChanged, this, [this] { scheduleRecovery(); });
+    return *synCode;
+}
+
+QsciScintilla &TfrmMain::codeViewEditor()
+{
+    return m_synedit->editor();
+}
+
+QsciScintilla &TfrmMain::sourcePaneEditor()
+{
+    return m_synCode->editor();
+}
+
+QStackedWidget *TfrmMain::sourcePane(bool make)
+{
+    if (make)
+        m_synCode->editor();
+    return findChild<QStackedWidget *>(QStringLiteral("pghtml"));
+}
+
+QsciScintilla *TfrmMain::insertedList(bool make)
+{
+    QStackedWidget *pane = sourcePane(make);
+    return pane ? pane->findChild<QsciScintilla *>(QStringLiteral("synInserted")) : nullptr;
 }
 
 void TfrmMain::applyDefaultGeometry()

@@ -26,6 +26,7 @@ class QToolBar;
 class QTimer;
 class QToolButton;
 class QWidget;
+class QsciScintilla;
 
 namespace xet {
 
@@ -76,6 +77,9 @@ public:
 
     // what the main window holds
     Configuration &config() { return *m_config; }
+    // the code view's and the source pane's editors, made on their first use
+    QsciScintilla &codeViewEditor();
+    QsciScintilla &sourcePaneEditor();
     OptionTable &options() { return m_config->options(); }
     SessionStore &sessions() { return m_config->sessions(); }
     QString FTPPar(int column, bool write = false, const QString &value = QString());
@@ -231,6 +235,16 @@ private:
     QWidget *buildTopBar();
     QWidget *buildLeftPanel();
     QWidget *buildPages();
+    // Made on first use, as nothing shows them at the start: the code view
+    // (its editor is returned) and the visual view's source pane with the
+    // inserted codes.
+    QsciScintilla &buildCodeView();
+    QsciScintilla &buildSourcePane();
+    QStackedWidget *sourcePane(bool make);
+    QsciScintilla *insertedList(bool make);
+    // the code view's wrapping and line numbers, kept for an editor made later
+    bool m_codeWrap = false;
+    bool m_codeMargin = true;
     void applyDefaultGeometry();
     void sp2Moved();
 

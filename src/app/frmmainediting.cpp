@@ -79,18 +79,18 @@ void TfrmMain::wireEditing()
 {
     QWidget *host = findChild<QWidget *>(QStringLiteral("wbHost"));
     host->layout()->addWidget(m_wb->widget());
-    auto *synedit = findChild<QsciScintilla *>(QStringLiteral("synedit"));
-    auto *synCode = findChild<QsciScintilla *>(QStringLiteral("SynCode"));
-    m_synedit = std::make_unique<QsciCodeEditor>(*synedit);
-    m_synCode = std::make_unique<QsciCodeEditor>(*synCode);
-    // the source pane always holds the page's HTML
-    m_synCode->SetGetHigh(QStringLiteral("1"), QString());
+    m_synedit = std::make_unique<QsciCodeEditor>([this]() -> QsciScintilla & { return buildCodeView(); });
+    m_synCode = std::make_unique<QsciCodeEditor>([this]() -> QsciScintilla & { return buildSourcePane(); });
     m_pageEditor = std::make_unique<PageEditor>(*m_wb, *m_synedit, *m_synCode, *m_connection, sessions(),
                                                 options(), m_files, m_reporter);
 
     PageEditorHooks &h = m_pageEditor->hooks;
     h.activePage = [this] { return m_pg->currentIndex(); };
-    h.showPage = [this](int p) { m_pg->setCurrentIndex(p); };
+    h.showPage = [this](int p) {
+        if (p == 2)
+            m_synedit->editor();
+        m_pg->setCurrentIndex(p);
+    };
     h.infoText = [this](const QString &t) {
         if (auto *pinfo = findChild<QLabel *>(QStringLiteral("pinfo")))
             pinfo->setText(t);
@@ -106,7 +106,7 @@ void TfrmMain::wireEditing()
     h.progress = [this](int p) { m_pload->setProgress(p); };
     h.sourcePaneVisible = [this](bool on) {
         auto *sp = findChild<QSplitter *>(QStringLiteral("sp"));
-        auto *pghtml = findChild<QStackedWidget *>(QStringLiteral("pghtml"));
+        QStackedWidget *pghtml = sourcePane(on);
         if (!sp || !pghtml)
             return;
         pghtml->setCurrentIndex(0);
@@ -280,8 +280,10 @@ void TfrmMain::makeWizards(TfrmInput *input)
     c.refreshPage = [this] { m_wb->refresh(); };
     c.codeInserted = [this](const QString &code) {
         // newest first, no duplicates
-        auto *list = findChild<QsciScintilla *>(QStringLiteral("synInserted"));
-        if (!list || code.isEmpty())
+        if (code.isEmpty())
+            return;
+        QsciScintilla *list = insertedList(true);
+        if (!list)
             return;
         QStringList lines = list->text().split(u'\n', Qt::SkipEmptyParts);
         for (QString &l : lines)
@@ -341,7 +343,7 @@ void TfrmMain::wireWizardCommands()
 
 void TfrmMain::updateInsertedCodesButton()
 {
-    auto *list = findChild<QsciScintilla *>(QStringLiteral("synInserted"));
+    QsciScintilla *list = insertedList(false);
     const bool any = list && !list->text().trimmed().isEmpty();
     action(QStringLiteral("mi_edit16"))->setEnabled(any);
     // The arrow shows only while there is something to drop down.
@@ -440,25 +442,24 @@ bool TfrmMain::Upload(const QString &referencedName, bool fromSourcePane)
 
 void TfrmMain::mi_saveExecute()
 {
-    QsciScintilla &pane = m_synCode->editor();
     const bool visualWithPane
         = [this] { return m_pg->currentIndex() == 1 && m_pageEditor->sourcePaneOpen(); }();
     // A refresh after a failed upload would replace the text that did not
     // reach the server and hide the alert that says so.
-    if (pane.hasFocus()) {
+    if (m_synCode->hasEditor() && m_synCode->editor().hasFocus()) {
         if (mi_save1Execute() && visualWithPane) {
             action(QStringLiteral("mi_edit11"))->trigger();
-            pane.setFocus();
-            pane.setModified(false);
+            m_synCode->focus();
+            m_synCode->setModified(false);
         }
         return;
     }
     if (!Upload() || !visualWithPane)
         return;
-    if (pane.isModified() && !Conf(Messages::GM(156, {CRLF}), true))
+    if (m_synCode->isModified() && !Conf(Messages::GM(156, {CRLF}), true))
         return;
     action(QStringLiteral("mi_edit15"))->trigger();
-    pane.setModified(false);
+    m_synCode->setModified(false);
 }
 
 bool TfrmMain::mi_save1Execute()

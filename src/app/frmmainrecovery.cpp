@@ -50,8 +50,7 @@ void TfrmMain::wireRecovery()
         }
         keepRecovery();
     });
-    connect(&m_synedit->editor(), &QsciScintilla::textChanged, this, [this] { scheduleRecovery(); });
-    connect(&m_synCode->editor(), &QsciScintilla::textChanged, this, [this] { scheduleRecovery(); });
+    // the editors, made on first use, connect their own changes
     connect(m_pageEditor.get(), &PageEditor::editsDropped, this, [this] { dropRecovery(); });
 }
 

@@ -464,7 +464,7 @@ void TfrmMain::pUniFeltolt(DropDown which, const QPoint &at)
     src.currentSession = sessions().currentSession();
     src.disconnectCaption = m_connection->disconnectCaption();
     src.documents = &m_files;
-    if (auto *si = findChild<QsciScintilla *>(QStringLiteral("synInserted")))
+    if (QsciScintilla *si = insertedList(false))
         src.insertedCode = si->text();
     m_lastMenu = xet::pUniFeltolt(which, src);
     m_pUni->clear();

@@ -1,6 +1,10 @@
 #pragma once
-// CodeEditor on a QScintilla editor (the code view and the source pane).
+// CodeEditor over a QsciScintilla widget, made on its first use: a window
+// starts quicker without editors nobody has opened yet. Until then it reads
+// as the empty, unmodified editor it would be.
 #include "editing/codeeditor.h"
+
+#include <functional>
 
 class QsciScintilla;
 
@@ -9,9 +13,12 @@ namespace xet {
 class QsciCodeEditor : public CodeEditor
 {
 public:
-    explicit QsciCodeEditor(QsciScintilla &editor) : m_editor(editor) {}
+    explicit QsciCodeEditor(QsciScintilla &editor) : m_editor(&editor) {}
+    explicit QsciCodeEditor(std::function<QsciScintilla &()> make) : m_make(std::move(make)) {}
 
-    QsciScintilla &editor() { return m_editor; }
+    // Makes the widget when it is not there yet.
+    QsciScintilla &editor() const;
+    bool hasEditor() const { return m_editor != nullptr; }
     QString text() const override;
     void setText(const QString &text) override;
     void beginFill() override;
@@ -32,7 +39,8 @@ public:
     HighlighterChoice SetGetHigh(const QString &code, const QString &path) override;
 
 private:
-    QsciScintilla &m_editor;
+    std::function<QsciScintilla &()> m_make;
+    mutable QsciScintilla *m_editor = nullptr;
     long m_fillWrap = 0;
     long m_fillEvents = 0;
 };

@@ -628,8 +628,8 @@ private slots:
         TfrmMain m(dir.path(), p, sh);
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
+        auto *ed = &m.codeViewEditor();
         m.findChild<QStackedWidget *>("pg")->setCurrentIndex(2);
-        auto *ed = m.findChild<QsciScintilla *>("synedit");
         QStringList lines;
         for (int i = 1; i <= 400; ++i)
             lines << QString("<p>%1</p>").arg(i);
@@ -651,7 +651,8 @@ private slots:
         test::ScriptedPrompter p;
         test::RecordingShell sh;
         TfrmMain m(dir.path(), p, sh);
-        auto *pane = m.findChild<QsciScintilla *>("SynCode");
+        QVERIFY(!m.findChild<QsciScintilla *>("SynCode"));
+        auto *pane = &m.sourcePaneEditor();
         QVERIFY(pane->lexer());
         pane->setText("<p class=\"a\">szöveg</p>");
         pane->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
@@ -699,6 +700,8 @@ private slots:
             QIcon::setThemeName(oldTheme);
         });
         int checked = 0;
+        m.codeViewEditor();
+        m.sourcePaneEditor();
         for (const char *bar : {"tbMain", "tbHelp", "tbFiles", "tbEdit", "tbSynEdit", "tbSynCode"}) {
             auto *tb = m.findChild<QToolBar *>(bar);
             QVERIFY2(tb, bar);

@@ -148,7 +148,7 @@ private slots:
         TfrmMain *m = app.main();
         QCOMPARE(prompter.count("confirm"), 1);
         QCOMPARE(prompter.records()[0].text, Messages::GM(157, {"\r\nDev: index.html", "\r\n\r\n"}));
-        auto *synedit = m->findChild<QsciScintilla *>("synedit");
+        auto *synedit = &m->codeViewEditor();
         if (!restore) {
             QVERIFY(!QFile::exists(copy));
             QVERIFY(!synedit->text().contains("gepeltem"));
@@ -210,7 +210,7 @@ private slots:
         Application app(&prompter, &shell);
         app.start();
         TfrmMain *m = app.main();
-        auto *synedit = m->findChild<QsciScintilla *>("synedit");
+        auto *synedit = &m->codeViewEditor();
         QVERIFY(synedit->text().contains("gepeltem"));
         QVERIFY(synedit->isModified());
         test::ConflictAnswer dialog(m, answer ? answer : 3);
@@ -279,7 +279,7 @@ private slots:
             QCOMPARE(prompter.count("confirm"), 0);
             TfrmMain *m = app.main();
             openInCodeView(m, "index.html");
-            auto *synedit = m->findChild<QsciScintilla *>("synedit");
+            auto *synedit = &m->codeViewEditor();
             synedit->append("masodikfutas");
             prompter.answerConfirm(false);
             QVERIFY(m->pageEditor().CheckNeedSave()); // No: the second run's text goes
@@ -369,7 +369,7 @@ private slots:
             app.start();
             TfrmMain *m = app.main();
             openInCodeView(m, "kodolt.html");
-            auto *synedit = m->findChild<QsciScintilla *>("synedit");
+            auto *synedit = &m->codeViewEditor();
             // its bytes: QsciScintilla's text() drops a U+FEFF at the start
             const int length = int(synedit->SendScintilla(QsciScintilla::SCI_GETLENGTH));
             restoredText = utf8Text(synedit->bytes(0, length).first(length));
@@ -388,7 +388,7 @@ private slots:
         app.start();
         TfrmMain *m = app.main();
         QCOMPARE(m->currentDocument(), "kodolt.html");
-        QVERIFY(m->findChild<QsciScintilla *>("synedit")->isModified());
+        QVERIFY(m->codeViewEditor().isModified());
         m->action("mi_save")->trigger();
         QCOMPARE(readFile(m_server.root() + "/kodolt.html"), saved);
         QVERIFY(!RecoveryFile(dir.path()).exists());
@@ -425,7 +425,7 @@ private slots:
         app.start();
         TfrmMain *m = app.main();
         openInCodeView(m, "index.html");
-        auto *synedit = m->findChild<QsciScintilla *>("synedit");
+        auto *synedit = &m->codeViewEditor();
         auto *timer = m->findChild<QTimer *>("recoveryTimer");
         QVERIFY(timer);
         auto block = [&] {
@@ -533,7 +533,7 @@ private slots:
         m->files().select(m->files().find("index.html"));
         QSignalSpy editable(&m->pageEditor(), &PageEditor::pageEditable);
         m->filesDblClick();
-        QWidget *target = m->findChild<QsciScintilla *>("synedit");
+        QWidget *target = &m->codeViewEditor();
         if (kind == "1") {
             // The page's text changes by an editing command (offscreen key
             // delivery into the renderer is not dependable under load); the

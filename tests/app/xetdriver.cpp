@@ -67,8 +67,7 @@ int main(int argc, char **argv)
     say(QStringLiteral("opened ") + m->currentDocument());
 
     if (scenario == u"type") {
-        auto *synedit = m->findChild<QsciScintilla *>(QStringLiteral("synedit"));
-        QTest::keyClicks(synedit, args[6]);
+        QTest::keyClicks(&m->codeViewEditor(), args[6]);
         say(QStringLiteral("typed"));
         return qapp.exec();
     }

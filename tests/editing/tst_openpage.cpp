@@ -103,7 +103,7 @@ struct Run
     }
     TfrmMain *main() { return app->main(); }
     PageEditor &editor() { return main()->pageEditor(); }
-    QsciScintilla *synedit() { return main()->findChild<QsciScintilla *>("synedit"); }
+    QsciScintilla *synedit() { return &main()->codeViewEditor(); }
     int page() { return main()->findChild<QStackedWidget *>("pg")->currentIndex(); }
 
     void openVisual(const QString &address)

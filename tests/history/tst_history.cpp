@@ -45,7 +45,7 @@ private:
             m()->ChangeFTPConnect("Dev");
         }
         TfrmMain *m() { return app.main(); }
-        QsciScintilla *ed() { return m()->findChild<QsciScintilla *>("synedit"); }
+        QsciScintilla *ed() { return &m()->codeViewEditor(); }
         void saveWith(const QString &line)
         {
             ed()->append(line);

@@ -76,8 +76,8 @@ struct Run
         m()->ChangeFTPConnect("Dev");
     }
     TfrmMain *m() { return app->main(); }
-    QsciScintilla *synedit() { return m()->findChild<QsciScintilla *>("synedit"); }
-    QsciScintilla *pane() { return m()->findChild<QsciScintilla *>("SynCode"); }
+    QsciScintilla *synedit() { return &m()->codeViewEditor(); }
+    QsciScintilla *pane() { return &m()->sourcePaneEditor(); }
     void select(const QString &entry)
     {
         m()->AddFileToList(entry);

@@ -161,7 +161,7 @@ struct Run
         m()->ChangeFTPConnect("Dev");
     }
     TfrmMain *m() { return app->main(); }
-    QsciScintilla *synedit() { return m()->findChild<QsciScintilla *>("synedit"); }
+    QsciScintilla *synedit() { return &m()->codeViewEditor(); }
     // The caret put right after `word` in the edited page, then `typed` typed there.
     bool typeAfter(const QString &word, const QString &typed)
     {
