@@ -4,12 +4,13 @@
 # (the machine's speed drifts in stretches that both runs of a pair share).
 # One start's CPU time swung fourfold here (the same work in 0.10 to 0.38 s),
 # so the pairs are many: with 21 the figure of one build moved between 0.82
-# and 1.62 from run to run.
+# and 1.62 from run to run, with 61 between 0.89 and 1.28 (single starts of
+# the same binary took 100 to 460 ms, the two of a pair not moving together).
 # Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
-runs=${2:-61}
+runs=${2:-201}
 probe="$build/bench/bin/startup_probe"
 [ -x "$probe" ] || probe="$build/startup_probe"
 home=$(mktemp -d)
