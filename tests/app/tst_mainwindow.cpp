@@ -911,6 +911,75 @@ private slots:
         QVERIFY(m.isVisible());
     }
 
+    // The code view is made after the configuration was read: it takes the
+    // saved wrapping and line numbers all the same.
+    void aLaterCodeViewTakesTheSavedWrapAndMargin_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<bool>("margin");
+        QTest::newRow("neither") << false << false;
+        QTest::newRow("wrap only") << true << false;
+        QTest::newRow("margin only") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void aLaterCodeViewTakesTheSavedWrapAndMargin()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(bool, margin);
+        test::TempProgramDir dir;
+        dir.write("config.ini", QStringLiteral("[CodeEdit]\r\nWordWrap=%1\r\nLeftMargin=%2\r\n")
+                                    .arg(int(wrap))
+                                    .arg(int(margin))
+                                    .toLatin1());
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        QVERIFY(!m.findChild<QsciScintilla *>("synedit"));
+        QsciScintilla &ed = m.codeViewEditor();
+        QCOMPARE(ed.wrapMode() != QsciScintilla::WrapNone, wrap);
+        QCOMPARE(ed.marginWidth(0) > 0, margin);
+        QCOMPARE(ed.marginLineNumbers(0), margin);
+    }
+
+    // The code view's and the source pane's commands, run before either
+    // editor was ever made, do no harm: nothing changes, the window still
+    // closes without asking.
+    void editorCommandsBeforeTheEditorsExist_data()
+    {
+        QTest::addColumn<QString>("name");
+        // these first ask for a session, and are told no
+        QTest::addColumn<bool>("asksForSession");
+        for (const char *a : {"mi_edit5", "mi_edit6", "mi_edit7", "mi_edit8", "mi_edit9", "mi_edit15",
+                              "mi_edit16", "mi_searchnext", "mi_searchprev", "mishowhighs", "mi_viewcode"})
+            QTest::newRow(a) << QString::fromLatin1(a) << false;
+        for (const char *a : {"mi_save1", "mi_editcode", "mi_editwysiwyg"})
+            QTest::newRow(a) << QString::fromLatin1(a) << true;
+    }
+    void editorCommandsBeforeTheEditorsExist()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, asksForSession);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter p;
+        test::RecordingShell sh;
+        TfrmMain m(dir.path(), p, sh);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        if (asksForSession)
+            p.answerConfirm(false);
+        m.action(name)->trigger();
+        QCoreApplication::processEvents();
+        if (auto *menu = m.findChild<QMenu *>("pUni"))
+            menu->hide();
+        QCOMPARE(m.findChild<QStackedWidget *>("pg")->currentIndex(), 0);
+        QVERIFY(!m.findChild<QsciScintilla *>("SynCode") || !m.sourcePaneEditor().isModified());
+        QVERIFY(!m.findChild<QsciScintilla *>("synedit") || !m.codeViewEditor().isModified());
+        const int asked = p.records().size();
+        QVERIFY(m.close());
+        QCOMPARE(p.records().size(), asked);
+        QVERIFY(p.unexpected().isEmpty());
+    }
+
     // The wizards' codes drop down from the editing toolbar, once each, and
     // come back exactly as they were inserted.
     void insertedCodesDropDown()

@@ -509,6 +509,31 @@ private slots:
                  QStringList{"xet_recovery.txt"});
     }
 
+    // Either editor, made on its first use, counts a change that came with no
+    // key or click (a paste, a wizard's code, a history state): the copy is
+    // due after the quiet time.
+    void aChangeInALaterEditorIsDueForTheCopy_data()
+    {
+        QTest::addColumn<bool>("sourcePane");
+        QTest::newRow("code view") << false;
+        QTest::newRow("source pane") << true;
+    }
+    void aChangeInALaterEditorIsDueForTheCopy()
+    {
+        QFETCH(bool, sourcePane);
+        test::TempProgramDir dir;
+        test::ScriptedPrompter prompter;
+        test::RecordingShell shell;
+        TfrmMain m(dir.path(), prompter, shell);
+        auto *timer = m.findChild<QTimer *>("recoveryTimer");
+        QVERIFY(timer);
+        QVERIFY(!timer->isActive());
+        QsciScintilla &ed = sourcePane ? m.sourcePaneEditor() : m.codeViewEditor();
+        QVERIFY(!timer->isActive());
+        ed.insert("gepeltem");
+        QVERIFY(timer->isActive());
+    }
+
     // Typing in either view keeps a copy after the quiet time; leaving the
     // document without saving (No to the save check) drops it.
     void typedTextIsKeptUntilItIsDropped_data()
