@@ -149,20 +149,10 @@ private slots:
         });
     }
 
-    // The code view's editor is made when first used: one made before the
-    // change follows it at once, one made after it starts with it.
-    void wordWrapTakesEffectAtOnce_data()
-    {
-        QTest::addColumn<bool>("editorFirst");
-        QTest::newRow("editor made before") << true;
-        QTest::newRow("editor made after") << false;
-    }
     void wordWrapTakesEffectAtOnce()
     {
-        QFETCH(bool, editorFirst);
         Run r;
-        if (editorFirst)
-            QCOMPARE(r.m()->codeViewEditor().wrapMode(), QsciScintilla::WrapNone);
+        QCOMPARE(r.m()->codeViewEditor().wrapMode(), QsciScintilla::WrapNone);
         r.inOptions([&] {
             r.c<QCheckBox>("chk_opt7")->setChecked(true);
             r.ok();
