@@ -93,6 +93,13 @@ QsciScintilla *makeCodeEditor(const QString &name, QWidget *parent)
     return ed;
 }
 
+void applyWrapAndMargin(QsciScintilla *ed, bool wrap, bool margin)
+{
+    ed->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    ed->setMarginWidth(0, margin ? QStringLiteral("00000") : QString());
+    ed->setMarginLineNumbers(0, margin);
+}
+
 // While the scroll bar is dragged, a hint names the line that comes to the top.
 void showScrollHint(QsciScintilla *ed)
 {
@@ -185,11 +192,8 @@ void TfrmMain::FormCreate()
     m_config->applyCodeEditor = [this](bool wrap, bool margin) {
         m_codeWrap = wrap;
         m_codeMargin = margin;
-        if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit"))) {
-            ed->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-            ed->setMarginWidth(0, margin ? QStringLiteral("00000") : QString());
-            ed->setMarginLineNumbers(0, margin);
-        }
+        if (auto *ed = findChild<QsciScintilla *>(QStringLiteral("synedit")))
+            applyWrapAndMargin(ed, wrap, margin);
     };
     m_config->LoadConfig(true);
     applyGeometry(m_config->geometry());
@@ -456,9 +460,7 @@ QsciScintilla &TfrmMain::buildCodeView()
     h3->addWidget(tbSynEdit);
     QsciScintilla *synedit = makeCodeEditor(QStringLiteral("synedit"), tb3);
     synedit->setMarginType(0, QsciScintilla::NumberMargin);
-    synedit->setWrapMode(m_codeWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    synedit->setMarginWidth(0, m_codeMargin ? QStringLiteral("00000") : QString());
-    synedit->setMarginLineNumbers(0, m_codeMargin);
+    applyWrapAndMargin(synedit, m_codeWrap, m_codeMargin);
     showScrollHint(synedit);
     h3->addWidget(synedit, 1);
     m_pg->addWidget(tb3);
@@ -494,7 +496,6 @@ QsciScintilla &TfrmMain::buildSourcePane()
     setHint(inserted, GM(24));
     pghtml->addWidget(inserted);
     sp->addWidget(pghtml);
-    sp->setStretchFactor(0, 1);
     // the source pane always holds the page's HTML
     HighlighterLexers::SetGetHigh(*synCode, QStringLiteral("1"), QString());
     connect(synCode, &QsciScintilla::textChanged, this, [this] { scheduleRecovery(); });
